@@ -1,0 +1,70 @@
+// Formatted output: one formatting engine with its own small format
+// language, writing to standard output, standard error or a caller's buffer.
+//
+// Operations:
+//   msg_print   format to standard output (handle 1)
+//   msg_error   format to standard error (handle 2)
+//   msg_format  format into a caller's buffer, zero-terminated
+//
+// Arguments are typed values (MsgArg) rather than C varargs. Numbers are
+// taken as 16-bit values by D U X O , C and as 32-bit values by L H; a text
+// is passed by its address; R takes a format text and a MsgArgList.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MsgArgList;
+
+// One argument of a formatted message.
+struct MsgArg {
+  enum Kind : unsigned char { NUMBER, TEXT, LIST };
+  Kind kind;                 // which of the fields below holds the value
+  int32_t number;            // a number, 16 or 32 bits as the conversion takes it
+  const char* text;          // a text argument
+  const MsgArgList* list;    // the argument list of an R conversion
+
+  MsgArg(int v) : kind(NUMBER), number(v), text(nullptr), list(nullptr) {}
+  MsgArg(unsigned v) : kind(NUMBER), number(static_cast<int32_t>(v)), text(nullptr), list(nullptr) {}
+  MsgArg(long v) : kind(NUMBER), number(static_cast<int32_t>(v)), text(nullptr), list(nullptr) {}
+  MsgArg(unsigned long v) : kind(NUMBER), number(static_cast<int32_t>(v)), text(nullptr), list(nullptr) {}
+  MsgArg(const char* t) : kind(TEXT), number(0), text(t), list(nullptr) {}
+  MsgArg(const MsgArgList* l) : kind(LIST), number(0), text(nullptr), list(l) {}
+};
+
+// A run of arguments, taken in order by the conversions of one format.
+struct MsgArgList {
+  const MsgArg* items;  // the arguments
+  int count;            // how many there are
+};
+
+// Signature of the write call the buffered sinks use; a test seam.
+using MsgWriteFn = int (*)(int handle, const void* buffer, int count);
+
+// Formats to standard output; returns the result of the last write.
+int msg_print_list(const char* format, MsgArgList args);
+// Formats to standard error; returns the result of the last write.
+int msg_error_list(const char* format, MsgArgList args);
+// Formats into dest, which holds size bytes; stores at most size - 1
+// characters and always a terminating zero (when size > 0).
+void msg_format_list(char* dest, size_t size, const char* format, MsgArgList args);
+// Replaces the write call of the buffered sinks (nullptr restores file_write).
+void msg_set_writer(MsgWriteFn writer);
+
+template <class... A>
+int msg_print(const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  return msg_print_list(format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+}
+
+template <class... A>
+int msg_error(const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  return msg_error_list(format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+}
+
+template <class... A>
+void msg_format(char* dest, size_t size, const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  msg_format_list(dest, size, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+}

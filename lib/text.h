@@ -1,0 +1,50 @@
+// Text, character and number utilities shared by both programs. They hold
+// no state, print nothing and work in place on the caller's storage.
+//
+// Operations: fname_set_ext, num_parse, num_convert, text_equal_nocase,
+// text_equal_nocase_n, text_skip_set, text_find_char, text_copy,
+// text_copy_bounded, and the ch_ tests and case maps.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Gives a file name the extension ext (without its dot). Without replace an
+// existing extension is kept. True when the extension was written. The name
+// must have room for the longer name.
+bool fname_set_ext(char* name, const char* ext, bool replace);
+// Length fname_set_ext would give name with ext (what a caller checks first).
+size_t fname_ext_length(const char* name, const char* ext, bool replace);
+
+// Reads a source-text number (prefixes 0 and 0x, suffixes B O Q D . H K),
+// modulo 65536. True and *value set when the whole text is a number.
+bool num_parse(const char* text, uint16_t* value);
+// Reads the digits of a number in base 2..36, modulo 65536, with an optional
+// sign. True and *value set when every character is a digit of the base.
+bool num_convert(const char* text, uint16_t* value, int base);
+
+// True if a and b have the same length and characters, ignoring letter case.
+bool text_equal_nocase(const char* a, const char* b);
+// True if the first n characters of a and b agree ignoring letter case.
+bool text_equal_nocase_n(const char* a, const char* b, int n);
+// The first character of text that is not in set (the terminator if none).
+const char* text_skip_set(const char* text, const char* set);
+char* text_skip_set(char* text, const char* set);
+// The first occurrence of ch in text, or its terminator; never null.
+const char* text_find_char(const char* text, int ch);
+char* text_find_char(char* text, int ch);
+// Copies src with its terminator to dest.
+void text_copy(char* dest, const char* src);
+// Copies src into dest of size bytes when it fits with its terminator; false
+// (dest untouched) when it does not.
+bool text_copy_bounded(char* dest, size_t size, const char* src);
+
+bool ch_is_alpha(int c);   // A-Z, a-z
+bool ch_is_digit(int c);   // 0-9
+bool ch_is_xdigit(int c);  // 0-9, a-f, A-F
+bool ch_is_lower(int c);   // a-z
+bool ch_is_upper(int c);   // A-Z
+bool ch_is_space(int c);   // tab, line feed, form feed, carriage return, space
+bool ch_is_blank(int c);   // tab, space
+int ch_to_lower(int c);    // A-Z to a-z, every other code unchanged
+int ch_to_upper(int c);    // a-z to A-Z, every other code unchanged

@@ -1,0 +1,19 @@
+// The resource file loader and the -dump listing.
+//
+// Operations: resfile_load, resfile_data, resfile_dir_word, resfile_locate,
+// resfile_value, resfile_dump.
+#pragma once
+
+// Loads the first 16384 bytes of a resource file; 0, or -1 when it cannot
+// be read or is not a resource file.
+int resfile_load(const char* name);
+// The loaded bytes.
+const unsigned char* resfile_data();
+// Word index of the directory at offset (index clamped to -1 .. count - 1).
+int resfile_dir_word(int offset, int index);
+// Offset (or count, for entry -1) of an entry, and its length in bytes.
+int resfile_locate(int table, int entry, int* length);
+// The value of an entry (a byte for length 1, else a word).
+int resfile_value(int table, int entry);
+// Lists the resource file named by the settings' output name.
+void resfile_dump();

@@ -1,0 +1,16 @@
+// Caret escapes in strings (code page, language, configuration, glyph
+// aliases) and the encoding of key sequences.
+//
+// Operations: string_expand, key_encode, glyph_alias_lookup.
+#pragma once
+
+// Room for text in a token record, behind its kind byte.
+constexpr int STRING_ROOM = 2303;
+
+// Resolves ^$ ^% ^& ^/ ^? in place; false after reporting an error.
+bool string_expand(char* text);
+// Replaces text by its encoded key sequence; the number of bytes (0 for an
+// empty string or after a label that was not found).
+int key_encode(char* text);
+// The highest glyph code whose alias is c1 c2, or -1.
+int glyph_alias_lookup(int c1, int c2);
