@@ -1,0 +1,2 @@
+// STUB: replaced by the real EXM operations.
+void callmend_stub() {}
