@@ -10,7 +10,8 @@ constexpr int STRING_ROOM = 2303;
 // Resolves ^$ ^% ^& ^/ ^? in place; false after reporting an error.
 bool string_expand(char* text);
 // Replaces text by its encoded key sequence; the number of bytes (0 for an
-// empty string or after a label that was not found).
+// empty string), or -1 after a ^! label that was not found: that error stops
+// the compile like every other one.
 int key_encode(char* text);
 // The highest glyph code whose alias is c1 c2, or -1.
 int glyph_alias_lookup(int c1, int c2);
