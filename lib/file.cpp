@@ -1,9 +1,95 @@
-// STUB
+// File services: each call goes straight to the operating system and turns
+// its outcome into one convention, a negated error code on failure.
 #include "file.h"
-int file_create(const char*) { return -1; }
-int file_open(const char*, int) { return -1; }
-int file_read(int, void*, int) { return -1; }
-int file_write(int, const void*, int) { return -1; }
-int file_close(int) { return 0; }
-int file_delete(const char*) { return 0; }
-int32_t file_seek(int, int32_t, int) { return -1; }
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int HANDLE_LIMIT = 0x7FFF;  // largest handle a success value can carry
+
+// The negated error code of the last failed call (never 0).
+int failure() { return errno > 0 ? -errno : -EIO; }
+
+// A freshly opened descriptor as a handle; one too large to be a 15-bit
+// success value is closed and reported as a failure.
+int as_handle(int fd) {
+  if (fd < 0) return failure();
+  if (fd > HANDLE_LIMIT) {
+    close(fd);
+    return -EMFILE;
+  }
+  return fd;
+}
+
+// A byte count brought into 0..32767.
+int clamp_count(int count) {
+  if (count < 0) return 0;
+  return count > FILE_MAX_COUNT ? FILE_MAX_COUNT : count;
+}
+
+}  // namespace
+
+int file_create(const char* name) {
+  return as_handle(open(name, O_CREAT | O_TRUNC | O_WRONLY, 0666));
+}
+
+int file_open(const char* name, int mode) {
+  int flags;
+  if (mode == FILE_READ_ONLY)
+    flags = O_RDONLY;
+  else if (mode == FILE_READ_WRITE)
+    flags = O_RDWR;
+  else
+    return -EINVAL;
+  return as_handle(open(name, flags));
+}
+
+// Short reads (pipes, terminals, signals) are continued, so a count below
+// what was asked means the end of the file.
+int file_read(int handle, void* buffer, int count) {
+  int want = clamp_count(count);
+  char* p = static_cast<char*>(buffer);
+  int done = 0;
+  while (done < want) {
+    ssize_t n = read(handle, p + done, static_cast<size_t>(want - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : failure();
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int file_write(int handle, const void* buffer, int count) {
+  int want = clamp_count(count);
+  const char* p = static_cast<const char*>(buffer);
+  int done = 0;
+  while (done < want) {
+    ssize_t n = write(handle, p + done, static_cast<size_t>(want - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : failure();
+    }
+    if (n == 0) break;
+    done += static_cast<int>(n);
+  }
+  return done;
+}
+
+int file_close(int handle) { return close(handle) < 0 ? failure() : 0; }
+
+int file_delete(const char* name) { return unlink(name) < 0 ? failure() : 0; }
+
+int32_t file_seek(int handle, int32_t position, int origin) {
+  if (origin != FILE_SEEK_START) return -EINVAL;
+  off_t at = lseek(handle, static_cast<off_t>(position), SEEK_SET);
+  if (at < 0) return failure();
+  return static_cast<int32_t>(at);
+}

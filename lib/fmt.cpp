@@ -1,6 +1,250 @@
-// STUB: replaced by the real formatter.
+// The formatting engine and its two sinks: the shared 512-byte output buffer
+// written to a file handle, and a caller's zero-terminated buffer.
 #include "fmt.h"
-int msg_print_list(const char*, MsgArgList) { return 0; }
-int msg_error_list(const char*, MsgArgList) { return 0; }
-void msg_format_list(char* d, size_t s, const char*, MsgArgList) { if (s) d[0] = 0; }
-void msg_set_writer(MsgWriteFn) {}
+
+#include "file.h"
+#include "text.h"
+
+namespace {
+
+constexpr int OUT_BUFFER_SIZE = 512;           // bytes of the shared output buffer
+constexpr int OUT_BUFFER_HOLD = OUT_BUFFER_SIZE - 1;  // characters that may wait in it
+constexpr int MAX_NESTING = 8;                 // deepest run of nested R conversions
+constexpr char DEL_CHAR = 127;                 // the DEL character of the DEL conversion
+
+enum SinkKind : unsigned char { SINK_HANDLE, SINK_DEST };
+
+struct FmtState {
+  char buffer[OUT_BUFFER_SIZE];  // characters waiting for the buffered sink
+  int fill;                      // how many characters wait in buffer
+  int handle;                    // where a full buffer goes while a message runs
+  int last_result;               // result of the latest write of this call
+  MsgWriteFn writer;             // the write call of the buffered sink
+  SinkKind sink;                 // which sink the engine currently feeds
+  char* dest;                    // msg_format: the caller's buffer
+  size_t dest_size;              // msg_format: its size in bytes
+  size_t dest_pos;               // msg_format: where the next character goes
+  int depth;                     // current nesting of R conversions
+};
+
+FmtState F = {{}, 0, 1, 0, file_write, SINK_HANDLE, nullptr, 0, 0, 0};
+
+// Writes the waiting characters to handle with one write.
+void flush_to(int handle) {
+  F.last_result = F.writer(handle, F.buffer, F.fill);
+  F.fill = 0;
+}
+
+// Sends one character to the current sink.
+void put(char c) {
+  if (F.sink == SINK_DEST) {
+    if (F.dest_pos + 1 < F.dest_size) F.dest[F.dest_pos++] = c;
+    return;
+  }
+  if (F.fill == OUT_BUFFER_HOLD) flush_to(F.handle);
+  F.buffer[F.fill++] = c;
+}
+
+// Sends count copies of c.
+void put_repeated(char c, unsigned count) {
+  for (unsigned i = 0; i < count; i++) put(c);
+}
+
+// Sends a text, a carriage return before each line feed; returns how many
+// characters of the text were sent (the added returns not counted).
+unsigned put_text(const char* text) {
+  unsigned n = 0;
+  for (; *text != '\0'; text++, n++) {
+    if (*text == '\n') put('\r');
+    put(*text);
+  }
+  return n;
+}
+
+// Reads the arguments of one format, in order.
+struct ArgCursor {
+  const MsgArgList* list;  // the arguments, or nullptr for none
+  int next;                // index of the next one to take
+};
+
+// The next argument, or nullptr when all are taken.
+const MsgArg* take(ArgCursor* cur) {
+  if (cur->list == nullptr || cur->next >= cur->list->count) return nullptr;
+  int i = cur->next++;
+  return cur->list->items != nullptr ? &cur->list->items[i] : nullptr;
+}
+
+// The next argument as a number; 0 when it is missing or not a number.
+int32_t take_number(ArgCursor* cur) {
+  const MsgArg* a = take(cur);
+  return (a != nullptr && a->kind == MsgArg::NUMBER) ? a->number : 0;
+}
+
+// The next argument as a text; an empty text when missing or not a text.
+const char* take_text(ArgCursor* cur) {
+  const MsgArg* a = take(cur);
+  return (a != nullptr && a->kind == MsgArg::TEXT && a->text != nullptr) ? a->text : "";
+}
+
+// Sends the digits of magnitude in base, most significant first, after
+// enough copies of pad to make width digits.
+void put_unsigned(uint32_t magnitude, unsigned base, unsigned width, char pad) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  char digits[32];  // enough for 32 bits in base 2
+  unsigned n = 0;
+  do {
+    digits[n++] = DIGITS[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+  if (width > n) put_repeated(pad, width - n);
+  while (n > 0) put(digits[--n]);
+}
+
+// Sends a signed value: the sign first, then the padded magnitude.
+void put_signed(int32_t value, unsigned base, unsigned width, char pad) {
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    put('-');
+    magnitude = 0u - magnitude;
+  }
+  put_unsigned(magnitude, base, width, pad);
+}
+
+// Sends a 16-bit signed value in decimal with a comma after every digit that
+// has a multiple of three digits to its right, zero-padded to width digits.
+void put_grouped(int16_t value, unsigned width) {
+  uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -static_cast<int32_t>(value) : value);
+  if (value < 0) put('-');
+  char digits[8];  // a 16-bit magnitude has at most 5 digits
+  unsigned n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  unsigned total = width > n ? width : n;
+  for (unsigned left = total; left > 0; left--) {
+    put(left > n ? '0' : digits[left - 1]);
+    if (left > 1 && (left - 1) % 3 == 0) put(',');
+  }
+}
+
+void run(const char* format, const MsgArgList* args);
+
+// Runs one directive whose conversion character is conv.
+void convert(char conv, unsigned width, bool width_given, char pad, ArgCursor* cur) {
+  switch (ch_to_upper(static_cast<unsigned char>(conv))) {
+    case 'D':
+      put_signed(static_cast<int16_t>(take_number(cur)), 10, width, pad);
+      break;
+    case 'U':
+      put_unsigned(static_cast<uint16_t>(take_number(cur)), 10, width, pad);
+      break;
+    case 'X':
+      put_unsigned(static_cast<uint16_t>(take_number(cur)), 16, width, pad);
+      break;
+    case 'O':
+      put_unsigned(static_cast<uint16_t>(take_number(cur)), 8, width, pad);
+      break;
+    case 'L':
+      put_signed(take_number(cur), 10, width, pad);
+      break;
+    case 'H':
+      put_unsigned(static_cast<uint32_t>(take_number(cur)), 16, width, pad);
+      break;
+    case ',':
+      put_grouped(static_cast<int16_t>(take_number(cur)), width);
+      break;
+    case 'S': {
+      unsigned n = put_text(take_text(cur));
+      if (width_given && width > n) put_repeated(' ', width - n);
+      break;
+    }
+    case 'C':
+      put(static_cast<char>(take_number(cur) & 0xFF));
+      break;
+    case 'R': {
+      const MsgArg* f = take(cur);
+      const MsgArg* l = take(cur);
+      const char* nested = (f != nullptr && f->kind == MsgArg::TEXT) ? f->text : nullptr;
+      const MsgArgList* list = (l != nullptr && l->kind == MsgArg::LIST) ? l->list : nullptr;
+      if (nested != nullptr && F.depth < MAX_NESTING) {
+        F.depth++;
+        run(nested, list);
+        F.depth--;
+      }
+      break;
+    }
+    case '%': put_repeated('%', width); break;
+    case ' ': put_repeated(' ', width); break;
+    case 'Z': put_repeated('\0', width); break;
+    case DEL_CHAR: put_repeated(DEL_CHAR, width); break;
+    default:
+      // Unknown and reserved conversions print nothing and take nothing.
+      break;
+  }
+}
+
+// The engine: walks format and sends its output to the current sink.
+void run(const char* format, const MsgArgList* args) {
+  ArgCursor cur = {args, 0};
+  const char* p = format;
+  while (*p != '\0') {
+    char c = *p++;
+    if (c != '%') {
+      if (c == '\n') put('\r');
+      put(c);
+      continue;
+    }
+    unsigned width = 1;
+    bool width_given = false;
+    char pad = ' ';
+    if (*p == '*') {
+      p++;
+      width = static_cast<uint16_t>(take_number(&cur));
+      width_given = true;
+    } else if (ch_is_digit(static_cast<unsigned char>(*p))) {
+      if (*p == '0') pad = '0';
+      width = 0;
+      while (ch_is_digit(static_cast<unsigned char>(*p)))
+        width = (width * 10 + static_cast<unsigned>(*p++ - '0')) & 0xFFFF;
+      width_given = true;
+    }
+    if (*p == '\0') return;  // a directive cut off by the end of the format
+    convert(*p++, width, width_given, pad, &cur);
+  }
+}
+
+// Formats to a handle through the shared buffer; the result of the last write.
+int print_to(int handle, const char* format, const MsgArgList& args) {
+  F.sink = SINK_HANDLE;
+  F.handle = handle;
+  F.fill = 0;
+  F.depth = 0;
+  F.last_result = 0;
+  run(format != nullptr ? format : "", &args);
+  if (F.fill > 0) flush_to(handle);
+  F.handle = 1;
+  return F.last_result;
+}
+
+}  // namespace
+
+int msg_print_list(const char* format, MsgArgList args) { return print_to(1, format, args); }
+
+int msg_error_list(const char* format, MsgArgList args) { return print_to(2, format, args); }
+
+void msg_format_list(char* dest, size_t size, const char* format, MsgArgList args) {
+  if (dest == nullptr || size == 0) return;
+  SinkKind saved = F.sink;
+  F.sink = SINK_DEST;
+  F.dest = dest;
+  F.dest_size = size;
+  F.dest_pos = 0;
+  F.depth = 0;
+  run(format != nullptr ? format : "", &args);
+  dest[F.dest_pos] = '\0';
+  F.sink = saved;
+  F.dest = nullptr;
+}
+
+void msg_set_writer(MsgWriteFn writer) { F.writer = writer != nullptr ? writer : file_write; }

@@ -1,9 +1,57 @@
-// STUB
+// Process exit and line-by-line reading of text files.
 #include "sys.h"
+
 #include <cstdlib>
-void sys_exit(int status) { std::exit(status); }
-void sys_set_exit_hook(void (*)(int)) {}
-bool text_stream_open(TextStream*, const char*) { return false; }
-void text_stream_stdin(TextStream*) {}
-int text_stream_read_line(TextStream*, char*, int) { return -1; }
-void text_stream_close(TextStream*) {}
+
+namespace {
+
+struct SysState {
+  void (*exit_hook)(int status);  // called by sys_exit in place of ending the process
+};
+
+SysState S = {nullptr};
+
+}  // namespace
+
+void sys_exit(int status) {
+  if (S.exit_hook != nullptr) S.exit_hook(status);
+  // Our output is unbuffered, so nothing needs flushing on the way out.
+  std::exit(status);
+}
+
+void sys_set_exit_hook(void (*hook)(int status)) { S.exit_hook = hook; }
+
+bool text_stream_open(TextStream* s, const char* name) {
+  s->fp = std::fopen(name, "rb");
+  s->at_end = false;
+  return s->fp != nullptr;
+}
+
+void text_stream_stdin(TextStream* s) {
+  s->fp = stdin;
+  s->at_end = false;
+}
+
+int text_stream_read_line(TextStream* s, char* buffer, int size) {
+  if (size <= 0) return -1;
+  int n = 0;
+  bool met_end = s->fp == nullptr;
+  while (!met_end && n < size - 1) {
+    int c = std::getc(s->fp);
+    if (c == EOF) {
+      met_end = true;
+      break;
+    }
+    if (c == '\r') continue;  // carriage returns are neither stored nor counted
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  if (met_end) s->at_end = true;
+  return (met_end && n == 0) ? -1 : n;
+}
+
+void text_stream_close(TextStream* s) {
+  if (s->fp != nullptr && s->fp != stdin) std::fclose(s->fp);
+  s->fp = nullptr;
+}

@@ -1,23 +1,175 @@
-// STUB
+// Text, character and number utilities. No state: every routine works on
+// the caller's storage and reports failure only by its result.
 #include "text.h"
-bool fname_set_ext(char*, const char*, bool) { return false; }
-size_t fname_ext_length(const char*, const char*, bool) { return 0; }
-bool num_parse(const char*, uint16_t*) { return false; }
-bool num_convert(const char*, uint16_t*, int) { return false; }
-bool text_equal_nocase(const char*, const char*) { return false; }
-bool text_equal_nocase_n(const char*, const char*, int) { return false; }
-const char* text_skip_set(const char* t, const char*) { return t; }
-char* text_skip_set(char* t, const char*) { return t; }
-const char* text_find_char(const char* t, int) { return t; }
-char* text_find_char(char* t, int) { return t; }
-void text_copy(char*, const char*) {}
-bool text_copy_bounded(char*, size_t, const char*) { return false; }
-bool ch_is_alpha(int) { return false; }
-bool ch_is_digit(int) { return false; }
-bool ch_is_xdigit(int) { return false; }
-bool ch_is_lower(int) { return false; }
-bool ch_is_upper(int) { return false; }
-bool ch_is_space(int) { return false; }
-bool ch_is_blank(int) { return false; }
-int ch_to_lower(int c) { return c; }
-int ch_to_upper(int c) { return c; }
+
+namespace {
+
+// Value of a character as a byte, whatever the signedness of char.
+inline int byte_of(char c) { return static_cast<unsigned char>(c); }
+
+// True for the characters that end a search for a file-name extension.
+bool is_ext_stop(char c) { return c == '.' || c == '/' || c == '\\' || c == ':'; }
+
+size_t length_of(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') n++;
+  return n;
+}
+
+// Where the extension of name begins (its dot), or its terminator when it
+// has none. The backwards search ends at the first character of the name.
+size_t ext_position(const char* name, size_t len) {
+  size_t i = len;
+  while (i > 0 && !is_ext_stop(name[i])) i--;
+  return name[i] == '.' ? i : len;
+}
+
+// Converts the len characters at text in base, modulo 65536, with an
+// optional sign after leading blanks. The character at index as_zero (when
+// it lies in the text) is read as the digit 0: it is the x of a 0x prefix.
+bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16_t* value) {
+  if (base < 2 || base > 36) return false;
+  size_t i = 0;
+  while (i < len && ch_is_blank(byte_of(text[i]))) i++;
+  bool negative = false;
+  if (i < len && text[i] == '-') {
+    negative = true;
+    i++;
+  } else if (i < len && text[i] == '+') {
+    i++;
+  }
+  uint16_t result = 0;
+  for (; i < len; i++) {
+    int c = i == as_zero ? '0' : ch_to_upper(byte_of(text[i]));
+    int digit;
+    if (ch_is_upper(c))
+      digit = c - 'A' + 10;
+    else if (ch_is_digit(c))
+      digit = c - '0';
+    else
+      return false;
+    if (digit >= base) return false;
+    result = static_cast<uint16_t>(result * base + digit);
+  }
+  if (negative) result = static_cast<uint16_t>(0u - result);
+  *value = result;
+  return true;
+}
+
+}  // namespace
+
+bool fname_set_ext(char* name, const char* ext, bool replace) {
+  size_t len = length_of(name);
+  size_t pos = ext_position(name, len);
+  if (!replace && pos != len) return false;
+  name[pos] = '.';
+  text_copy(name + pos + 1, ext);
+  return true;
+}
+
+size_t fname_ext_length(const char* name, const char* ext, bool replace) {
+  size_t len = length_of(name);
+  size_t pos = ext_position(name, len);
+  if (!replace && pos != len) return len;
+  return pos + 1 + length_of(ext);
+}
+
+// The number is read where it lies rather than from a private copy, so a
+// text of any length gives the same result and nothing is written.
+bool num_parse(const char* text, uint16_t* value) {
+  while (ch_is_blank(byte_of(*text))) text++;
+  size_t len = length_of(text);
+  if (len == 0) return false;
+  size_t first = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const size_t none = len;  // an index no character has
+  int base = 10;
+  bool kilo = false;
+  if (text[first] == '0') {
+    if (text[first + 1] == 'x' || text[first + 1] == 'X')
+      return convert_span(text, len, first + 1, 16, value);
+    return convert_span(text, len, none, 8, value);
+  }
+  switch (ch_to_upper(byte_of(text[len - 1]))) {
+    case 'B': base = 2; break;
+    case 'O':
+    case 'Q': base = 8; break;
+    case 'D':
+    case '.': base = 10; break;
+    case 'H': base = 16; break;
+    case 'K': kilo = true; break;
+    default: return convert_span(text, len, none, 10, value);
+  }
+  uint16_t v;
+  if (!convert_span(text, len - 1, none, base, &v)) return false;
+  *value = kilo ? static_cast<uint16_t>(v << 10) : v;
+  return true;
+}
+
+bool num_convert(const char* text, uint16_t* value, int base) {
+  size_t len = length_of(text);
+  return convert_span(text, len, len, base, value);
+}
+
+bool text_equal_nocase(const char* a, const char* b) {
+  while (*a != '\0' && *b != '\0') {
+    if (ch_to_lower(byte_of(*a)) != ch_to_lower(byte_of(*b))) return false;
+    a++;
+    b++;
+  }
+  return *a == '\0' && *b == '\0';
+}
+
+bool text_equal_nocase_n(const char* a, const char* b, int n) {
+  int i = 0;
+  while (a[i] != '\0' && b[i] != '\0' && i < n) {
+    if (ch_to_lower(byte_of(a[i])) != ch_to_lower(byte_of(b[i]))) return false;
+    i++;
+  }
+  if (n <= 0 || i == n) return true;
+  return a[i] == '\0' && b[i] == '\0';
+}
+
+const char* text_skip_set(const char* text, const char* set) {
+  for (; *text != '\0'; text++) {
+    const char* s = set;
+    while (*s != '\0' && *s != *text) s++;
+    if (*s == '\0') break;
+  }
+  return text;
+}
+
+char* text_skip_set(char* text, const char* set) {
+  return const_cast<char*>(text_skip_set(static_cast<const char*>(text), set));
+}
+
+const char* text_find_char(const char* text, int ch) {
+  char c = static_cast<char>(ch);
+  while (*text != '\0' && *text != c) text++;
+  return text;
+}
+
+char* text_find_char(char* text, int ch) {
+  return const_cast<char*>(text_find_char(static_cast<const char*>(text), ch));
+}
+
+void text_copy(char* dest, const char* src) {
+  while ((*dest++ = *src++) != '\0') {
+  }
+}
+
+bool text_copy_bounded(char* dest, size_t size, const char* src) {
+  size_t len = length_of(src);
+  if (len >= size) return false;
+  for (size_t i = 0; i <= len; i++) dest[i] = src[i];
+  return true;
+}
+
+bool ch_is_alpha(int c) { return ch_is_upper(c) || ch_is_lower(c); }
+bool ch_is_digit(int c) { return c >= '0' && c <= '9'; }
+bool ch_is_xdigit(int c) { return ch_is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool ch_is_lower(int c) { return c >= 'a' && c <= 'z'; }
+bool ch_is_upper(int c) { return c >= 'A' && c <= 'Z'; }
+bool ch_is_space(int c) { return c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+bool ch_is_blank(int c) { return c == 9 || c == 32; }
+int ch_to_lower(int c) { return ch_is_upper(c) ? c + 32 : c; }
+int ch_to_upper(int c) { return ch_is_lower(c) ? c - 32 : c; }
