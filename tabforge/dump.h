@@ -7,6 +7,8 @@
 // Loads the first 16384 bytes of a resource file; 0, or -1 when it cannot
 // be read or is not a resource file.
 int resfile_load(const char* name);
+// Number of bytes the last load read (0 when the file could not be read).
+int resfile_size();
 // The loaded bytes.
 const unsigned char* resfile_data();
 // Word index of the directory at offset (index clamped to -1 .. count - 1).

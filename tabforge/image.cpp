@@ -1,16 +1,187 @@
-// STUB
+// The resource image: the resource file assembled in memory while the source
+// is compiled, and written to the file in one write at the end.
+//
+// Layout of the file: significator FA, version 01, the table count word, 65
+// table directory slots, then the table bodies. A table body is its entries'
+// data followed by its entry directory: the count word (entries + 1, or 0
+// for no entries), the entry offsets and the end offset.
 #include "image.h"
-namespace { unsigned char img[IMAGE_SIZE]; }
-bool image_create() { return false; }
-int image_begin_entry() { return -1; }
-bool image_put_value(int, int) { return false; }
-bool image_put_entry_value(int, int) { return false; }
-bool image_put_entry_bytes(const unsigned char*, int) { return false; }
-int image_close_table() { return -1; }
-bool image_write() { return false; }
-int image_open_table() { return -1; }
-int image_entry_count() { return 0; }
-int image_largest() { return 0; }
-int image_total() { return 0; }
-int image_position() { return 0; }
-const unsigned char* image_data() { return img; }
+
+#include <cstdint>
+#include <cstring>
+
+#include "driver.h"
+#include "file.h"
+#include "fmt.h"
+#include "reader.h"
+
+namespace {
+
+// Offset of the table directory slots in the file.
+constexpr int SLOT_BASE = 4;
+// Words of the largest entry directory: count word, 256 offsets, end offset.
+constexpr int DIRECTORY_WORDS = IMAGE_MAX_ENTRIES + 2;
+
+struct ImageState {
+  unsigned char image[IMAGE_SIZE];         // the file being built
+  int position;                            // offset of the next byte to append
+  int open_table;                          // number of the open table, -1 before the first
+  int entry_count;                         // entries begun in the open table
+  uint16_t directory[DIRECTORY_WORDS];     // the open table's entry directory as it grows
+  int largest;                             // largest entry-directory size closed, in words
+  int total;                               // sum of the entry-directory sizes closed, in words
+  int handle;                              // the resource file, or -1 when not open
+};
+
+ImageState st = {{}, IMAGE_HEADER_SIZE, -1, 0, {}, 0, 0, -1};
+
+void report_too_big() {
+  msg_error("%s line %d: Output file too big.\n", src_file_name(), src_line());
+}
+
+// Stores a little-endian word at offset; the caller has checked the room.
+void store_word(int offset, int value) {
+  st.image[offset] = static_cast<unsigned char>(value & 0xff);
+  st.image[offset + 1] = static_cast<unsigned char>((value >> 8) & 0xff);
+}
+
+}  // namespace
+
+bool image_create() {
+  // A handle left open by an earlier image that was never written is ours.
+  if (st.handle >= 0) file_close(st.handle);
+  st.handle = -1;
+  std::memset(st.image, 0, sizeof st.image);
+  std::memset(st.directory, 0, sizeof st.directory);
+  st.image[0] = 250;
+  st.image[1] = 1;
+  st.position = IMAGE_HEADER_SIZE;
+  st.open_table = -1;
+  st.entry_count = 0;
+  st.largest = 0;
+  st.total = 0;
+
+  const char* name = settings().output_name;
+  st.handle = file_create(name);
+  if (st.handle < 0) {
+    st.handle = -1;
+    msg_error("Cannot create ouput file '%s'.\n", name);
+    return false;
+  }
+  return true;
+}
+
+bool image_put_value(int width, int value) {
+  // Two free bytes are required even when the value takes one.
+  if (st.position + 2 > IMAGE_SIZE) {
+    report_too_big();
+    return false;
+  }
+  int16_t v = static_cast<int16_t>(static_cast<uint16_t>(value & 0xffff));
+  width = static_cast<int16_t>(static_cast<uint16_t>(width & 0xffff));
+  st.image[st.position++] = static_cast<unsigned char>(v & 0xff);
+  if (width == WIDTH_BYTE || (width == WIDTH_AUTO && v >= 0 && v <= 127)) return true;
+  st.image[st.position++] = static_cast<unsigned char>((v >> 8) & 0xff);
+  return true;
+}
+
+int image_begin_entry() {
+  if (st.entry_count >= IMAGE_MAX_ENTRIES) {
+    msg_error("%s line %d: More than %d entries in a table.\n", src_file_name(), src_line(),
+              IMAGE_MAX_ENTRIES);
+    return -1;
+  }
+  st.directory[st.entry_count + 1] = static_cast<uint16_t>(st.position);
+  st.entry_count++;
+  return st.entry_count;
+}
+
+bool image_put_entry_value(int width, int value) {
+  if (image_begin_entry() < 0) return false;
+  return image_put_value(width, value);
+}
+
+bool image_put_entry_bytes(const unsigned char* bytes, int length) {
+  if (image_begin_entry() < 0) return false;
+  // A negative length is a 16-bit length of 32768 or more: always too big.
+  if (length < 0 || st.position + length > IMAGE_SIZE) {
+    report_too_big();
+    return false;
+  }
+  if (length > 0) std::memcpy(st.image + st.position, bytes, static_cast<size_t>(length));
+  st.position += length;
+  return true;
+}
+
+int image_close_table() {
+  if (st.open_table == -1) {
+    st.open_table = 0;
+    return 0;
+  }
+
+  int size;
+  if (st.entry_count == 0) {
+    st.directory[0] = 0;
+    size = 1;
+  } else {
+    st.directory[st.entry_count + 1] = static_cast<uint16_t>(st.position);
+    st.directory[0] = static_cast<uint16_t>(st.entry_count + 1);
+    size = st.entry_count + 2;
+  }
+
+  // Counted before the limits are tested, so a refused close still counts.
+  if (st.largest < size) st.largest = size;
+  st.total = (st.total + size) & 0xffff;
+  st.entry_count = 0;
+
+  if (st.open_table >= IMAGE_MAX_TABLES) {
+    msg_error("%s line %d: More than %d tables.\n", src_file_name(), src_line(), IMAGE_MAX_TABLES);
+    return -1;
+  }
+  if (st.position + 2 * size > IMAGE_SIZE) {
+    report_too_big();
+    return -1;
+  }
+
+  store_word(SLOT_BASE + 2 * st.open_table, st.position);
+  for (int k = 0; k < size; k++) {
+    store_word(st.position, st.directory[k]);
+    st.position += 2;
+  }
+  st.open_table++;
+  return st.open_table;
+}
+
+bool image_write() {
+  if (st.handle < 0) return false;
+  int tables = image_close_table();
+  if (tables < 0) {
+    // The file stays as image_create left it: empty.
+    file_close(st.handle);
+    st.handle = -1;
+    return false;
+  }
+  store_word(2, tables);
+
+  int written = file_write(st.handle, st.image, st.position);
+  file_close(st.handle);
+  st.handle = -1;
+  if (written != st.position) {
+    msg_error("Write error on output file.\n");
+    file_delete(settings().output_name);
+    return false;
+  }
+  return true;
+}
+
+int image_open_table() { return st.open_table; }
+
+int image_entry_count() { return st.entry_count; }
+
+int image_largest() { return st.largest; }
+
+int image_total() { return st.total; }
+
+int image_position() { return st.position; }
+
+const unsigned char* image_data() { return st.image; }
