@@ -1,5 +1,251 @@
-// STUB
+// Caret escapes in quoted strings, resolved at compile time, and the
+// encoding of key sequences into (code, kind) pairs.
 #include "escapes.h"
-bool string_expand(char*) { return true; }
-int key_encode(char*) { return 0; }
-int glyph_alias_lookup(int, int) { return -1; }
+
+#include <cstdint>
+#include <cstring>
+
+#include "driver.h"
+#include "fmt.h"
+#include "glyphs.h"
+#include "labels.h"
+#include "reader.h"
+#include "text.h"
+
+namespace {
+
+// A string never grows past this many characters by a code page or
+// language insertion: only 768 - L characters go in for a string of L.
+constexpr int EXPAND_LIMIT = 768;
+
+// Room of the key work area: two bytes for every character a string can
+// hold, and a little for the digits of a label value at the very end.
+constexpr int KEY_WORK_SIZE = 2 * STRING_ROOM + 16;
+
+// The most bytes an encoded key sequence may have: it is copied back over
+// the string, whose room is STRING_ROOM bytes; kept even, like every pair run.
+constexpr int KEY_MAX_BYTES = (STRING_ROOM / 2) * 2;
+
+// Kinds of a key sequence pair.
+constexpr unsigned char KEY_CHAR = 0;     // the code byte is a character
+constexpr unsigned char KEY_NUMBER = 1;   // the code byte is a decimal code
+
+// State of the key sequence encoder.
+struct KeyState {
+  unsigned char work[KEY_WORK_SIZE];  // the pairs built so far
+  int length;                         // bytes of work in use
+  bool overflow;                      // a pair did not fit in KEY_MAX_BYTES
+};
+
+KeyState K;
+
+// Removes count characters at pos of a string whose (tracked) end is *end;
+// the terminator moves along.
+void text_cut(char* text, int* end, int pos, int count) {
+  std::memmove(text + pos, text + pos + count, static_cast<size_t>(*end - (pos + count) + 1));
+  *end -= count;
+}
+
+// Replaces the two escape characters at pos by the start of insert, cut so
+// that the string stays within EXPAND_LIMIT; the position behind it.
+int text_insert_cut(char* text, int* end, int pos, const char* insert) {
+  int room = EXPAND_LIMIT - *end;
+  if (room < 0) room = 0;
+  int n = static_cast<int>(std::strlen(insert));
+  if (n > room) n = room;
+  // Never more than the buffer holds, whatever length the caller handed in.
+  if (*end - 2 + n > STRING_ROOM - 1) n = STRING_ROOM - 1 - (*end - 2);
+  if (n < 0) n = 0;
+  std::memmove(text + pos + n, text + pos + 2, static_cast<size_t>(*end - (pos + 2) + 1));
+  std::memcpy(text + pos, insert, static_cast<size_t>(n));
+  *end += n - 2;
+  return pos + n;
+}
+
+// Appends one pair to the key work area; false once it is full.
+bool key_put(int code, unsigned char kind) {
+  if (K.length + 2 > KEY_MAX_BYTES) {
+    K.overflow = true;
+    return false;
+  }
+  K.work[K.length++] = static_cast<unsigned char>(code & 0xFF);
+  K.work[K.length++] = kind;
+  return true;
+}
+
+// Appends a label value in decimal, one (digit, 0) pair per digit, with a
+// leading '-' pair for a negative value.
+void key_put_decimal(int16_t value) {
+  int32_t v = value;
+  if (v < 0) {
+    key_put('-', KEY_CHAR);
+    v = -v;
+  }
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && count < static_cast<int>(sizeof digits));
+  while (count > 0) key_put(digits[--count], KEY_CHAR);
+}
+
+// True for the characters behind a caret that give their code XOR 0x40.
+bool key_is_control_mark(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || c == '@' || c == '[' || c == '\\' || c == ']' ||
+         c == '^' || c == '_';
+}
+
+}  // namespace
+
+bool string_expand(char* text) {
+  const Settings& s = settings();
+  // The end is tracked rather than measured: a glyph code 0 put into the
+  // string ends it for later use, but the scan goes on to the old end.
+  int end = static_cast<int>(std::strlen(text));
+  int i = 0;
+  while (i < end) {
+    if (text[i] != '^' || i + 1 >= end) {
+      i++;
+      continue;
+    }
+    switch (text[i + 1]) {
+      case '$':
+        if (s.code_page == nullptr) {
+          msg_error("%s line %d: ^$ but no -c option.\n", src_file_name(), src_line());
+          return false;
+        }
+        i = text_insert_cut(text, &end, i, s.code_page);
+        break;
+      case '%':
+        if (s.language == nullptr) {
+          msg_error("%s line %d: ^%% but no -l option.\n", src_file_name(), src_line());
+          return false;
+        }
+        i = text_insert_cut(text, &end, i, s.language);
+        break;
+      case '&':
+        text[i] = s.config_char;
+        text_cut(text, &end, i + 1, 1);
+        i++;
+        break;
+      case '/': {
+        if (end - (i + 2) < 2) {
+          msg_error("%s line %d: missing alias for ^/.\n", src_file_name(), src_line());
+          return false;
+        }
+        int code = glyph_alias_lookup(static_cast<unsigned char>(text[i + 2]),
+                                      static_cast<unsigned char>(text[i + 3]));
+        if (code >= 0) {
+          text[i] = static_cast<char>(code);
+          text_cut(text, &end, i + 1, 3);
+          i++;
+        } else {
+          // Only the ^/ goes; the two characters stay and are not rescanned.
+          text_cut(text, &end, i, 2);
+          i += 2;
+        }
+        break;
+      }
+      case '?': {
+        if (end - (i + 2) < 2) {
+          msg_error("%s line %d: missing aliase for ^?.\n", src_file_name(), src_line());
+          return false;
+        }
+        int code = glyph_alias_lookup(static_cast<unsigned char>(text[i + 2]),
+                                      static_cast<unsigned char>(text[i + 3]));
+        if (code >= 0) {
+          text[i] = static_cast<char>(code);
+          text_cut(text, &end, i + 1, 3);
+          i++;
+        } else {
+          text_cut(text, &end, i, 4);
+        }
+        break;
+      }
+      default:
+        // Any other escape stays as it is, and so does the character behind.
+        i += 2;
+        break;
+    }
+  }
+  return true;
+}
+
+int key_encode(char* text) {
+  K.length = 0;
+  K.overflow = false;
+  int i = 0;
+  while (text[i] != 0 && !K.overflow) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c != '^') {
+      key_put(c, KEY_CHAR);
+      i++;
+      continue;
+    }
+    unsigned char n = static_cast<unsigned char>(text[i + 1]);
+    if (n == 0) break;  // a caret at the end gives nothing
+    if (ch_is_digit(n)) {
+      // The longest digit run; its value modulo 256, digit by digit.
+      int value = 0;
+      int j = i + 1;
+      while (ch_is_digit(static_cast<unsigned char>(text[j]))) {
+        value = (value * 10 + (text[j] - '0')) & 0xFF;
+        j++;
+      }
+      key_put(value, KEY_NUMBER);
+      i = j;
+    } else if (key_is_control_mark(n)) {
+      key_put(n ^ 0x40, KEY_CHAR);
+      i += 2;
+    } else if (n == 0x7F) {
+      key_put(0x3F, KEY_CHAR);
+      i += 2;
+    } else if (n == '=') {
+      key_put('^', KEY_CHAR);
+      i += 2;
+    } else if (n == ':') {
+      key_put(1, KEY_NUMBER);
+      i += 2;
+    } else if (n == '!') {
+      // The label name runs to the next backquote or the end; it is looked
+      // up in place, the backquote held off by a terminator for the while.
+      int start = i + 2;
+      int stop = start;
+      while (text[stop] != 0 && text[stop] != '`') stop++;
+      char held = text[stop];
+      text[stop] = 0;
+      int16_t value = 0;
+      bool found = label_lookup(text + start, &value);
+      text[stop] = held;
+      if (!found) return -1;
+      key_put_decimal(value);
+      i = held != 0 ? stop + 1 : stop;
+    } else {
+      // Any other escape, lower-case letters included, is dropped.
+      i += 2;
+    }
+  }
+  if (K.overflow) {
+    msg_error("%s line %d: key sequence too long.\n", src_file_name(), src_line());
+    return -1;
+  }
+  std::memcpy(text, K.work, static_cast<size_t>(K.length));
+  return K.length;
+}
+
+int glyph_alias_lookup(int c1, int c2) {
+  const Settings& s = settings();
+  for (int code = 255; code >= 0; code--) {
+    const char* alias = glyph_alias(code);
+    unsigned char a1 = static_cast<unsigned char>(alias[0]);
+    unsigned char a2 = static_cast<unsigned char>(alias[1]);
+    if (a1 == 0 && a2 == 0) continue;  // no alias: a zero pair never matches
+    if (a1 == (c1 & 0xFF) && a2 == (c2 & 0xFF)) {
+      if (s.glyph_list) msg_print("alias %c%c encountered\n", c1 & 0xFF, c2 & 0xFF);
+      return code;
+    }
+  }
+  if (s.glyph_check) msg_print("alias %c%c encountered, but no glyph\n", c1 & 0xFF, c2 & 0xFF);
+  return -1;
+}
