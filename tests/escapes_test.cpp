@@ -265,7 +265,11 @@ TEST_F(Escapes, EncodesKeySequences) {
 
 TEST_F(Escapes, LongestPlainKeyStringDoublesInLength) {
   std::string in;
-  for (int i = 0; i < TOKEN_MAX; i++) in += static_cast<char>('!' + i % 90);
+  // Every code but 0 and the caret, high ones included.
+  for (int i = 0; i < TOKEN_MAX; i++) {
+    int c = 1 + i % 255;
+    in += static_cast<char>(c == '^' ? '~' : c);
+  }
   Text t(in);
   ASSERT_EQ(key_encode(t.buf), 2 * TOKEN_MAX);
   for (int i = 0; i < TOKEN_MAX; i++) {
