@@ -1,8 +1,241 @@
-// STUB
+// The entry of tabforge: reads the command line into the settings, checks
+// it, derives the header and resource file names, and then either lists the
+// resource file or compiles the source.
 #include "driver.h"
-namespace { Settings g; }
-int tabforge_main(int, char**) { return 1; }
-bool compile_source() { return false; }
-const Settings& settings() { return g; }
-Settings& settings_edit() { return g; }
-void settings_reset() { g = Settings{}; }
+
+#include "dump.h"
+#include "fmt.h"
+#include "glyphs.h"
+#include "image.h"
+#include "labels.h"
+#include "parser.h"
+#include "reader.h"
+#include "text.h"
+#include "version.h"
+
+namespace {
+
+// What an option does with its argument, or with the argument after it.
+enum OptionAction : unsigned char {
+  OPT_CODE_PAGE,  // -c: the code page text
+  OPT_DUMP,       // -dump: list instead of compiling
+  OPT_FOR,        // -f: the configuration character
+  OPT_GLYPH_CHECK,  // -gc: report aliases without a glyph
+  OPT_GLYPH_LIST,   // -gl: list the aliases met
+  OPT_HEADER,     // -h: the header file name
+  OPT_LANGUAGE,   // -l: the language text
+  OPT_NEW,        // -new: write the header file afresh
+  OPT_OUTPUT,     // -o: the resource file name
+  OPT_VERBOSE,      // -v: trace the compile
+};
+
+// One spelling of an option.
+struct Option {
+  const char* spelling;     // matched whole, ignoring letter case
+  OptionAction action;      // what it sets
+  const char* missing;      // message when its value is missing; nullptr for a flag
+};
+
+constexpr Option OPTIONS[] = {
+    {"-c", OPT_CODE_PAGE, "Missing value for -c option.\n"},
+    {"-codepage", OPT_CODE_PAGE, "Missing value for -c option.\n"},
+    {"-dump", OPT_DUMP, nullptr},
+    {"-f", OPT_FOR, "Missing value for -for option.\n"},
+    {"-for", OPT_FOR, "Missing value for -for option.\n"},
+    {"-gc", OPT_GLYPH_CHECK, nullptr},
+    {"-glyphcheck", OPT_GLYPH_CHECK, nullptr},
+    {"-gl", OPT_GLYPH_LIST, nullptr},
+    {"-glyphlist", OPT_GLYPH_LIST, nullptr},
+    {"-h", OPT_HEADER, "Missing value for -h option.\n"},
+    {"-header", OPT_HEADER, "Missing value for -h option.\n"},
+    {"-l", OPT_LANGUAGE, "Missing value for -l option.\n"},
+    {"-language", OPT_LANGUAGE, "Missing value for -l option.\n"},
+    {"-new", OPT_NEW, nullptr},
+    {"-o", OPT_OUTPUT, "Missing value for -o option.\n"},
+    {"-v", OPT_VERBOSE, nullptr},
+    {"-verbose", OPT_VERBOSE, nullptr},
+};
+
+constexpr const char USAGE[] =
+    "Resource file compilation program\n"
+    "usage is: tabforge [options] <source>\n"
+    "options are:\n"
+    "\t[-c|codepage] <what> specify a code page\n"
+    "\t[-dump]\t\tdump an existing file\n"
+    "\t[-f|for] <what>\tconfiguration to convert for\n"
+    "\t[-gc|glyphcheck] check glyph abbrevs to see if they were defined\n"
+    "\t[-gl|glyphlist] list glyph abbrevs as encountered\n"
+    "\t[-h|header] <file> specifies an alternate header file\n"
+    "\t[-l|language] <what> specify a language\n"
+    "\t[-new]\t\tbuild a new header file\n"
+    "\t[-o] <file>\tspecifies an alternate output file\n"
+    "\t[-v|verbose]\tbe verbose about what you are doing\n"
+    "%s";
+
+// Longest file name the two name fields hold.
+constexpr size_t NAME_MAX_LENGTH = sizeof(Settings::header_name) - 1;
+
+// The driver's state: the settings and what the compile owns.
+struct DriverState {
+  Settings settings;                // the settings of this run
+  const char* header_value;         // -h value until the names are derived, or nullptr
+  const char* output_value;         // -o value until the names are derived, or nullptr
+  char record[TOKEN_RECORD_SIZE];   // the token record of the compile
+};
+
+DriverState st;
+
+size_t length_of(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') n++;
+  return n;
+}
+
+void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
+
+// The option spelled exactly as arg (ignoring case), or nullptr.
+const Option* find_option(const char* arg) {
+  for (const Option& o : OPTIONS)
+    if (text_equal_nocase(arg, o.spelling)) return &o;
+  return nullptr;
+}
+
+// Applies a value option's value or a flag option.
+void apply_option(OptionAction action, const char* value) {
+  Settings& s = st.settings;
+  switch (action) {
+    case OPT_CODE_PAGE: s.code_page = value; break;
+    case OPT_DUMP: s.dump_mode = true; break;
+    case OPT_FOR: s.config_char = static_cast<char>(ch_to_lower(static_cast<unsigned char>(value[0]))); break;
+    case OPT_GLYPH_CHECK: s.glyph_check = true; break;
+    case OPT_GLYPH_LIST: s.glyph_list = true; break;
+    case OPT_HEADER: st.header_value = value; break;
+    case OPT_LANGUAGE: s.language = value; break;
+    case OPT_NEW: s.new_header = true; break;
+    case OPT_OUTPUT: st.output_value = value; break;
+    case OPT_VERBOSE: s.verbose = true; break;
+  }
+}
+
+// Walks the arguments after the program name; false after a report.
+bool parse_arguments(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    const Option* o = find_option(arg);
+    if (o != nullptr) {
+      if (o->missing == nullptr) {
+        apply_option(o->action, nullptr);
+        continue;
+      }
+      if (i + 1 >= argc) {
+        msg_error(o->missing);
+        return false;
+      }
+      apply_option(o->action, argv[++i]);
+      continue;
+    }
+    if (arg[0] == '-' && arg[1] != '\0') {
+      msg_print("Unknown option '%s'.\n", arg);
+      print_usage();
+      return false;
+    }
+    st.settings.source_name = arg;
+  }
+  return true;
+}
+
+// The checks of the parsed settings, in their fixed order.
+bool check_settings() {
+  const Settings& s = st.settings;
+  if (s.dump_mode && s.new_header) {
+    msg_error("You may not supply both -dump and -new.\n");
+    return false;
+  }
+  if (s.source_name == nullptr) {
+    msg_error("You must specify an input file.\n");
+    return false;
+  }
+  if (!s.dump_mode && s.config_char == 0) {
+    msg_error("You must use -f to specify a system to compile for.\n");
+    return false;
+  }
+  return true;
+}
+
+// Fills field with the given value unchanged, or else with the source name
+// and the extension ext. A name that does not fit the field is refused
+// before anything is written to it.
+bool derive_name(char* field, const char* given, const char* ext) {
+  const char* from = given != nullptr ? given : st.settings.source_name;
+  size_t length = given != nullptr ? length_of(from) : fname_ext_length(from, ext, true);
+  if (length_of(from) > NAME_MAX_LENGTH || length > NAME_MAX_LENGTH) {
+    msg_error("File name '%s' is too long.\n", from);
+    return false;
+  }
+  text_copy(field, from);
+  if (given == nullptr) fname_set_ext(field, ext, true);
+  return true;
+}
+
+void print_summary() {
+  msg_print("%d tables, largest has %d entries, %d entries, %d labels, %d bytes\n", image_open_table(),
+            image_largest(), image_total(), label_count(), image_position());
+}
+
+}  // namespace
+
+int tabforge_main(int argc, char** argv) {
+  settings_reset();
+  if (argc < 3) {
+    print_usage();
+    return 1;
+  }
+  if (!parse_arguments(argc, argv) || !check_settings()) return 1;
+  if (!derive_name(st.settings.header_name, st.header_value, "h")) return 1;
+  if (!derive_name(st.settings.output_name, st.output_value, "ri")) return 1;
+  if (st.settings.dump_mode) {
+    resfile_dump();
+    return 1;
+  }
+  return compile_source() ? 0 : 1;
+}
+
+bool compile_source() {
+  parser_reset();
+  glyph_reset();
+  if (!source_open(st.settings.source_name)) {
+    msg_error("Cannot open the source file '%s'.\n", st.settings.source_name);
+    return false;
+  }
+  if (!header_open()) return false;
+  if (!image_create()) return false;
+  source_set_comment('#');
+
+  int result = PARSE_GO_ON;
+  while (result == PARSE_GO_ON) {
+    char* text = st.record + 1;
+    switch (token_next(st.record)) {
+      case TOKEN_END: result = 1; break;
+      case TOKEN_STRING: result = parse_string(text); break;
+      case TOKEN_WORD: result = parse_token(text); break;
+      default: result = PARSE_ERROR; break;
+    }
+  }
+
+  source_close();
+  header_close();
+  if (!image_write()) return false;
+  if (result != 1) return false;
+  print_summary();
+  return true;
+}
+
+const Settings& settings() { return st.settings; }
+
+Settings& settings_edit() { return st.settings; }
+
+void settings_reset() {
+  st.settings = Settings{};
+  st.header_value = nullptr;
+  st.output_value = nullptr;
+}
