@@ -1,0 +1,333 @@
+// The resource file loader, its read operations and the -dump listing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "dump.h"
+#include "e2e.h"
+#include "fmt.h"
+#include "text.h"
+
+namespace {
+
+std::string captured_out;
+std::string captured_err;
+
+int capture(int handle, const void* buffer, int count) {
+  (handle == 2 ? captured_err : captured_out).append(static_cast<const char*>(buffer), count);
+  return count;
+}
+
+// The header of a file: significator, version, table count and 65 slots.
+std::string header(int tables, const std::vector<int>& slots) {
+  std::string h = bytes({0xfa, 0x01, tables & 0xff, tables >> 8});
+  for (int s : slots) h += bytes({s & 0xff, s >> 8});
+  h += std::string(134 - h.size(), '\0');
+  return h;
+}
+
+// The 146-byte file of one table: entry 0 the number 5, entry 1 "AB".
+std::string worked_example() {
+  return header(1, {138}) +
+         bytes({0x05, 0x41, 0x42, 0x00, 0x03, 0x00, 0x86, 0x00, 0x87, 0x00, 0x8a, 0x00});
+}
+
+const char RULE[] = "\r\n========================================\r\n";
+
+const std::string WORKED_LISTING = std::string(RULE) +
+                                   "table 0 of 1:\r\n\r\n"
+                                   "entry 0 of 3  start  134  length   1  05\r\n"
+                                   "entry 1 of 3  start  135  length   3  41 42 00\r\n";
+
+class Dump : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    captured_out.clear();
+    captured_err.clear();
+    msg_set_writer(capture);
+    dir = make_scratch_dir();
+    path = dir + "/x.ri";
+    settings_reset();
+    ASSERT_TRUE(text_copy_bounded(settings_edit().output_name, sizeof settings().output_name,
+                                  path.c_str()));
+  }
+  void TearDown() override { msg_set_writer(nullptr); }
+
+  // Writes the file and lists it.
+  void dump(const std::string& file, bool verbose = false) {
+    write_file(path, file);
+    settings_edit().verbose = verbose;
+    captured_out.clear();
+    captured_err.clear();
+    resfile_dump();
+  }
+
+  // The damage message for the file under test.
+  std::string damaged(const std::string& what) {
+    return "Resource file " + path + " is damaged: " + what + ".\r\n";
+  }
+
+  std::string dir;
+  std::string path;
+};
+
+TEST_F(Dump, WorkedExample) {
+  dump(worked_example());
+  EXPECT_EQ(captured_out, WORKED_LISTING);
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Dump, WorkedExampleVerbose) {
+  dump(worked_example(), true);
+  std::string expected =
+      "0: fa significator\r\n"
+      "1: 01 version\r\n"
+      "2: 01 00\t1 num tables\r\n"
+      "4 / table 0: 8a 00\t138\r\n";
+  for (int offset = 6; offset <= 132; offset += 2)
+    expected += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
+  expected += WORKED_LISTING;
+  EXPECT_EQ(captured_out, expected);
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Dump, VerboseSlotWordsPrintSigned) {
+  // A table count of 0x8001 is shown by the header lines as a signed word;
+  // the listing then refuses it.
+  std::string file = header(0, {0xfffe}) + std::string(2, '\0');
+  file[2] = 0x01;
+  file[3] = static_cast<char>(0x80);
+  dump(file, true);
+  std::string expected =
+      "0: fa significator\r\n"
+      "1: 01 version\r\n"
+      "2: 01 80\t-32767 num tables\r\n"
+      "4 / table 0: fe ff\t-2\r\n";
+  for (int offset = 6; offset <= 132; offset += 2)
+    expected += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
+  EXPECT_EQ(captured_out, expected);
+  EXPECT_EQ(captured_err, damaged("the table count 32769 is too large"));
+}
+
+TEST_F(Dump, EntriesOfEveryLengthAndAnEmptyTable) {
+  // Table 0: entries of length 0 (134), 1 (134: 05), 2 (135: ff ff),
+  // 2 (137: 34 12) and 3 (139: 41 42 00); its directory at 142 holds
+  // count 6, the five offsets and the end offset 142. Table 1 has no
+  // entries: its directory at 156 is the word 0.
+  std::string file = header(2, {142, 156}) +
+                     bytes({0x05, 0xff, 0xff, 0x34, 0x12, 0x41, 0x42, 0x00,
+                            0x06, 0x00, 0x86, 0x00, 0x86, 0x00, 0x87, 0x00, 0x89, 0x00, 0x8b, 0x00,
+                            0x8e, 0x00, 0x00, 0x00});
+  ASSERT_EQ(file.size(), 158u);
+  dump(file);
+  EXPECT_EQ(captured_out, std::string(RULE) +
+                              "table 0 of 2:\r\n\r\n"
+                              "entry 0 of 6  start  134  length   0 \r\n"
+                              "entry 1 of 6  start  134  length   1  05\r\n"
+                              "entry 2 of 6  start  135  length   2  ff ff  #-1\r\n"
+                              "entry 3 of 6  start  137  length   2  34 12  #4660\r\n"
+                              "entry 4 of 6  start  139  length   3  41 42 00\r\n" +
+                              RULE + "table 1 of 2:\r\n\r\n");
+  EXPECT_EQ(captured_err, "");
+
+  // The read operations on the same file.
+  ASSERT_EQ(resfile_load(path.c_str()), 0);
+  EXPECT_EQ(resfile_value(-1, -1), 2);
+  EXPECT_EQ(resfile_value(0, -1), 6);
+  EXPECT_EQ(resfile_value(1, -1), 0);
+  EXPECT_EQ(resfile_value(0, 1), 5);
+  EXPECT_EQ(resfile_value(0, 2), 0xffff);
+  EXPECT_EQ(resfile_value(0, 3), 0x1234);
+  EXPECT_EQ(resfile_value(0, 4), 0x4241);  // a longer entry gives its first word
+  int length = -1;
+  EXPECT_EQ(resfile_locate(-1, 7, &length), 2);
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(resfile_locate(0, -1, &length), 6);
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(resfile_locate(0, 4, &length), 139);
+  EXPECT_EQ(length, 3);
+  // Past the last entry the index stops at the end offset: length 0.
+  EXPECT_EQ(resfile_locate(0, 5, &length), 142);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(resfile_locate(0, 200, &length), 142);
+  EXPECT_EQ(length, 0);
+  // A table past the last is clamped to the last one.
+  EXPECT_EQ(resfile_locate(9, -1, &length), 0);
+  EXPECT_EQ(resfile_locate(-5, -1, &length), 2);
+}
+
+TEST_F(Dump, DirectoryWordClamping) {
+  write_file(path, worked_example());
+  ASSERT_EQ(resfile_load(path.c_str()), 0);
+  struct Case {
+    int offset, index, word;
+  };
+  const Case cases[] = {
+      {2, -1, 1},  {2, -9, 1},  {2, 0, 138}, {2, 5, 138},
+      {138, -1, 3}, {138, -2, 3}, {138, 0, 134}, {138, 1, 135}, {138, 2, 138}, {138, 3, 138},
+      {138, 32767, 138},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << c.offset << " index " << c.index);
+    EXPECT_EQ(resfile_dir_word(c.offset, c.index), c.word);
+  }
+  EXPECT_EQ(resfile_size(), 146);
+  EXPECT_EQ(resfile_data()[134], 5);
+}
+
+TEST_F(Dump, OneTableWithoutEntries) {
+  dump(header(1, {134}) + bytes({0, 0}));
+  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Dump, FilesThatAreRefused) {
+  std::string bad_significator = worked_example();
+  bad_significator[0] = static_cast<char>(0xfb);
+  std::string bad_version = worked_example();
+  bad_version[1] = 2;
+  const std::string files[] = {
+      header(0, {}),                    // 134 bytes: no tables
+      worked_example().substr(0, 10),   // far too short
+      "",                               // empty
+      bad_significator,
+      bad_version,
+  };
+  const std::string message = "Unable to load resource file " + path + "\r\n";
+  for (const std::string& file : files) {
+    SCOPED_TRACE(testing::Message() << "size " << file.size());
+    dump(file, true);
+    EXPECT_EQ(captured_out, "");
+    EXPECT_EQ(captured_err, message);
+    EXPECT_EQ(resfile_load(path.c_str()), -1);
+  }
+  // The smallest file taken has 135 bytes.
+  dump(header(0, {}) + bytes({0x77}));
+  EXPECT_EQ(captured_out, "");
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Dump, MissingFileIsRefused) {
+  resfile_dump();
+  EXPECT_EQ(captured_out, "");
+  EXPECT_EQ(captured_err, "Unable to load resource file " + path + "\r\n");
+  EXPECT_EQ(resfile_size(), 0);
+}
+
+TEST_F(Dump, OnlyTheFirst16384BytesAreLoaded) {
+  // The worked example followed by filler up to 20000 bytes lists as before.
+  dump(worked_example() + std::string(20000 - 146, '\x99'));
+  EXPECT_EQ(captured_out, WORKED_LISTING);
+  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(resfile_size(), 16384);
+
+  // An entry that runs past byte 16384 is past the loaded bytes, even though
+  // the file goes on: one table, entry 0 from 134 to the end offset 16386,
+  // whose directory the file holds at 140.
+  std::string file = header(1, {136}) + bytes({0xaa, 0xbb, 0x02, 0x00, 0x86, 0x00, 0x02, 0x40});
+  file += std::string(20000 - file.size(), '\0');
+  dump(file);
+  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
+  EXPECT_EQ(captured_err, damaged("table 0 entry 0 lies outside the file"));
+}
+
+TEST_F(Dump, EntryEndingAtTheLastLoadedByte) {
+  // One entry filling the file up to byte 16384; its directory sits at 134,
+  // before the data: count 2, offset 140, end 16384.
+  std::string file = header(1, {134}) + bytes({0x02, 0x00, 0x8c, 0x00, 0x00, 0x40});
+  file += std::string(16384 - file.size(), '\x01');
+  dump(file);
+  std::string expected = std::string(RULE) + "table 0 of 1:\r\n\r\n" +
+                         "entry 0 of 2  start  140  length 16244 ";
+  for (int k = 0; k < 16244; k++) expected += " 01";
+  expected += "\r\n";
+  EXPECT_EQ(captured_out, expected);
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Dump, DamagedFilesStopTheListing) {
+  struct Case {
+    const char* what;   // the fault
+    int offset;         // where the worked example is changed
+    int word;           // the word written there
+    const char* listed; // entry lines printed before the fault
+    const char* message;
+  };
+  const std::string heading = std::string(RULE) + "table 0 of 1:\r\n\r\n";
+  const std::string entry0 = "entry 0 of 3  start  134  length   1  05\r\n";
+  const Case cases[] = {
+      {"slot far past the end", 4, 0x2000, "", "table 0 lies outside the file"},
+      {"slot on the last byte", 4, 145, "", "table 0 lies outside the file"},
+      {"slot whose directory runs past the end", 4, 144, "",
+       "the entry directory of table 0 is too large"},
+      {"count word past the loaded directory", 138, 4, "",
+       "the entry directory of table 0 is too large"},
+      {"huge count word", 138, 0xffff, "", "the entry directory of table 0 is too large"},
+      {"entry start past the end", 140, 0x0200, "", "table 0 entry 0 lies outside the file"},
+      {"end before start", 142, 0x0080, "", "table 0 entry 0 ends before it starts"},
+      {"end offset past the end", 144, 0x1000, "entry 0", "table 0 entry 1 lies outside the file"},
+      {"end offset one past the end", 144, 147, "entry 0", "table 0 entry 1 lies outside the file"},
+      {"table count too large", 2, 65, nullptr, "the table count 65 is too large"},
+      {"huge table count", 2, 0xffff, nullptr, "the table count 65535 is too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = worked_example();
+    file[c.offset] = static_cast<char>(c.word & 0xff);
+    file[c.offset + 1] = static_cast<char>(c.word >> 8);
+    dump(file);
+    std::string listed = c.listed == nullptr ? "" : heading + (*c.listed ? entry0 : "");
+    EXPECT_EQ(captured_out, listed);
+    EXPECT_EQ(captured_err, damaged(c.message));
+  }
+}
+
+TEST_F(Dump, EntryEndingExactlyAtTheFileEndIsWhole) {
+  // The end offset 146 equals the file size: entry 1 has length 11 and
+  // reaches the last byte. Not damaged.
+  std::string file = worked_example();
+  file[144] = static_cast<char>(146);
+  dump(file);
+  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n" +
+                              "entry 0 of 3  start  134  length   1  05\r\n"
+                              "entry 1 of 3  start  135  length  11  41 42 00 03 00 86 00 87 00 "
+                              "92 00\r\n");
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Dump, TruncatedDirectory) {
+  // The worked example cut after its entry 1 offset: the end offset is gone.
+  dump(worked_example().substr(0, 144));
+  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
+  EXPECT_EQ(captured_err, damaged("the entry directory of table 0 is too large"));
+}
+
+TEST_F(Dump, DamageInALaterTableKeepsTheEarlierListing) {
+  // 64 tables named, but only table 0 exists: the empty slot 1 points at
+  // offset 0, where the word 01fa is read as a count of 506.
+  std::string file = worked_example();
+  file[2] = 64;
+  dump(file);
+  std::string expected = WORKED_LISTING;
+  expected.replace(expected.find("of 1:"), 5, "of 64:");
+  expected += std::string(RULE) + "table 1 of 64:\r\n\r\n";
+  EXPECT_EQ(captured_out, expected);
+  EXPECT_EQ(captured_err, damaged("the entry directory of table 1 is too large"));
+}
+
+TEST_F(Dump, ProgramListsAndEndsWithStatusOne) {
+  write_file(dir + "/x.ri", worked_example());
+  RunResult r = run_program(TABFORGE_EXE, {"-dump", "x.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, WORKED_LISTING);
+  EXPECT_EQ(r.err, "");
+
+  r = run_program(TABFORGE_EXE, {"-dump", "y.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Unable to load resource file y.ri\r\n");
+}
+
+}  // namespace
