@@ -330,4 +330,17 @@ TEST_F(Dump, ProgramListsAndEndsWithStatusOne) {
   EXPECT_EQ(r.err, "Unable to load resource file y.ri\r\n");
 }
 
+TEST_F(Dump, CompiledFileListsAsItWasBuilt) {
+  // The worked example as a source: one labelled table, the number 5 and the
+  // string AB.
+  write_file(dir + "/x.src", "table MAIN\n- 5\n- \"AB\"\n");
+  RunResult compiled = run_program(TABFORGE_EXE, {"-f", "a", "-new", "x.src"}, dir);
+  EXPECT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(read_file(dir + "/x.ri"), worked_example());
+  RunResult r = run_program(TABFORGE_EXE, {"-dump", "x.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, WORKED_LISTING);
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
