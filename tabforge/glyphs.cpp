@@ -1,10 +1,209 @@
-// STUB
+// Glyph definitions for the 4 x 6 pixel font, their two-character aliases,
+// the elements of list8 and list16 values, and the "?" and "!" selectors
+// that make a list element or a glyph item depend on the configuration.
 #include "glyphs.h"
-namespace { unsigned char map[FONT_MAP_SIZE]; char al[3]; }
-void glyph_reset() {}
-int glyph_step(int, int, char*) { return 0; }
-int glyph_row(const char*) { return -1; }
-void list_begin() {}
-int list_value(int, char*) { return 0; }
-const unsigned char* glyph_font_map() { return map; }
-const char* glyph_alias(int) { return al; }
+
+#include <cstdint>
+#include <cstring>
+
+#include "driver.h"
+#include "fmt.h"
+#include "image.h"
+#include "labels.h"
+#include "parser.h"
+#include "reader.h"
+#include "text.h"
+
+namespace {
+
+constexpr int GLYPH_COUNT = 256;
+constexpr int GLYPH_BYTES = 3;  // six 4-bit rows, two to a byte
+
+struct GlyphRecord {
+  unsigned char font_map[FONT_MAP_SIZE];   // glyph c at bytes 3c to 3c + 2
+  char aliases[GLYPH_COUNT][2];            // alias of glyph c; zeros for none
+  int cursor;                              // font-map byte the next line pair fills
+  bool list_begun;                         // the list being read has begun its entry
+  char dropped[TOKEN_MAX + 2 + 1];         // record of an item a selector drops
+};
+
+GlyphRecord G = {};
+
+// Returned by glyph_alias for a code outside 0 to 255: no alias.
+const char NO_ALIAS[2] = {0, 0};
+
+void report_wild_pointer() {
+  msg_error("%s line %d: INTERNAL ERROR: wild pointer %d\n", src_file_name(), src_line(),
+            G.cursor / GLYPH_BYTES);
+}
+
+// A "?" or "!" selector in a list or a glyph definition: either the next
+// item is kept (handled as usual by the next call) or read here and dropped,
+// unexamined, whatever its kind.
+int skip_selector(const char* token) {
+  bool not_selected = true;
+  if (!selector_match(token, &not_selected)) return PARSE_ERROR;
+  const bool drop = (token[0] == '?') ? not_selected : !not_selected;
+  if (!drop) return PARSE_GO_ON;
+  if (token_next(G.dropped) == TOKEN_END) {
+    msg_error("%s line %d: missing data.\n", src_file_name(), src_line());
+    return PARSE_ERROR;
+  }
+  return PARSE_GO_ON;
+}
+
+bool is_selector(const char* text) { return text[0] == '?' || text[0] == '!'; }
+
+// A number, or else the value of a label defined earlier; false after both
+// failed (label_lookup has reported).
+bool number_or_label(const char* text, int16_t* value) {
+  uint16_t number = 0;
+  if (num_parse(text, &number)) {
+    *value = static_cast<int16_t>(number);
+    return true;
+  }
+  return label_lookup(text, value);
+}
+
+// Step 1: the glyph code; the cursor moves to its bitmap.
+int glyph_code(const char* text) {
+  int16_t value = 0;
+  if (!number_or_label(text, &value)) {
+    msg_error("%s line %d: invalid value '%s':\nmust be number or symbol.\n", src_file_name(), src_line(),
+              text);
+    return PARSE_ERROR;
+  }
+  if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
+  const int code = value & 0xff;
+  // Negative codes wrap without a word.
+  if (value >= GLYPH_COUNT) {
+    msg_error("%s line %d: WARNING: value '%d' is >= 256, %d used.\n", src_file_name(), src_line(),
+              static_cast<int>(value), code);
+  }
+  G.cursor = GLYPH_BYTES * code;
+  parser_set_state(EXPGLYPH2);
+  return PARSE_GO_ON;
+}
+
+// Step 2: the alias; an empty one keeps what the code had.
+int glyph_alias_string(const char* text) {
+  const size_t length = std::strlen(text);
+  if (length != 0) {
+    if (length != 2) {
+      msg_error("%s line %d: glyph abbrev '%s' is not 2 characters long.\n", src_file_name(), src_line(),
+                text);
+      return PARSE_ERROR;
+    }
+    const int code = G.cursor / GLYPH_BYTES;
+    if (G.cursor < 0 || code >= GLYPH_COUNT) {
+      report_wild_pointer();
+      return PARSE_ERROR;
+    }
+    G.aliases[code][0] = text[0];
+    G.aliases[code][1] = text[1];
+  }
+  parser_set_state(EXPGLYPH3);
+  return PARSE_GO_ON;
+}
+
+// Steps 3 to 8: glyph lines 1 to 6. An odd line starts its byte afresh, an
+// even line completes it and moves the cursor on.
+int glyph_line(int step, const char* text) {
+  const int row = glyph_row(text);
+  if (row < 0) return PARSE_ERROR;
+  // Only a caller that skips the code step can get here with the cursor
+  // past the map; nothing is written there.
+  if (G.cursor < 0 || G.cursor >= FONT_MAP_SIZE) {
+    report_wild_pointer();
+    return PARSE_ERROR;
+  }
+  unsigned char& byte = G.font_map[G.cursor];
+  if (step % 2 == 1) {
+    byte = static_cast<unsigned char>(row << 4);
+  } else {
+    byte = static_cast<unsigned char>((byte & 0xf0) | row);
+    G.cursor++;
+  }
+  parser_set_state(step == 8 ? EXPTABLE : EXPGLYPH1 + step);
+  return PARSE_GO_ON;
+}
+
+// Appends one list element: the first begins the list's entry.
+bool list_put(int width, int value) {
+  if (!G.list_begun) {
+    G.list_begun = true;
+    return image_put_entry_value(width, value);
+  }
+  return image_put_value(width, value);
+}
+
+}  // namespace
+
+void glyph_reset() {
+  std::memset(G.font_map, 0, sizeof G.font_map);
+  std::memset(G.aliases, 0, sizeof G.aliases);
+  G.cursor = 0;
+  G.list_begun = false;
+  G.dropped[0] = 0;
+}
+
+int glyph_step(int step, int kind, char* text) {
+  const bool token = (kind == TOKEN_WORD);
+  if (token && is_selector(text)) return skip_selector(text);
+  if (token) {
+    if (step == 1) return glyph_code(text);
+    msg_error("%s line %d: got '%s' when expecting glyph abbrev or line.\n", src_file_name(), src_line(),
+              text);
+    return PARSE_ERROR;
+  }
+  if (step == 1) {
+    msg_error("%s line %d: got string when expecting number.\n", src_file_name(), src_line());
+    return PARSE_ERROR;
+  }
+  if (step == 2) return glyph_alias_string(text);
+  if (step >= 3 && step <= 8) return glyph_line(step, text);
+  return PARSE_ERROR;
+}
+
+int glyph_row(const char* text) {
+  if (std::strlen(text) != 4) {
+    msg_error("%s line %d: glyph line '%s' is not 4 characters long.\n", src_file_name(), src_line(), text);
+    return -1;
+  }
+  int row = 0;
+  for (int i = 0; i < 4; i++) row = row * 2 + (text[i] == ' ' ? 0 : 1);
+  return row;
+}
+
+void list_begin() { G.list_begun = false; }
+
+int list_value(int width, char* token) {
+  if (std::strcmp(token, ".") == 0) {
+    parser_set_state(EXPENTNAME);
+    return PARSE_GO_ON;
+  }
+  if (is_selector(token)) return skip_selector(token);
+  if (text_equal_nocase(token, "fontmap")) {
+    if (settings().verbose) msg_print("value fontmap\n");
+    // Single bytes whatever the width of the list.
+    for (int i = 0; i < FONT_MAP_SIZE; i++) {
+      if (!list_put(WIDTH_BYTE, G.font_map[i])) return PARSE_ERROR;
+    }
+    return PARSE_GO_ON;
+  }
+  int16_t value = 0;
+  if (!number_or_label(token, &value)) {
+    msg_error("%s line %d: invalid value '%s':\nMust be number or label.\n", src_file_name(), src_line(),
+              token);
+    return PARSE_ERROR;
+  }
+  if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
+  return list_put(width, value) ? PARSE_GO_ON : PARSE_ERROR;
+}
+
+const unsigned char* glyph_font_map() { return G.font_map; }
+
+const char* glyph_alias(int code) {
+  if (code < 0 || code >= GLYPH_COUNT) return NO_ALIAS;
+  return G.aliases[code];
+}

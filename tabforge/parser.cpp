@@ -1,8 +1,264 @@
-// STUB
+// The statement parser: one state machine, fed one item at a time by the
+// compile driver, that turns tables, entries, values, glyph definitions and
+// includes into the resource image. Skip selectors ("_" alternatives) decide
+// which value an entry keeps for the configuration being compiled.
 #include "parser.h"
-void parser_reset() {}
-int parse_string(char*) { return 0; }
-int parse_token(char*) { return 0; }
-bool selector_match(const char*, bool* n) { *n = true; return true; }
-int parser_state() { return 0; }
-void parser_set_state(int) {}
+
+#include <cstdint>
+#include <cstring>
+
+#include "driver.h"
+#include "escapes.h"
+#include "fmt.h"
+#include "glyphs.h"
+#include "image.h"
+#include "labels.h"
+#include "reader.h"
+#include "text.h"
+
+namespace {
+
+// Names of the states, indexed by their value, for the verbose trace.
+const char* const STATE_NAMES[] = {
+    "EXPTABLE",   "EXPTABNAME", "EXPENTNAME", "EXPENTVAL", "EXPENTKEYVAL", "EXPENTLIST8",
+    "EXPENTLIST16", "SKIPENTVAL", "SKIPLIST", "EXPINCLUDE", "EXPGLYPH1", "EXPGLYPH2",
+    "EXPGLYPH3",  "EXPGLYPH4",  "EXPGLYPH5",  "EXPGLYPH6", "EXPGLYPH7",    "EXPGLYPH8",
+};
+constexpr int STATE_COUNT = static_cast<int>(sizeof STATE_NAMES / sizeof STATE_NAMES[0]);
+
+struct ParserRecord {
+  int state;             // the current ParserState
+  bool entry_has_value;  // the entry being read has stored its value
+};
+
+ParserRecord P = {EXPTABLE, false};
+
+bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+
+// The state's trace name; a state outside the table (never set by this
+// program) shows as "?" rather than reading past it.
+const char* state_name() {
+  return (P.state >= 0 && P.state < STATE_COUNT) ? STATE_NAMES[P.state] : "?";
+}
+
+int flag_letter() { return P.entry_has_value ? 't' : 'f'; }
+
+// Reports an item that the state does not accept: format names the
+// position and then the item text. The result for the driver.
+int reject(const char* format, const char* text) {
+  msg_error(format, src_file_name(), src_line(), text);
+  return PARSE_ERROR;
+}
+
+// A keyword that begins a statement: moves to its state; false for others.
+bool statement_keyword(const char* text) {
+  if (is(text, "table") || is(text, "menu")) {
+    P.state = EXPTABNAME;
+  } else if (is(text, "glyph")) {
+    P.state = EXPGLYPH1;
+  } else if (is(text, "include")) {
+    P.state = EXPINCLUDE;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The include statement's file name: reading goes on in that file.
+int include_file(const char* text) {
+  if (settings().verbose) msg_print("including file %s\n", text);
+  // The reader keeps the place of one including file only.
+  if (source_in_include()) {
+    msg_error("%s line %d: include files cannot be nested.\n", src_file_name(), src_line());
+    return PARSE_ERROR;
+  }
+  if (!source_include(text)) {
+    msg_error("Cannot open the source file '%s'.\n", text);
+    return PARSE_ERROR;
+  }
+  // Opening a file clears the comment character.
+  source_set_comment('#');
+  P.state = EXPTABLE;
+  return PARSE_GO_ON;
+}
+
+// An entry value given as a number, or else as the name of a label.
+int number_value(const char* text) {
+  uint16_t number = 0;
+  int16_t value = 0;
+  if (num_parse(text, &number)) {
+    value = static_cast<int16_t>(number);
+  } else if (!label_lookup(text, &value)) {
+    msg_error("%s line %d: invalid value '%s':\nmust be number, symbol, or 'key' or string.\n",
+              src_file_name(), src_line(), text);
+    return PARSE_ERROR;
+  }
+  if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
+  if (!image_put_entry_value(WIDTH_AUTO, value)) return PARSE_ERROR;
+  P.entry_has_value = true;
+  P.state = EXPENTNAME;
+  return PARSE_GO_ON;
+}
+
+int string_in_value(char* text) {
+  if (settings().verbose) msg_print("value string '%s'\n", text);
+  const int length = static_cast<int>(std::strlen(text));
+  if (!image_put_entry_bytes(reinterpret_cast<const unsigned char*>(text), length + 1)) {
+    return PARSE_ERROR;
+  }
+  P.entry_has_value = true;
+  P.state = EXPENTNAME;
+  return PARSE_GO_ON;
+}
+
+int key_value(char* text) {
+  if (settings().verbose) msg_print("value key '%s'\n", text);
+  const int n = key_encode(text);
+  // A ^! label that was not found has been reported: nothing is stored.
+  if (n < 0) return PARSE_ERROR;
+  if (!image_put_entry_bytes(reinterpret_cast<const unsigned char*>(text), n)) return PARSE_ERROR;
+  P.entry_has_value = true;
+  P.state = EXPENTNAME;
+  return PARSE_GO_ON;
+}
+
+// A "_" alternative in front of an entry value.
+int alternative(const char* text, bool in_value) {
+  // After a stored value every further alternative is dropped unexamined.
+  if (!in_value && P.entry_has_value) {
+    P.state = SKIPENTVAL;
+    return PARSE_GO_ON;
+  }
+  bool not_selected = true;
+  if (!selector_match(text, &not_selected)) return PARSE_ERROR;
+  if (in_value) P.entry_has_value = false;
+  P.state = not_selected ? SKIPENTVAL : EXPENTVAL;
+  return PARSE_GO_ON;
+}
+
+}  // namespace
+
+void parser_reset() {
+  P.state = EXPTABLE;
+  P.entry_has_value = false;
+}
+
+int parser_state() { return P.state; }
+
+void parser_set_state(int state) { P.state = state; }
+
+bool selector_match(const char* token, bool* not_selected) {
+  const int config = static_cast<unsigned char>(settings().config_char);
+  for (const char* p = token + 1;; p++) {
+    const int c = static_cast<unsigned char>(*p);
+    if (c == 0) {
+      *not_selected = true;
+      return true;
+    }
+    if (c == '*') {
+      *not_selected = false;
+      return true;
+    }
+    if (!ch_is_lower(c)) {
+      msg_error("%s line %d: invalid skip selector character '%c'.\n", src_file_name(), src_line(), c);
+      return false;
+    }
+    if (c == config) {
+      *not_selected = false;
+      return true;
+    }
+  }
+}
+
+int parse_string(char* text) {
+  if (!string_expand(text)) return PARSE_ERROR;
+  if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
+  switch (P.state) {
+    case EXPTABLE:
+      return reject("%s line %d: Unexpected quoted string\n'%s', expecting 'table' or 'menu'.\n", text);
+    case EXPTABNAME:
+      return reject("%s line %d: Unexpected quoted string\n'%s', expecting table name.\n", text);
+    case EXPENTNAME:
+      return reject("%s line %d: Unexpected quoted string\n'%s', expecting entry name.\n", text);
+    case EXPENTVAL:
+      return string_in_value(text);
+    case EXPENTKEYVAL:
+      return key_value(text);
+    case EXPENTLIST8:
+      return reject("%s line %d: Unexpected quoted string\n'%s', expecting list8 value.\n", text);
+    case EXPENTLIST16:
+      return reject("%s line %d: Unexpected quoted string\n'%s', expecting list16 value.\n", text);
+    case SKIPENTVAL:
+      P.state = EXPENTNAME;
+      return PARSE_GO_ON;
+    case SKIPLIST:
+      return reject("%s line %d: Unexpected quoted string\n'%s', expecting list value.\n", text);
+    case EXPINCLUDE:
+      return include_file(text);
+    default:
+      if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
+        return glyph_step(P.state - (EXPGLYPH1 - 1), TOKEN_STRING, text);
+      }
+      return PARSE_ERROR;
+  }
+}
+
+int parse_token(char* text) {
+  if (settings().verbose) msg_print("%s token '%s' %c\n", state_name(), text, flag_letter());
+  switch (P.state) {
+    case EXPTABLE:
+      if (statement_keyword(text)) return PARSE_GO_ON;
+      // This one message goes to standard output.
+      msg_print("%s line %d: got '%s' when expecting keyword.\n", src_file_name(), src_line(), text);
+      return PARSE_ERROR;
+    case EXPTABNAME:
+      if (!label_define_table(text, "table")) return PARSE_ERROR;
+      P.state = EXPENTNAME;
+      return PARSE_GO_ON;
+    case EXPENTNAME:
+      if (text[0] == '_') return alternative(text, false);
+      if (statement_keyword(text)) return PARSE_GO_ON;
+      if (!label_define_entry(text)) return PARSE_ERROR;
+      P.entry_has_value = false;
+      P.state = EXPENTVAL;
+      return PARSE_GO_ON;
+    case EXPENTVAL:
+      if (text[0] == '_') return alternative(text, true);
+      if (is(text, "key")) {
+        P.state = EXPENTKEYVAL;
+      } else if (is(text, "list8")) {
+        list_begin();
+        P.state = EXPENTLIST8;
+      } else if (is(text, "list16")) {
+        list_begin();
+        P.state = EXPENTLIST16;
+      } else {
+        return number_value(text);
+      }
+      return PARSE_GO_ON;
+    case EXPENTKEYVAL:
+      return reject("%s line %d: got '%s' when expecting quoted key sequence.\n", text);
+    case EXPENTLIST8:
+      return list_value(WIDTH_BYTE, text);
+    case EXPENTLIST16:
+      return list_value(WIDTH_WORD, text);
+    case SKIPENTVAL:
+      // "key" waits for its string; a list is dropped up to its ".".
+      if (is(text, "list8") || is(text, "list16")) {
+        P.state = SKIPLIST;
+      } else if (!is(text, "key")) {
+        P.state = EXPENTNAME;
+      }
+      return PARSE_GO_ON;
+    case SKIPLIST:
+      if (is(text, ".")) P.state = EXPENTNAME;
+      return PARSE_GO_ON;
+    case EXPINCLUDE:
+      return reject("%s line %d: got '%s' when expecting include string.\n", text);
+    default:
+      if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
+        return glyph_step(P.state - (EXPGLYPH1 - 1), TOKEN_WORD, text);
+      }
+      return PARSE_ERROR;
+  }
+}
