@@ -1,0 +1,499 @@
+// tabforge's command line and compile driver: the built program run in a
+// scratch directory, with both streams, the exit status and the files that
+// appear checked byte for byte; and the settings parse run in-process.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "e2e.h"
+#include "fmt.h"
+#include "version.h"
+
+namespace {
+
+// Every line feed of a message comes out as carriage return and line feed.
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string usage() {
+  return crlf(
+      "Resource file compilation program\n"
+      "usage is: tabforge [options] <source>\n"
+      "options are:\n"
+      "\t[-c|codepage] <what> specify a code page\n"
+      "\t[-dump]\t\tdump an existing file\n"
+      "\t[-f|for] <what>\tconfiguration to convert for\n"
+      "\t[-gc|glyphcheck] check glyph abbrevs to see if they were defined\n"
+      "\t[-gl|glyphlist] list glyph abbrevs as encountered\n"
+      "\t[-h|header] <file> specifies an alternate header file\n"
+      "\t[-l|language] <what> specify a language\n"
+      "\t[-new]\t\tbuild a new header file\n"
+      "\t[-o] <file>\tspecifies an alternate output file\n"
+      "\t[-v|verbose]\tbe verbose about what you are doing\n" +
+      std::string(VERSION_BLOCK));
+}
+
+RunResult tabforge(const std::vector<std::string>& args, const std::string& dir, const std::string& input = "") {
+  return run_program(TABFORGE_EXE, args, dir, input);
+}
+
+// The names in a directory, without "." and "..".
+std::set<std::string> dir_names(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.insert(n);
+  }
+  closedir(d);
+  return names;
+}
+
+// The 134-byte file header: significator, version, table count and the 65
+// table slots, of which the first ones are given.
+std::string file_header(int tables, std::initializer_list<int> slots) {
+  std::string h = bytes({0xFA, 0x01, tables & 0xFF, tables >> 8});
+  for (int s : slots) h += bytes({s & 0xFF, s >> 8});
+  h.resize(134, '\0');
+  return h;
+}
+
+// One table, no labels, one entry holding the number 5: the entry at 134,
+// its directory (count 2, offset 134, end 135) at 135.
+const char FIVE_SOURCE[] = "table - - 5\n";
+std::string five_file() { return file_header(1, {135}) + bytes({5, 2, 0, 134, 0, 135, 0}); }
+const char FIVE_SUMMARY[] = "1 tables, largest has 3 entries, 3 entries, 0 labels, 141 bytes\r\n";
+
+// --- Usage and unknown options ------------------------------------------
+
+TEST(DriverUsage, FewerThanTwoArgumentsPrintUsage) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  const std::vector<std::vector<std::string>> cases = {{}, {"prog.src"}, {"-dump"}, {"-f"}, {"-x"}, {""}};
+  for (const auto& args : cases) {
+    RunResult r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 1) << args.size();
+    EXPECT_EQ(r.out, usage());
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(dir_names(dir), std::set<std::string>{"prog.src"});
+}
+
+TEST(DriverUsage, VersionBlockBeginsWithTheVersion) {
+  EXPECT_EQ(std::string(VERSION_BLOCK).rfind("Version 2.4.", 0), 0u);
+  std::string v = VERSION_BLOCK;
+  ASSERT_FALSE(v.empty());
+  EXPECT_EQ(v.back(), '\n');
+}
+
+TEST(DriverUsage, UnknownOptionThenUsageOnStdout) {
+  std::string dir = make_scratch_dir();
+  struct Case {
+    std::vector<std::string> args;
+    std::string unknown;
+  };
+  const Case cases[] = {
+      {{"-x", "prog.src"}, "-x"},
+      // the walk stops at -x: the missing value of -c is never reached
+      {{"-x", "-c"}, "-x"},
+      {{"-f", "a", "-newer", "prog.src"}, "-newer"},
+      {{"prog.src", "--"}, "--"},
+      {{"-output", "x.ri", "prog.src"}, "-output"},  // -o has no long form
+      {{"-codepag", "437", "prog.src"}, "-codepag"},
+      {{"-dump", "-new", "-Q"}, "-Q"},  // before the checks of the settings
+  };
+  for (const Case& c : cases) {
+    RunResult r = tabforge(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.unknown;
+    EXPECT_EQ(r.out, "Unknown option '" + c.unknown + "'.\r\n" + usage()) << c.unknown;
+    EXPECT_EQ(r.err, "") << c.unknown;
+  }
+  EXPECT_TRUE(dir_names(dir).empty());
+}
+
+// --- Values, checks and their order ---------------------------------------
+
+TEST(DriverOptions, MissingValueMessages) {
+  std::string dir = make_scratch_dir();
+  struct Case {
+    const char* option;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"-c", "Missing value for -c option.\r\n"},     {"-codepage", "Missing value for -c option.\r\n"},
+      {"-CODEPAGE", "Missing value for -c option.\r\n"}, {"-f", "Missing value for -for option.\r\n"},
+      {"-for", "Missing value for -for option.\r\n"}, {"-F", "Missing value for -for option.\r\n"},
+      {"-h", "Missing value for -h option.\r\n"},     {"-header", "Missing value for -h option.\r\n"},
+      {"-l", "Missing value for -l option.\r\n"},     {"-Language", "Missing value for -l option.\r\n"},
+      {"-o", "Missing value for -o option.\r\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = tabforge({"prog.src", c.option}, dir);
+    EXPECT_EQ(r.status, 1) << c.option;
+    EXPECT_EQ(r.out, "") << c.option;
+    EXPECT_EQ(r.err, c.message) << c.option;
+  }
+  EXPECT_TRUE(dir_names(dir).empty());
+}
+
+TEST(DriverOptions, ChecksComeInTheirOrder) {
+  std::string dir = make_scratch_dir();
+  const std::string both = "You may not supply both -dump and -new.\r\n";
+  const std::string input = "You must specify an input file.\r\n";
+  const std::string config = "You must use -f to specify a system to compile for.\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-dump", "-new"}, both},  // before the missing source name
+      {{"-new", "-dump", "-f", "a", "prog.src"}, both},
+      {{"-new", "-v"}, input},  // before the missing -f
+      {{"-f", "a", "-v"}, input},
+      {{"-v", "prog.src"}, config},
+      {{"-f", "", "prog.src"}, config},  // an empty -f value gives no configuration
+      {{"-dump", "-new", "-c"}, "Missing value for -c option.\r\n"},  // the parse comes first
+  };
+  for (const Case& c : cases) {
+    RunResult r = tabforge(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(dir_names(dir).empty());
+}
+
+TEST(DriverOptions, DumpNeedsNoConfiguration) {
+  std::string dir = make_scratch_dir();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-dump", "prog.src"}, {"-DUMP", "prog.src"}, {"-Dump", "-f", "", "prog.src"}}) {
+    RunResult r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Unable to load resource file prog.ri\r\n");
+  }
+}
+
+TEST(DriverOptions, ValueIsTakenEvenWhenItLooksLikeAnOption) {
+  std::string dir = make_scratch_dir();
+  // -o takes -v as the resource file name and verbose stays off: the dump
+  // then reports that file alone, with no listing of the header.
+  RunResult r = tabforge({"-dump", "-o", "-v", "prog.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Unable to load resource file -v\r\n");
+
+  // -f takes -x as its value, so -x is not an unknown option.
+  r = tabforge({"-f", "-x", "missing.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open the source file 'missing.src'.\r\n");
+  EXPECT_TRUE(dir_names(dir).empty());
+}
+
+// --- File names -----------------------------------------------------------
+
+TEST(DriverNames, TooLongNamesAreRefusedBeforeAnyFileIsCreated) {
+  const std::string s77(77, 's'), s78(78, 's'), s79(79, 's'), s81(81, 's');
+  const std::string h81 = std::string(77, 'h') + ".inc", o81 = std::string(78, 'o') + ".ri";
+  struct Case {
+    std::vector<std::string> args;
+    std::string source;  // written to the directory first
+    std::string named;   // the name the message gives
+  };
+  const Case cases[] = {
+      {{"-f", "a", "-new", s81}, s81, s81},
+      {{"-f", "a", "-new", s77 + ".abc"}, s77 + ".abc", s77 + ".abc"},  // 81 as given, 79 with .h
+      {{"-f", "a", "-new", s79}, s79, s79},                             // 81 with .h
+      {{"-f", "a", "-new", s78}, s78, s78},                             // 80 with .h, 81 with .ri
+      {{"-f", "a", "-new", "-h", h81, "prog.src"}, "prog.src", h81},
+      {{"-f", "a", "-new", "-o", o81, "prog.src"}, "prog.src", o81},
+      {{"-f", "a", "-new", "-o", o81, "-h", h81, "prog.src"}, "prog.src", h81},  // the header first
+      {{"-dump", s81}, s81, s81},  // the names are derived under -dump too
+      {{"-dump", "-o", o81, "prog.src"}, "prog.src", o81},
+  };
+  for (const Case& c : cases) {
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/" + c.source, FIVE_SOURCE);
+    RunResult r = tabforge(c.args, dir);
+    EXPECT_EQ(r.status, 1) << c.named;
+    EXPECT_EQ(r.out, "") << c.named;
+    EXPECT_EQ(r.err, "File name '" + c.named + "' is too long.\r\n");
+    EXPECT_EQ(dir_names(dir), std::set<std::string>{c.source}) << c.named;
+  }
+}
+
+TEST(DriverNames, NamesOfEightyCharactersFit) {
+  const std::string s77(77, 's'), h80 = std::string(76, 'h') + ".inc", o80 = std::string(77, 'o') + ".ri";
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/" + s77, FIVE_SOURCE);
+  RunResult r = tabforge({"-f", "a", "-new", s77}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{s77, s77 + ".h", s77 + ".ri"}));
+
+  dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  r = tabforge({"-f", "a", "-new", "-h", h80, "-o", o80, "prog.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", h80, o80}));
+  EXPECT_EQ(read_file(dir + "/" + o80), five_file());
+}
+
+TEST(DriverNames, DerivedAndGivenNames) {
+  const std::string header = "#define\tRES_T\t0\t/* table */\r\n";
+  const std::string source = "table T - 5\n";
+  const std::string summary = "1 tables, largest has 3 entries, 3 entries, 1 labels, 141 bytes\r\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string source;                     // the source file written first
+    std::string header_file, output_file;  // where the two files must appear
+  };
+  const Case cases[] = {
+      {{"-f", "a", "-new", "prog.src"}, "prog.src", "prog.h", "prog.ri"},
+      {{"-f", "a", "-new", "prog"}, "prog", "prog.h", "prog.ri"},
+      {{"-f", "a", "-new", "a.b.c"}, "a.b.c", "a.b.h", "a.b.ri"},
+      // a dot before the last directory separator begins no extension
+      {{"-f", "a", "-new", "old.dir/prog"}, "old.dir/prog", "old.dir/prog.h", "old.dir/prog.ri"},
+      // a given name is used unchanged, without an extension
+      {{"-f", "a", "-new", "-h", "defs.inc", "prog.src"}, "prog.src", "defs.inc", "prog.ri"},
+      {{"-f", "a", "-new", "-header", "defs", "-o", "out", "prog.src"}, "prog.src", "defs", "out"},
+      // a repeated option replaces its earlier value
+      {{"-f", "a", "-new", "-o", "first.ri", "-o", "second.bin", "prog.src"}, "prog.src", "prog.h", "second.bin"},
+      // the later of two source names is compiled
+      {{"-f", "a", "-new", "first.src", "prog.src"}, "prog.src", "prog.h", "prog.ri"},
+      // -o takes -v as the file name, and verbose stays off (no trace)
+      {{"-f", "a", "-new", "-o", "-v", "prog.src"}, "prog.src", "prog.h", "-v"},
+  };
+  for (const Case& c : cases) {
+    std::string dir = make_scratch_dir();
+    mkdir((dir + "/old.dir").c_str(), 0755);
+    write_file(dir + "/" + c.source, source);
+    RunResult r = tabforge(c.args, dir);
+    EXPECT_EQ(r.status, 0) << c.output_file << r.err;
+    EXPECT_EQ(r.out, summary) << c.output_file;
+    EXPECT_EQ(r.err, "") << c.output_file;
+    EXPECT_EQ(read_file(dir + "/" + c.header_file), header) << c.header_file;
+    EXPECT_EQ(read_file(dir + "/" + c.output_file), file_header(1, {135}) + bytes({5, 2, 0, 134, 0, 135, 0}));
+    std::set<std::string> expected = {"old.dir"};
+    for (const std::string& f : {c.source, c.header_file, c.output_file})
+      if (f.rfind("old.dir/", 0) != 0) expected.insert(f);
+    EXPECT_EQ(dir_names(dir), expected) << c.output_file;
+    EXPECT_EQ(read_file(dir + "/" + c.source), source);
+  }
+}
+
+TEST(DriverNames, EmptyNameReadsStandardInputAndLoneDashIsAFile) {
+  std::string dir = make_scratch_dir();
+  RunResult r = tabforge({"-f", "a", "-new", ""}, dir, FIVE_SOURCE);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{".h", ".ri"}));
+  EXPECT_EQ(read_file(dir + "/.ri"), five_file());
+
+  dir = make_scratch_dir();
+  write_file(dir + "/-", FIVE_SOURCE);
+  r = tabforge({"-f", "a", "-new", "-"}, dir, "table - - 7\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"-", "-.h", "-.ri"}));
+  EXPECT_EQ(read_file(dir + "/-.ri"), five_file());
+}
+
+// --- Settings that reach the compile ----------------------------------------
+
+TEST(DriverCompile, ConfigurationIsTheFirstCharacterInLowerCase) {
+  // ^& puts the configuration character into the string: "n" and its zero
+  // byte at 134, the directory (count 2, 134, end 136) at 136.
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/p.src", "table - - \"^&\"\n");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-f", "Nx", "-new", "p.src"}, {"-FOR", "n", "-new", "p.src"}, {"-f", "q", "-f", "N", "-new", "p.src"}}) {
+    RunResult r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 tables, largest has 3 entries, 3 entries, 0 labels, 142 bytes\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {136}) + bytes({'n', 0, 2, 0, 134, 0, 136, 0}));
+  }
+}
+
+TEST(DriverCompile, CodePageOptionInAnyCase) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/p.src", "table - - \"^$\"\n");
+  RunResult r = tabforge({"-f", "a", "-CodePage", "437", "-NEW", "p.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 tables, largest has 3 entries, 3 entries, 0 labels, 144 bytes\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {138}) + bytes({'4', '3', '7', 0, 2, 0, 134, 0, 138, 0}));
+}
+
+TEST(DriverCompile, WorkedExampleAndItsListing) {
+  // One labelled table with two unlabelled entries, 5 and "AB".
+  const std::string expected = file_header(1, {138}) + bytes({5, 'A', 'B', 0, 3, 0, 134, 0, 135, 0, 138, 0});
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", "# a comment line\ntable MAIN\n  - 5\n  - \"AB\"\n");
+  RunResult r = tabforge({"-f", "a", "-new", "prog.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 tables, largest has 4 entries, 4 entries, 1 labels, 146 bytes\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/prog.ri"), expected);
+  EXPECT_EQ(read_file(dir + "/prog.h"), "#define\tRES_MAIN\t0\t/* table */\r\n");
+
+  // Without -new the header file is verified and left as it is.
+  r = tabforge({"-f", "b", "prog.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 tables, largest has 4 entries, 4 entries, 1 labels, 146 bytes\r\n");
+  EXPECT_EQ(read_file(dir + "/prog.h"), "#define\tRES_MAIN\t0\t/* table */\r\n");
+
+  // -dump lists prog.ri and still ends with 1.
+  r = tabforge({"-dump", "prog.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "\r\n========================================\r\ntable 0 of 1:\r\n\r\n"
+            "entry 0 of 3  start  134  length   1  05\r\n"
+            "entry 1 of 3  start  135  length   3  41 42 00\r\n");
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", "prog.h", "prog.ri"}));
+}
+
+TEST(DriverCompile, MissingSourceCreatesNothing) {
+  std::string dir = make_scratch_dir();
+  RunResult r = tabforge({"-f", "a", "-new", "nope.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open the source file 'nope.src'.\r\n");
+  EXPECT_TRUE(dir_names(dir).empty());
+}
+
+TEST(DriverCompile, MissingHeaderStopsBeforeTheResourceFile) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  RunResult r = tabforge({"-f", "a", "prog.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open header file 'prog.h'.\r\n");
+  EXPECT_EQ(dir_names(dir), std::set<std::string>{"prog.src"});
+}
+
+TEST(DriverCompile, ResourceFileFailureLeavesTheNewHeader) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", "table T - 5\n");
+  RunResult r = tabforge({"-f", "a", "-new", "-o", "nodir/x.ri", "prog.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot create ouput file 'nodir/x.ri'.\r\n");
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", "prog.h"}));
+  EXPECT_EQ(read_file(dir + "/prog.h"), "");
+}
+
+TEST(DriverCompile, ParserErrorStillWritesTheResourceFile) {
+  // The table opens, the string where an entry name belongs stops the
+  // compile, and the open table is closed without entries at 134.
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/p.src", "table T\n\"x\" - 5\n");
+  RunResult r = tabforge({"-f", "a", "-new", "p.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "p.src line 2: Unexpected quoted string\r\n'x', expecting entry name.\r\n");
+  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {134}) + bytes({0, 0}));
+  EXPECT_EQ(read_file(dir + "/p.h"), "#define\tRES_T\t0\t/* table */\r\n");
+}
+
+TEST(DriverCompile, SourceEndingInsideAStatementCompiles) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/p.src", "table T E");
+  RunResult r = tabforge({"-f", "a", "-new", "p.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1 tables, largest has 1 entries, 1 entries, 2 labels, 136 bytes\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {134}) + bytes({0, 0}));
+  EXPECT_EQ(read_file(dir + "/p.h"), "#define\tRES_T\t0\t/* table */\r\n#define\tRES_E\t0\t/* entry */\r\n");
+}
+
+TEST(DriverCompile, SourceWithoutTables) {
+  // No table: the last close opens table 0 only, so the count stays 0.
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/p.src", "# nothing but a comment\n");
+  RunResult r = tabforge({"-f", "a", "-new", "p.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0 tables, largest has 0 entries, 0 entries, 0 labels, 134 bytes\r\n");
+  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(0, {}));
+}
+
+// --- The settings parse, in-process --------------------------------------------
+
+int swallow(int, const void*, int count) { return count; }
+
+// The arguments of the last in-process run; the settings point into them.
+std::vector<std::string> g_args;
+
+// Runs tabforge_main in this process with its output swallowed.
+int run_main(const std::vector<std::string>& args) {
+  g_args = args;
+  g_args.insert(g_args.begin(), "tabforge");
+  std::vector<char*> argv;
+  for (std::string& a : g_args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  msg_set_writer(swallow);
+  int status = tabforge_main(static_cast<int>(g_args.size()), argv.data());
+  msg_set_writer(nullptr);
+  return status;
+}
+
+TEST(DriverSettings, OptionsFillTheSettings) {
+  EXPECT_EQ(run_main({"-c", "850", "-l", "-de", "-gc", "-GL", "-verbose", "-h", "", "-o", "out.bin", "-f", "Beta",
+                      "-dump", "/nonexistent-dir/p.src"}),
+            1);
+  const Settings& s = settings();
+  EXPECT_STREQ(s.code_page, "850");
+  EXPECT_STREQ(s.language, "-de");
+  EXPECT_EQ(s.config_char, 'b');
+  EXPECT_TRUE(s.glyph_check);
+  EXPECT_TRUE(s.glyph_list);
+  EXPECT_TRUE(s.verbose);
+  EXPECT_TRUE(s.dump_mode);
+  EXPECT_FALSE(s.new_header);
+  EXPECT_STREQ(s.header_name, "");
+  EXPECT_STREQ(s.output_name, "out.bin");
+  EXPECT_STREQ(s.source_name, "/nonexistent-dir/p.src");
+}
+
+TEST(DriverSettings, EachRunStartsFromEmptySettings) {
+  EXPECT_EQ(run_main({"-c", "850", "-l", "de", "-gc", "-gl", "-v", "-h", "x.h", "-f", "a", "-dump", "one.src"}), 1);
+  EXPECT_EQ(run_main({"-glyphcheck", "-f", "", "-dump", "/nonexistent-dir/old.dir\\prog"}), 1);
+  const Settings& s = settings();
+  EXPECT_EQ(s.code_page, nullptr);
+  EXPECT_EQ(s.language, nullptr);
+  EXPECT_EQ(s.config_char, 0);
+  EXPECT_TRUE(s.glyph_check);
+  EXPECT_FALSE(s.glyph_list);
+  EXPECT_FALSE(s.verbose);
+  EXPECT_FALSE(s.new_header);
+  EXPECT_STREQ(s.header_name, "/nonexistent-dir/old.dir\\prog.h");
+  EXPECT_STREQ(s.output_name, "/nonexistent-dir/old.dir\\prog.ri");
+}
+
+TEST(DriverSettings, RefusedRunsStillResetTheSettings) {
+  EXPECT_EQ(run_main({"-v", "-new", "-f", "a", "/nonexistent-dir/p.src"}), 1);
+  EXPECT_TRUE(settings().verbose);
+  EXPECT_EQ(run_main({"-x"}), 1);
+  EXPECT_FALSE(settings().verbose);
+  EXPECT_FALSE(settings().new_header);
+  EXPECT_EQ(settings().source_name, nullptr);
+}
+
+}  // namespace
