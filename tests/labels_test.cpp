@@ -1,0 +1,512 @@
+// Labels and the header file: the name rules, the label limit, the lines
+// written with -new and the verification of an existing header file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "e2e.h"
+#include "fmt.h"
+#include "image.h"
+#include "labels.h"
+#include "reader.h"
+#include "text.h"
+
+namespace {
+
+std::string captured_out;
+std::string captured_err;
+
+int capture(int handle, const void* buffer, int count) {
+  (handle == 2 ? captured_err : captured_out).append(static_cast<const char*>(buffer), count);
+  return count;
+}
+
+// The source position as the messages show it when no source is open.
+std::string position_prefix() {
+  char prefix[200];
+  msg_format(prefix, sizeof prefix, "%s line %d: ", src_file_name(), src_line());
+  return prefix;
+}
+
+// A header line as -new writes it.
+std::string define(const std::string& name, int value, const std::string& kind) {
+  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
+}
+
+class Labels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    captured_out.clear();
+    captured_err.clear();
+    msg_set_writer(capture);
+    dir = make_scratch_dir();
+    header = dir + "/prog.h";
+    settings_reset();
+    ASSERT_TRUE(text_copy_bounded(settings_edit().output_name, sizeof settings().output_name,
+                                  (dir + "/prog.ri").c_str()));
+    set_header_name(header);
+    ASSERT_TRUE(image_create());
+  }
+  void TearDown() override {
+    header_close();
+    msg_set_writer(nullptr);
+  }
+
+  void set_header_name(const std::string& name) {
+    ASSERT_TRUE(text_copy_bounded(settings_edit().header_name, sizeof settings().header_name, name.c_str()));
+  }
+
+  // Opens the header file for writing afresh.
+  void open_new() {
+    settings_edit().new_header = true;
+    ASSERT_TRUE(header_open()) << captured_err;
+  }
+
+  // Writes content as the existing header file and opens it for checking.
+  void open_existing(const std::string& content) {
+    write_file(header, content);
+    settings_edit().new_header = false;
+    ASSERT_TRUE(header_open()) << captured_err;
+  }
+
+  bool entry(const std::string& name) {
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    return label_define_entry(buffer.data());
+  }
+
+  bool table(const std::string& name) {
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    return label_define_table(buffer.data(), "table");
+  }
+
+  std::string dir;
+  std::string header;
+};
+
+TEST_F(Labels, NameRules) {
+  open_new();
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"A", true},    {"A1_", true},  {"B_2", true},  {"Z9", true},   {"a_B", false},
+      {"1ABC", false}, {"_A", false}, {"A-B", false}, {"AB c", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    captured_err.clear();
+    EXPECT_EQ(entry(c.name), c.valid) << c.name;
+    std::string expected =
+        c.valid ? "" : position_prefix() + "label '" + c.name + "' has invalid characters.\r\n";
+    EXPECT_EQ(captured_err, expected) << c.name;
+  }
+  EXPECT_EQ(label_count(), 4);
+  header_close();
+  EXPECT_EQ(read_file(header), define("A", 0, "entry") + define("A1_", 0, "entry") +
+                                   define("B_2", 0, "entry") + define("Z9", 0, "entry"));
+}
+
+TEST_F(Labels, DashRegistersNothing) {
+  open_new();
+  EXPECT_TRUE(entry("-"));
+  EXPECT_TRUE(table("-"));  // opens table 0
+  EXPECT_TRUE(table("T"));  // closes it and opens table 1
+  EXPECT_EQ(label_count(), 1);
+  header_close();
+  EXPECT_EQ(read_file(header), define("T", 1, "table"));
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Labels, LongNamesAreCutInTheCallersBuffer) {
+  open_new();
+  char name[] = "ABCDEFGHIJKLMNOPqrst";
+  ASSERT_TRUE(label_define_entry(name)) << captured_err;
+  EXPECT_STREQ(name, "ABCDEFGHIJKLMNOP");
+
+  // The cut comes before the tests, and the messages show the cut name.
+  char invalid[] = "aBCDEFGHIJKLMNOPQRSTU";
+  EXPECT_FALSE(label_define_entry(invalid));
+  char duplicate[] = "ABCDEFGHIJKLMNOPXYZ";
+  EXPECT_FALSE(label_define_table(duplicate, "table"));
+  EXPECT_EQ(captured_err, position_prefix() + "label 'aBCDEFGHIJKLMNOP' has invalid characters.\r\n" +
+                              position_prefix() + "duplicate label 'ABCDEFGHIJKLMNOP'.\r\n");
+
+  // Lookups are not cut: only the first 16 characters find the label.
+  captured_err.clear();
+  int16_t value = -5;
+  EXPECT_FALSE(label_lookup("ABCDEFGHIJKLMNOPqrst", &value));
+  EXPECT_EQ(captured_err, position_prefix() + "label 'ABCDEFGHIJKLMNOPqrst' not found.\r\n");
+  EXPECT_EQ(value, -5);
+  EXPECT_TRUE(label_lookup("ABCDEFGHIJKLMNOP", &value));
+  EXPECT_EQ(value, 0);
+
+  header_close();
+  EXPECT_EQ(read_file(header), define("ABCDEFGHIJKLMNOP", 0, "entry"));
+}
+
+TEST_F(Labels, TablesAndEntriesShareOneNameSpace) {
+  open_new();
+  ASSERT_TRUE(table("MAIN"));
+  EXPECT_FALSE(entry("MAIN"));
+  ASSERT_TRUE(entry("ITEM"));
+  EXPECT_FALSE(table("ITEM"));
+  EXPECT_EQ(captured_err, position_prefix() + "duplicate label 'MAIN'.\r\n" + position_prefix() +
+                              "duplicate label 'ITEM'.\r\n");
+  // The refused table label closed nothing.
+  EXPECT_EQ(image_open_table(), 0);
+  EXPECT_EQ(label_count(), 2);
+  // Names are compared with their case.
+  int16_t value;
+  captured_err.clear();
+  EXPECT_FALSE(label_lookup("Main", &value));
+  EXPECT_EQ(captured_err, position_prefix() + "label 'Main' not found.\r\n");
+}
+
+TEST_F(Labels, FiveHundredTwelveLabelsAtMost) {
+  open_new();
+  std::string expected;
+  for (int i = 0; i < LABEL_MAX; i++) {
+    std::string name = "L" + std::to_string(i);
+    ASSERT_TRUE(entry(name)) << name << captured_err;
+    expected += define(name, 0, "entry");
+  }
+  EXPECT_EQ(label_count(), 512);
+  EXPECT_EQ(captured_err, "");
+
+  // A duplicate is reported as such before the limit.
+  EXPECT_FALSE(entry("L7"));
+  EXPECT_EQ(captured_err, position_prefix() + "duplicate label 'L7'.\r\n");
+  captured_err.clear();
+  EXPECT_FALSE(entry("L512"));
+  EXPECT_EQ(captured_err, position_prefix() + "too many labels.\r\n");
+  // A table refused for the limit closes nothing.
+  captured_err.clear();
+  int open_before = image_open_table();
+  EXPECT_FALSE(table("T"));
+  EXPECT_EQ(captured_err, position_prefix() + "too many labels.\r\n");
+  EXPECT_EQ(image_open_table(), open_before);
+  EXPECT_EQ(label_count(), 512);
+
+  int16_t value = -1;
+  EXPECT_TRUE(label_lookup("L511", &value));
+  EXPECT_EQ(value, 0);
+  header_close();
+  EXPECT_EQ(read_file(header), expected);
+}
+
+TEST_F(Labels, NewHeaderLinesAndValues) {
+  open_new();
+  settings_edit().verbose = true;
+  const unsigned char zero[] = {0};
+  ASSERT_TRUE(table("MAIN"));
+  ASSERT_TRUE(entry("GREETING"));
+  ASSERT_TRUE(image_put_entry_bytes(zero, 1));
+  ASSERT_TRUE(entry("BYE"));
+  ASSERT_TRUE(image_put_entry_bytes(zero, 1));
+  ASSERT_TRUE(table("-"));
+  char colors[] = "COLORS";
+  ASSERT_TRUE(label_define_table(colors, "table"));
+  ASSERT_TRUE(entry("RED"));
+  EXPECT_EQ(label_count(), 5);
+  EXPECT_EQ(captured_err, "");
+  header_close();
+
+  EXPECT_EQ(read_file(header),
+            "#define\tRES_MAIN\t0\t/* table */\r\n"
+            "#define\tRES_GREETING\t0\t/* entry */\r\n"
+            "#define\tRES_BYE\t1\t/* entry */\r\n"
+            "#define\tRES_COLORS\t2\t/* table */\r\n"
+            "#define\tRES_RED\t0\t/* entry */\r\n");
+  EXPECT_EQ(captured_out,
+            "registered table 'MAIN' value 0\r\n"
+            "registered entry 'GREETING' value 0\r\n"
+            "registered entry 'BYE' value 1\r\n"
+            "registered table 'COLORS' value 2\r\n"
+            "registered entry 'RED' value 0\r\n");
+
+  int16_t value = -1;
+  EXPECT_TRUE(label_lookup("BYE", &value));
+  EXPECT_EQ(value, 1);
+  EXPECT_TRUE(label_lookup("COLORS", &value));
+  EXPECT_EQ(value, 2);
+}
+
+TEST_F(Labels, KindWordIsPassedThrough) {
+  open_new();
+  char name[] = "M";
+  ASSERT_TRUE(label_define_table(name, "menu"));
+  header_close();
+  EXPECT_EQ(read_file(header), "#define\tRES_M\t0\t/* menu */\r\n");
+}
+
+TEST_F(Labels, WithoutVerboseNothingIsPrinted) {
+  open_new();
+  ASSERT_TRUE(table("MAIN"));
+  ASSERT_TRUE(entry("E"));
+  EXPECT_EQ(captured_out, "");
+}
+
+TEST_F(Labels, RefusedTableCloseRegistersNothing) {
+  open_new();
+  // 65 anonymous definitions open tables 0 to 64; closing table 64 fails.
+  for (int i = 0; i <= IMAGE_MAX_TABLES; i++) ASSERT_TRUE(table("-")) << i;
+  ASSERT_TRUE(entry("E"));
+  captured_err.clear();
+  EXPECT_FALSE(table("LAST"));
+  EXPECT_EQ(captured_err, position_prefix() + "More than 64 tables.\r\n");
+  EXPECT_EQ(label_count(), 1);
+  int16_t value;
+  EXPECT_FALSE(label_lookup("LAST", &value));
+  EXPECT_FALSE(table("-"));
+  header_close();
+  EXPECT_EQ(read_file(header), define("E", 0, "entry"));
+}
+
+TEST_F(Labels, WriteErrorNamesTheSourcePosition) {
+  set_header_name("/dev/full");
+  settings_edit().new_header = true;
+  if (!header_open()) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_FALSE(entry("A"));
+  EXPECT_EQ(captured_err, position_prefix() + "write error on header file.\r\n");
+  // The label was registered before its line failed.
+  EXPECT_EQ(label_count(), 1);
+}
+
+TEST_F(Labels, OpenFailures) {
+  set_header_name(dir + "/missing.h");
+  settings_edit().new_header = false;
+  EXPECT_FALSE(header_open());
+  EXPECT_EQ(captured_err, "Cannot open header file '" + dir + "/missing.h'.\r\n");
+
+  captured_err.clear();
+  set_header_name(dir + "/no/such/dir.h");
+  settings_edit().new_header = true;
+  EXPECT_FALSE(header_open());
+  EXPECT_EQ(captured_err, "Cannot create header file '" + dir + "/no/such/dir.h'.\r\n");
+}
+
+TEST_F(Labels, OpenEmptiesTheLabelTable) {
+  open_new();
+  ASSERT_TRUE(entry("A"));
+  header_close();
+  open_new();
+  EXPECT_EQ(label_count(), 0);
+  EXPECT_TRUE(entry("A")) << captured_err;
+  header_close();
+  EXPECT_EQ(read_file(header), define("A", 0, "entry"));
+}
+
+// The label sequence of NewHeaderLinesAndValues without verbose output.
+void define_sample(bool& ok) {
+  char main_name[] = "MAIN", greeting[] = "GREETING", bye[] = "BYE", dash[] = "-", colors[] = "COLORS",
+       red[] = "RED";
+  const unsigned char zero[] = {0};
+  ok = label_define_table(main_name, "table") && label_define_entry(greeting) &&
+       image_put_entry_bytes(zero, 1) && label_define_entry(bye) && image_put_entry_bytes(zero, 1) &&
+       label_define_table(dash, "table") && label_define_table(colors, "table") && label_define_entry(red);
+}
+
+const char* const SAMPLE_HEADER =
+    "#define\tRES_MAIN\t0\t/* table */\r\n"
+    "#define\tRES_GREETING\t0\t/* entry */\r\n"
+    "#define\tRES_BYE\t1\t/* entry */\r\n"
+    "#define\tRES_COLORS\t2\t/* table */\r\n"
+    "#define\tRES_RED\t0\t/* entry */\r\n";
+
+TEST_F(Labels, MatchingHeaderIsAcceptedAndLeftAlone) {
+  open_existing(SAMPLE_HEADER);
+  bool ok = false;
+  define_sample(ok);
+  EXPECT_TRUE(ok) << captured_err;
+  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(label_count(), 5);
+  header_close();
+  EXPECT_EQ(read_file(header), SAMPLE_HEADER);
+}
+
+TEST_F(Labels, HeaderWordsMaySitBetweenAnyBlanks) {
+  // Line feeds alone, spaces for tabs, runs of blanks and form feeds.
+  open_existing(
+      "  #define RES_MAIN   0 /*\ttable\f*/\n"
+      "#define\t\tRES_GREETING\t0\t/* entry */  \r\n"
+      "\f#define RES_BYE 1 /* entry */\n"
+      "#define RES_COLORS 2 /* table */\n"
+      "#define RES_RED 0 /* entry */");  // the last line has no line end
+  bool ok = false;
+  define_sample(ok);
+  EXPECT_TRUE(ok) << captured_err;
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Labels, MismatchReportsBothSides) {
+  struct Case {
+    const char* second_line;
+    const char* expected;  // after "<header> line 2: "
+  };
+  const Case cases[] = {
+      {"#define\tRES_GREETING\t1\t/* entry */\r\n",
+       "header file has GREETING 1 entry and label is GREETING 0 entry\r\n"},
+      {"#define\tRES_HELLO\t0\t/* entry */\r\n", "header file has HELLO 0 entry and label is GREETING 0 entry\r\n"},
+      {"#define\tRES_GREETING\t0\t/* table */\r\n",
+       "header file has GREETING 0 table and label is GREETING 0 entry\r\n"},
+      {"#define\tRES_greeting\t0\t/* entry */\r\n",
+       "header file has greeting 0 entry and label is GREETING 0 entry\r\n"},
+      {"#define\tRES_GREETING\t00\t/* entry */\r\n",
+       "header file has GREETING 00 entry and label is GREETING 0 entry\r\n"},
+      {"#define\tRES_\t0\t/* entry */\r\n", "header file has  0 entry and label is GREETING 0 entry\r\n"},
+  };
+  for (const Case& c : cases) {
+    captured_err.clear();
+    open_existing(std::string("#define\tRES_MAIN\t0\t/* table */\r\n") + c.second_line);
+    ASSERT_TRUE(table("MAIN")) << captured_err;
+    EXPECT_FALSE(entry("GREETING"));
+    EXPECT_EQ(captured_err, header + " line 2: " + c.expected) << c.second_line;
+    // The label whose line failed is registered all the same.
+    EXPECT_EQ(label_count(), 2);
+    header_close();
+    ASSERT_TRUE(image_create());
+  }
+}
+
+TEST_F(Labels, NegativeValueIsComparedAsFormatted) {
+  open_existing("#define\tRES_A\t0\t/* entry */\r\n");
+  EXPECT_FALSE(header_line("A", -3, "entry"));
+  EXPECT_EQ(captured_err, header + " line 1: header file has A 0 entry and label is A -3 entry\r\n");
+}
+
+TEST_F(Labels, MisformattedLines) {
+  const char* const lines[] = {
+      "#define\tRES_A\t0\t/* entry */ x\r\n",  // seven words
+      "#define\tRES_A\t0\t/* entry */ x y z\r\n",  // more than seven
+      "#DEFINE\tRES_A\t0\t/* entry */\r\n",    // the first word in capitals
+      "#define\tres_A\t0\t/* entry */\r\n",    // the prefix in lower case
+      "#define\tRES_A\t0\t/*entry */\r\n",     // no space after the comment start
+      "#define\tRES_A\t0\t/* entry*/\r\n",     // no space before the comment end
+      "#define\tREA\t0\t/* entry */\r\n",      // shorter than the prefix
+      "#define RES_A 0\r\n",                    // too few words
+      "/* a comment */\r\n",
+      "#define\tRES_A\t0\t// entry */\r\n",
+  };
+  for (const char* line : lines) {
+    captured_err.clear();
+    open_existing(line);
+    EXPECT_FALSE(entry("A")) << line;
+    EXPECT_EQ(captured_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n") << line;
+    header_close();
+  }
+}
+
+TEST_F(Labels, BlankLinesAreSkippedAndCounted) {
+  open_existing(
+      "\r\n"
+      " \t\f\r\n"
+      "#define\tRES_A\t0\t/* entry */\r\n"
+      "\n"
+      "\n"
+      "#define\tRES_B\t1\t/* entry */\r\n"
+      "   \n"
+      "junk\r\n");
+  ASSERT_TRUE(entry("A")) << captured_err;
+  ASSERT_TRUE(header_line("B", 1, "entry")) << captured_err;
+  EXPECT_FALSE(entry("C"));
+  EXPECT_EQ(captured_err, header + " line 8: header file is misformatted, use -new to rebuild.\r\n");
+}
+
+TEST_F(Labels, TooFewLinesFailAtTheFirstMissingOne) {
+  open_existing(
+      "#define\tRES_A\t0\t/* entry */\r\n"
+      "#define\tRES_B\t0\t/* entry */\r\n");
+  ASSERT_TRUE(entry("A"));
+  ASSERT_TRUE(header_line("B", 0, "entry"));
+  const std::string message = header + " line 3: header file is misformatted, use -new to rebuild.\r\n";
+  EXPECT_FALSE(entry("C"));
+  EXPECT_EQ(captured_err, message);
+  // Once the end has been met the line number stays.
+  captured_err.clear();
+  EXPECT_FALSE(header_line("D", 0, "entry"));
+  EXPECT_EQ(captured_err, message);
+}
+
+TEST_F(Labels, HeaderOfBlankLinesOrNothing) {
+  open_existing("\r\n\r\n");
+  EXPECT_FALSE(entry("A"));
+  EXPECT_EQ(captured_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
+  captured_err.clear();
+  open_existing("");
+  EXPECT_FALSE(entry("A"));
+  EXPECT_EQ(captured_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n");
+}
+
+TEST_F(Labels, LastLineWithoutLineEnd) {
+  open_existing(
+      "#define\tRES_A\t0\t/* entry */\r\n"
+      "#define\tRES_B\t0\t/* entry */");
+  ASSERT_TRUE(entry("A"));
+  EXPECT_TRUE(header_line("B", 0, "entry")) << captured_err;
+  EXPECT_FALSE(header_line("C", 0, "entry"));
+  EXPECT_EQ(captured_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
+
+  // Its words are still checked.
+  captured_err.clear();
+  open_existing("#define\tRES_A\t0\t/* entry */ x");
+  EXPECT_FALSE(header_line("A", 0, "entry"));
+  EXPECT_EQ(captured_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n");
+}
+
+TEST_F(Labels, ExtraLinesAreIgnored) {
+  open_existing(
+      "#define\tRES_A\t0\t/* entry */\r\n"
+      "#define\tRES_B\t1\t/* entry */\r\n"
+      "not a header line at all\r\n");
+  ASSERT_TRUE(entry("A"));
+  EXPECT_TRUE(header_line("B", 1, "entry"));
+  header_close();
+  EXPECT_EQ(captured_err, "");
+}
+
+TEST_F(Labels, LongLinesAreCutAndTheirRestDropped) {
+  // The first 1024 characters hold a good line; the rest, words and all, is
+  // dropped up to the line feed.
+  std::string good = "#define\tRES_A\t0\t/* entry */";
+  std::string first = good + std::string(1024 - good.size(), ' ') + "extra words here\r\n";
+  // A 3000-character line whose first 1024 characters hold seven words.
+  std::string seven = "#define RES_C 2 /* entry */ x" + std::string(3000, 'y') + "\n";
+  open_existing(first + "#define\tRES_B\t1\t/* entry */\r\n" + seven);
+  ASSERT_TRUE(entry("A")) << captured_err;
+  ASSERT_TRUE(header_line("B", 1, "entry")) << captured_err;
+  EXPECT_FALSE(header_line("C", 2, "entry"));
+  EXPECT_EQ(captured_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
+  // The dropped rest ran to the end of the file, whose read is line 4.
+  captured_err.clear();
+  EXPECT_FALSE(header_line("D", 3, "entry"));
+  EXPECT_EQ(captured_err, header + " line 4: header file is misformatted, use -new to rebuild.\r\n");
+}
+
+TEST_F(Labels, LongLineCutInsideAWord) {
+  // The cut at 1024 characters splits the sixth word; the line's words are
+  // those of the first 1024 characters only.
+  std::string head = "#define\tRES_A\t0\t/* entry ";
+  std::string line = head + std::string(1024 - head.size() - 2, ' ') + "*/" + "trailing\n";
+  open_existing(line + "#define\tRES_B\t1\t/* entry */\n");
+  EXPECT_TRUE(entry("A")) << captured_err;
+  EXPECT_TRUE(header_line("B", 1, "entry")) << captured_err;
+}
+
+TEST_F(Labels, EmptyHeaderNameReadsStandardInput) {
+  std::string path = dir + "/stdin.h";
+  write_file(path, "#define\tRES_A\t0\t/* entry */\r\n");
+  ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
+  set_header_name("");
+  settings_edit().new_header = false;
+  ASSERT_TRUE(header_open()) << captured_err;
+  EXPECT_TRUE(entry("A")) << captured_err;
+  EXPECT_FALSE(entry("B"));
+  EXPECT_EQ(captured_err, " line 2: header file is misformatted, use -new to rebuild.\r\n");
+}
+
+}  // namespace
