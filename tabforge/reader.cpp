@@ -1,10 +1,340 @@
-// STUB
+// Source reader and tokenizer: one buffered pass over the source text, with
+// one include file at a time read in its place, cut into quoted strings and
+// tokens.
 #include "reader.h"
-bool source_open(const char*) { return false; }
-bool source_include(const char*) { return false; }
-bool source_in_include() { return false; }
-void source_set_comment(int) {}
-int token_next(char* r) { r[0] = TOKEN_END; r[1] = 0; return TOKEN_END; }
-void source_close() {}
-const char* src_file_name() { return ""; }
-int src_line() { return 0; }
+
+#include <cstdint>
+
+#include "file.h"
+#include "fmt.h"
+#include "text.h"
+
+namespace {
+
+constexpr int BUFFER_SIZE = 1024;  // bytes taken from the file per read
+constexpr int NAME_MAX = 80;       // characters kept of a file name
+constexpr int NO_FILE = -1;        // handle value while no file is open
+constexpr int END_OF_FILE = -1;    // what read_char gives at the end
+constexpr int NO_COMMENT = -1;     // comment character value for none
+constexpr int LIMIT_SHOWN = 766;   // the length the too-long reports name
+
+// Character classes outside quoted strings.
+enum CharClass : unsigned char { SEPARATOR, IGNORED, QUOTE, WHITE, WORD };
+
+// The class of every 7-bit byte value; a byte from 128 up takes the class of
+// its low 7 bits.
+struct ClassTable {
+  CharClass of[128];  // class by byte value
+};
+
+constexpr ClassTable make_class_table() {
+  ClassTable t{};
+  for (int c = 0; c < 128; ++c) {
+    if (c == ',')
+      t.of[c] = SEPARATOR;
+    else if (c == '"' || c == '\'')
+      t.of[c] = QUOTE;
+    else if ((c >= 8 && c <= 13) || c == ' ')
+      t.of[c] = WHITE;
+    else if (c < 32 || c == 127)
+      t.of[c] = IGNORED;
+    else
+      t.of[c] = WORD;
+  }
+  return t;
+}
+
+constexpr ClassTable CLASSES = make_class_table();
+
+// The including file's place while an include file is read.
+struct SavedPlace {
+  char name[NAME_MAX + 1];  // its name, at most NAME_MAX characters
+  uint16_t line;            // its line at the include statement
+  int handle;               // its handle, left open meanwhile
+  uint32_t position;        // offset of its next character
+};
+
+// State of the reader.
+struct ReaderState {
+  int handle;                          // file being read, or NO_FILE
+  char name[NAME_MAX + 1];             // its name (empty for standard input)
+  uint16_t line;                       // current line, from 1
+  uint32_t position;                   // characters taken, less stepped back
+  unsigned char buffer[BUFFER_SIZE];   // the characters of the last read
+  int fill;                            // bytes of buffer holding characters
+  int place;                           // index of the next character in buffer
+  int comment;                         // comment character, or NO_COMMENT
+  SavedPlace saved;                    // the including file
+  bool include_active;                 // an include file is being read
+};
+
+ReaderState R = {NO_FILE, {0}, 1, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false};
+
+// Copies at most NAME_MAX characters of src into a name field; a longer
+// name is cut, never written past the field.
+void copy_name(char* field, const char* src) {
+  int i = 0;
+  while (i < NAME_MAX && src[i] != 0) {
+    field[i] = src[i];
+    ++i;
+  }
+  field[i] = 0;
+}
+
+// Closes a handle unless it is none or standard input.
+void close_handle(int handle) {
+  if (handle > 0) file_close(handle);
+}
+
+// The class of a byte outside quoted strings.
+CharClass class_of(int c) { return CLASSES.of[c & 0x7F]; }
+
+// Opens name as the file being read, clearing the line, position and comment
+// character; the name field keeps at most NAME_MAX characters of it.
+bool open_file(const char* name) {
+  R.handle = NO_FILE;
+  R.line = 1;
+  R.position = 0;
+  R.comment = NO_COMMENT;
+  R.fill = 0;
+  R.place = 0;
+  if (name[0] == 0) {
+    R.handle = 0;
+  } else {
+    int h = file_open(name, FILE_READ_ONLY);
+    if (h < 0) return false;
+    R.handle = h;
+  }
+  copy_name(R.name, name);
+  return true;
+}
+
+// Goes back to the including file at its saved place when an include ends.
+void resume_including_file() {
+  copy_name(R.name, R.saved.name);
+  R.line = R.saved.line;
+  R.handle = R.saved.handle;
+  R.position = R.saved.position;
+  if (R.handle >= 0) file_seek(R.handle, static_cast<int32_t>(R.position), FILE_SEEK_START);
+  R.fill = 0;
+  R.place = 0;
+  R.include_active = false;
+}
+
+// The next character, 0..255, or END_OF_FILE once the top-level file has
+// ended; the end of an include file passes on into the including file.
+int read_char() {
+  while (R.place >= R.fill) {
+    if (R.handle == NO_FILE) return END_OF_FILE;
+    int n = file_read(R.handle, R.buffer, BUFFER_SIZE);
+    if (n > 0) {
+      R.fill = n;
+      R.place = 0;
+      break;
+    }
+    // The end of the file, or a read error, which ends it the same way.
+    close_handle(R.handle);
+    R.handle = NO_FILE;
+    R.fill = 0;
+    R.place = 0;
+    if (!R.include_active) return END_OF_FILE;
+    resume_including_file();
+  }
+  int c = R.buffer[R.place++];
+  if (c == '\n') ++R.line;
+  ++R.position;
+  return c;
+}
+
+// Gives back c, the character read last, to be read again.
+void unread_char(int c) {
+  if (c == END_OF_FILE || R.place == 0) return;
+  --R.place;
+  --R.position;
+  if (c == '\n') --R.line;
+}
+
+// Reads up to count digits of base (8 or 16) into an 8-bit value; the first
+// character that is not a digit is given back.
+int read_escape_number(int base, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    int c = read_char();
+    if (c == END_OF_FILE) break;
+    c = ch_to_upper(c);
+    int digit;
+    if (c >= '0' && c <= '7')
+      digit = c - '0';
+    else if (base == 16 && ch_is_xdigit(c))
+      digit = ch_is_digit(c) ? c - '0' : c - 'A' + 10;
+    else {
+      unread_char(c);
+      break;
+    }
+    value = (value * base + digit) & 0xFF;
+  }
+  return value;
+}
+
+// Handles the escape after a backslash, storing into text at *length; false
+// when the file ended right after the backslash (the string ends).
+bool read_escape(char* text, int* length) {
+  int c = read_char();
+  if (c == END_OF_FILE) {
+    text[(*length)++] = '\\';
+    return false;
+  }
+  c = ch_to_upper(c);
+  int stored;
+  switch (c) {
+    case '\n':
+      return true;
+    case '\r':
+      read_char();  // the line feed of a CR LF line end, or whatever follows
+      return true;
+    case 'A': stored = 7; break;
+    case 'B': stored = 8; break;
+    case 'F': stored = 12; break;
+    case 'L':
+    case 'N': stored = 10; break;
+    case 'R': stored = 13; break;
+    case 'T': stored = 9; break;
+    case 'V': stored = 11; break;
+    case 'X': stored = read_escape_number(16, 2); break;
+    default:
+      if (ch_is_digit(c)) {
+        // The digit begins the number; an 8 or 9 is given back and gives 0.
+        unread_char(c);
+        stored = read_escape_number(8, 3);
+      } else {
+        stored = c;  // quotes, backslash and every other character as is
+      }
+      break;
+  }
+  text[(*length)++] = static_cast<char>(stored);
+  return true;
+}
+
+// Reads a quoted string opened by the byte open into text.
+void read_string(char* text, int open) {
+  int length = 0;
+  for (;;) {
+    int c = read_char();
+    if (c == END_OF_FILE) break;
+    if (length == TOKEN_MAX) {
+      msg_print("Quoted string too long (over %d characters).\nString was on line %d of file %s.\n",
+                LIMIT_SHOWN, src_line(), src_file_name());
+      break;
+    }
+    if (c == '\\') {
+      if (!read_escape(text, &length)) break;
+    } else if (c == open) {
+      break;
+    } else if (c == '\r' || c == '\n') {
+      msg_print("Quoted string contains newline.\nString was on line %d of file %s.\n", src_line(),
+                src_file_name());
+    } else {
+      text[length++] = static_cast<char>(c);
+    }
+  }
+  text[length] = 0;
+}
+
+// Reads a token beginning with c into text; false when only ignored
+// characters were left before the end of the file.
+bool read_token(char* text, int c) {
+  while (c != END_OF_FILE && class_of(c) == IGNORED) c = read_char();
+  if (c == END_OF_FILE) return false;
+  if (class_of(c) == SEPARATOR) {
+    text[0] = static_cast<char>(c);
+    text[1] = 0;
+    return true;
+  }
+  CharClass run = class_of(c);
+  int length = 0;
+  for (;;) {
+    text[length++] = static_cast<char>(c);
+    if (length == TOKEN_MAX) {
+      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", LIMIT_SHOWN,
+                src_line(), src_file_name());
+      break;
+    }
+    do c = read_char();
+    while (c != END_OF_FILE && class_of(c) == IGNORED);
+    if (c == END_OF_FILE) break;
+    if (class_of(c) != run) {
+      unread_char(c);
+      break;
+    }
+  }
+  text[length] = 0;
+  return true;
+}
+
+// Fills record as the end of the source.
+int end_record(char* record) {
+  record[0] = TOKEN_END;
+  record[1] = 0;
+  return TOKEN_END;
+}
+
+}  // namespace
+
+bool source_open(const char* name) {
+  // A fresh compile: drop whatever an earlier one left behind, such as the
+  // including file of an include that failed to open.
+  close_handle(R.handle);
+  if (R.include_active) close_handle(R.saved.handle);
+  R.include_active = false;
+  R.saved = SavedPlace{{0}, 1, NO_FILE, 0};
+  return open_file(name);
+}
+
+bool source_include(const char* name) {
+  if (R.include_active) return false;  // one level only; the parser refuses more
+  copy_name(R.saved.name, R.name);
+  R.saved.line = R.line;
+  R.saved.handle = R.handle;
+  R.saved.position = R.position;
+  R.include_active = true;
+  return open_file(name);
+}
+
+bool source_in_include() { return R.include_active; }
+
+void source_set_comment(int ch) { R.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF); }
+
+int token_next(char* record) {
+  if (R.handle == NO_FILE) return end_record(record);
+  int c;
+  for (;;) {
+    c = read_char();
+    if (c == END_OF_FILE) return end_record(record);
+    if (c == R.comment) {
+      do c = read_char();
+      while (c != END_OF_FILE && c != '\n');
+      if (c == END_OF_FILE) return end_record(record);
+      continue;
+    }
+    if (class_of(c) != WHITE) break;
+  }
+  if (class_of(c) == QUOTE) {
+    record[0] = TOKEN_STRING;
+    read_string(record + 1, c);
+    return TOKEN_STRING;
+  }
+  record[0] = TOKEN_WORD;
+  if (!read_token(record + 1, c)) return end_record(record);
+  return TOKEN_WORD;
+}
+
+void source_close() {
+  close_handle(R.handle);
+  R.handle = NO_FILE;
+  R.fill = 0;
+  R.place = 0;
+}
+
+const char* src_file_name() { return R.name; }
+
+int src_line() { return R.line; }
