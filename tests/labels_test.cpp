@@ -509,4 +509,76 @@ TEST_F(Labels, EmptyHeaderNameReadsStandardInput) {
   EXPECT_EQ(captured_err, " line 2: header file is misformatted, use -new to rebuild.\r\n");
 }
 
+// Whole compiles: the header file as -new writes it and as a later compile
+// checks it.
+class LabelsCompile : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = make_scratch_dir(); }
+  RunResult tabforge(const std::vector<std::string>& args) { return run_program(TABFORGE_EXE, args, dir); }
+  std::string dir;
+};
+
+const char* const COMPILE_SOURCE =
+    "table MAIN\n"
+    "  GREETING \"Hello\"\n"
+    "  BYE      \"Bye\"\n"
+    "table -\n"
+    "  - 1\n"
+    "menu COLORS\n"
+    "  RED 5\n"
+    "  ABCDEFGHIJKLMNOPQRS 6\n"
+    "  AGAIN ABCDEFGHIJKLMNOP\n";
+
+TEST_F(LabelsCompile, NewHeaderThenAMatchingCheck) {
+  write_file(dir + "/prog.src", COMPILE_SOURCE);
+  RunResult r = tabforge({"-f", "a", "-new", "prog.src"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string expected = define("MAIN", 0, "table") + define("GREETING", 0, "entry") +
+                               define("BYE", 1, "entry") + define("COLORS", 2, "table") +
+                               define("RED", 0, "entry") + define("ABCDEFGHIJKLMNOP", 1, "entry") +
+                               define("AGAIN", 2, "entry");
+  EXPECT_EQ(read_file(dir + "/prog.h"), expected);
+
+  r = tabforge({"-f", "a", "prog.src"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/prog.h"), expected);
+}
+
+TEST_F(LabelsCompile, SwappedEntriesFailTheCheck) {
+  write_file(dir + "/prog.src", COMPILE_SOURCE);
+  ASSERT_EQ(tabforge({"-f", "a", "-new", "prog.src"}).status, 0);
+  const std::string header = read_file(dir + "/prog.h");
+  write_file(dir + "/prog.src",
+             "table MAIN\n"
+             "  BYE      \"Bye\"\n"
+             "  GREETING \"Hello\"\n");
+  RunResult r = tabforge({"-f", "a", "prog.src"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "prog.h line 2: header file has GREETING 0 entry and label is BYE 0 entry\r\n");
+  EXPECT_EQ(read_file(dir + "/prog.h"), header);
+}
+
+// A label not found is reported by the lookup and then by the value handler.
+TEST_F(LabelsCompile, OnlyEarlierLabelsUnderTheirCutNamesAreFound) {
+  struct Case {
+    const char* source;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"table T\n  FIRST LATER\n  LATER 1\n",
+       "prog.src line 2: label 'LATER' not found.\r\n"
+       "prog.src line 2: invalid value 'LATER':\r\nmust be number, symbol, or 'key' or string.\r\n"},
+      {"table T\n  ABCDEFGHIJKLMNOPQ 1\n  C ABCDEFGHIJKLMNOPQ\n",
+       "prog.src line 3: label 'ABCDEFGHIJKLMNOPQ' not found.\r\n"
+       "prog.src line 3: invalid value 'ABCDEFGHIJKLMNOPQ':\r\nmust be number, symbol, or 'key' or string.\r\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(dir + "/prog.src", c.source);
+    RunResult r = tabforge({"-f", "a", "-new", "prog.src"});
+    EXPECT_EQ(r.status, 1) << c.source;
+    EXPECT_EQ(r.err, c.err) << c.source;
+  }
+}
+
 }  // namespace
