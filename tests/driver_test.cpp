@@ -497,3 +497,74 @@ TEST(DriverSettings, RefusedRunsStillResetTheSettings) {
 }
 
 }  // namespace
+
+// --- The bundled example -----------------------------------------------------
+
+namespace {
+
+// A scratch copy of the example, so that its outputs stay out of the tree.
+std::string example_copy() {
+  std::string dir = make_scratch_dir();
+  for (const char* name : {"demo.src", "strings.inc"}) {
+    std::string text = read_file(std::string(EXAMPLES_DIR) + "/" + name);
+    EXPECT_NE(text, "<missing>") << name;
+    write_file(dir + "/" + name, text);
+  }
+  return dir;
+}
+
+TEST(DriverExample, DemoCompilesForBothModels) {
+  // Model a: MESSAGES 30 + 9 + 14 data bytes and 5 directory words,
+  // MAIN_MENU 6 + 6 + 7 + 6 and 6 words, KEYS 2 + 2 + 4 and 5 words,
+  // SCREEN 1 + 1 + 2 + 2 + 768 + 6 and 8 words: 1048 bytes in all, the
+  // directories at 187, 222, 242 and 1032; 4 table and 15 entry labels.
+  std::string dir = example_copy();
+  RunResult r = tabforge({"-f", "a", "-new", "demo.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "4 tables, largest has 8 entries, 24 entries, 19 labels, 1048 bytes\r\n");
+  EXPECT_EQ(r.err, "");
+  std::string ri = read_file(dir + "/demo.ri");
+  ASSERT_EQ(ri.size(), 1048u);
+  EXPECT_EQ(ri.substr(0, 134), file_header(4, {187, 222, 242, 1032}));
+  EXPECT_EQ(ri.substr(134, 30), std::string("Welcome to the demo, model a.") + '\0');
+  EXPECT_EQ(ri.substr(187, 10), bytes({4, 0, 134, 0, 164, 0, 173, 0, 187, 0}));
+  EXPECT_EQ(ri.substr(209, 7), std::string("\x10Print") + '\0');  // the arrow glyph's code
+  EXPECT_EQ(ri.substr(234, 8), bytes({59, 1, 0x13, 0, 1, 1, '3', 0}));
+  EXPECT_EQ(ri.substr(252, 6), bytes({40, 25, 0x04, 0x02, 40, 25}));
+  EXPECT_EQ(ri.substr(258 + 48, 3), bytes({0x04, 0x67, 0x64}));  // glyph 16 in the font map
+  EXPECT_EQ(ri.substr(1026, 6), bytes({4, 0, 6, 0, 0, 1}));
+
+  const std::string header = read_file(dir + "/demo.h");
+  std::string expected;
+  struct Line {
+    const char* name;
+    int value;
+    const char* kind;
+  };
+  const Line lines[] = {
+      {"MESSAGES", 0, "table"}, {"MSG_WELCOME", 0, "entry"}, {"MSG_GOODBYE", 1, "entry"},
+      {"MSG_NOFILE", 2, "entry"}, {"MAIN_MENU", 1, "table"}, {"M_OPEN", 0, "entry"},
+      {"M_SAVE", 1, "entry"},     {"M_PRINT", 2, "entry"},   {"M_QUIT", 3, "entry"},
+      {"KEYS", 2, "table"},       {"K_HELP", 0, "entry"},    {"K_SAVE", 1, "entry"},
+      {"K_QUIT", 2, "entry"},     {"SCREEN", 3, "table"},    {"COLUMNS", 0, "entry"},
+      {"ROWS", 1, "entry"},       {"VERSION", 2, "entry"},   {"LAYOUT", 3, "entry"},
+      {"FONT", 4, "entry"},
+  };
+  for (const Line& l : lines)
+    expected += std::string("#define\tRES_") + l.name + "\t" + std::to_string(l.value) + "\t/* " + l.kind + " */\r\n";
+  EXPECT_EQ(header, expected);
+
+  // Model b has the longer message (28 bytes, not 14) and the shorter menu
+  // line (6, not 7); its labels are the same, so the header file checks.
+  r = tabforge({"-f", "B", "demo.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "4 tables, largest has 8 entries, 24 entries, 19 labels, 1061 bytes\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/demo.h"), expected);
+  ri = read_file(dir + "/demo.ri");
+  ASSERT_EQ(ri.size(), 1061u);
+  EXPECT_EQ(ri.substr(173, 28), std::string("File not found on the card.") + '\0');
+  EXPECT_EQ(ri.substr(265, 6), bytes({80, 25, 0x04, 0x02, 80, 25}));  // SCREEN, after directories at 201, 235, 255
+}
+
+}  // namespace
