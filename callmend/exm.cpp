@@ -1,2 +1,183 @@
-// STUB: replaced by the real EXM operations.
-void callmend_stub() {}
+// The EXM file operations. A conversion reads the front of the file,
+// changes the copy in memory and writes it back over the same bytes, and
+// only after every check has passed, so a failed run leaves the file as it
+// was.
+#include "exm.h"
+
+#include "file.h"
+#include "fmt.h"
+#include "sys.h"
+#include "workname.h"
+
+namespace {
+
+// Header fields, by offset.
+constexpr int HDR_SIGNATURE = 0;
+constexpr int HDR_FIXUP_COUNT = 6;
+constexpr int HDR_HEADER_PARAS = 8;
+constexpr int HDR_RELOC_OFFSET = 24;
+constexpr int HDR_DATA_SEGMENT = 26;
+
+// Bytes that exm_stamp and exm_report_fixups read.
+constexpr int EXM_SMALL_READ = 1024;
+
+// Opcodes of the far call and of the near call that replaces it.
+constexpr unsigned char OP_CALL_FAR = 0x9A;
+constexpr unsigned char OP_CALL_NEAR = 0xE8;
+
+// The state of the conversion in progress.
+struct ExmState {
+  unsigned char image[EXM_IMAGE_SIZE];  // the front of the file
+  char name[WORKNAME_SIZE];             // the EXM file's working name
+  int handle;                           // the open file, or -1
+  int first_count;                      // bytes the first read took
+  int second_count;                     // bytes the second read took
+};
+
+ExmState E;
+
+// Clears the state for a new operation.
+void exm_reset() {
+  E.name[0] = '\0';
+  E.handle = -1;
+  E.first_count = 0;
+  E.second_count = 0;
+}
+
+uint16_t exm_word(int offset) {
+  return static_cast<uint16_t>(E.image[offset] | (E.image[offset + 1] << 8));
+}
+
+void exm_set_word(int offset, uint16_t value) {
+  E.image[offset] = static_cast<unsigned char>(value & 0xFF);
+  E.image[offset + 1] = static_cast<unsigned char>(value >> 8);
+}
+
+// Closes the file and ends the program after message with the working name.
+[[noreturn]] void exm_fail(const char* message) {
+  if (E.handle >= 0) file_close(E.handle);
+  E.handle = -1;
+  msg_error(message, E.name);
+  sys_exit(1);
+}
+
+// Makes the working name and opens the file read-write.
+void exm_open(const char* exm_arg) {
+  workname_make(E.name, exm_arg, "EXM", false);
+  E.handle = file_open(E.name, FILE_READ_WRITE);
+  if (E.handle < 0) exm_fail("Unable to open exm file '%s'.\n");
+}
+
+// Writes the EXM signature and the data segment into the header copy.
+void exm_mark_header(uint16_t data_segment) {
+  E.image[HDR_SIGNATURE] = 'D';
+  E.image[HDR_SIGNATURE + 1] = 'L';
+  exm_set_word(HDR_DATA_SEGMENT, data_segment);
+}
+
+// Writes count bytes of the image from offset at the current position.
+void exm_write_back(int offset, int count) {
+  if (file_write(E.handle, E.image + offset, count) != count)
+    exm_fail("Unable to update exm file %s.\n");
+}
+
+// Goes back to the start of the file before the write-back.
+void exm_rewind() {
+  if (file_seek(E.handle, 0, FILE_SEEK_START) != 0) exm_fail("Unable to update exm file %s.\n");
+}
+
+}  // namespace
+
+unsigned char* exm_image() { return E.image; }
+
+void exm_report_fixups(const char* name) {
+  exm_reset();
+  int handle = file_open(name, FILE_READ_ONLY);
+  if (handle < 0) {
+    msg_error("Unable to open file '%s'.\n", name);
+    return;
+  }
+  int count = file_read(handle, E.image, EXM_SMALL_READ);
+  if (count >= EXM_HEADER_MIN) {
+    file_close(handle);
+    msg_print("%s: %u fixups.\n", name, static_cast<unsigned>(exm_word(HDR_FIXUP_COUNT)));
+  } else {
+    msg_error("Unable to read file %s.\n", name);
+    file_close(handle);
+  }
+}
+
+uint16_t exm_stamp(const char* exm_arg, uint16_t data_segment) {
+  exm_reset();
+  exm_open(exm_arg);
+  E.first_count = file_read(E.handle, E.image, EXM_SMALL_READ);
+  if (E.first_count < EXM_HEADER_MIN) exm_fail("Unable to read exm file %s.\n");
+  exm_mark_header(data_segment);
+  exm_rewind();
+  exm_write_back(0, E.first_count);
+  file_close(E.handle);
+  E.handle = -1;
+  return exm_word(HDR_FIXUP_COUNT);
+}
+
+uint16_t exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfar) {
+  exm_reset();
+  exm_open(exm_arg);
+  E.first_count = file_read(E.handle, E.image, EXM_FIRST_PIECE);
+  if (E.first_count < 0) exm_fail("Unable to read exm file %s.\n");
+  if (E.first_count == EXM_FIRST_PIECE) {
+    // A second read that finds the end of the file takes 0 bytes: a file of
+    // exactly the first piece is whole.
+    E.second_count = file_read(E.handle, E.image + EXM_FIRST_PIECE, EXM_SECOND_PIECE);
+    if (E.second_count < 0) exm_fail("Unable to read exm file %s.\n");
+  }
+  int bytes_read = E.first_count + E.second_count;
+  if (bytes_read < EXM_HEADER_MIN) exm_fail("Unable to read exm file %s.\n");
+
+  exm_mark_header(data_segment);
+  uint16_t fixups = exm_word(HDR_FIXUP_COUNT);
+  exm_set_word(HDR_FIXUP_COUNT, 0);
+  int32_t header_bytes = static_cast<int32_t>(exm_word(HDR_HEADER_PARAS)) * 16;
+  int32_t table = exm_word(HDR_RELOC_OFFSET);
+  // Every entry is read from the buffer, so the whole table must be there.
+  if (table + 4 * static_cast<int32_t>(fixups) > bytes_read)
+    exm_fail("Relocation table of %s lies outside the file.\n");
+
+  msg_print("patching %d fixups ...", static_cast<int>(fixups));
+  for (int32_t i = 0; i < fixups; i++) {
+    int entry = static_cast<int>(table + 4 * i);
+    exm_patch_call(bytes_read, exm_word(entry), nearfar, header_bytes);
+    exm_set_word(entry, 0);
+  }
+  msg_print("\n");
+
+  exm_rewind();
+  exm_write_back(0, E.first_count);
+  if (E.second_count > 0) exm_write_back(EXM_FIRST_PIECE, E.second_count);
+  file_close(E.handle);
+  E.handle = -1;
+  return 0;
+}
+
+void exm_patch_call(int bytes_read, uint16_t fixup, uint16_t nearfar, int32_t header_bytes) {
+  msg_print("\t%x", static_cast<unsigned>(fixup));
+  if (bytes_read > EXM_IMAGE_SIZE) bytes_read = EXM_IMAGE_SIZE;  // never past the buffer
+  int32_t at = header_bytes + fixup - 3;
+  if (at < 0 || at + 5 > bytes_read) {
+    msg_error("All of .exm doesn't fit into %u bytes.\n", static_cast<unsigned>(EXM_IMAGE_SIZE));
+    if (E.handle >= 0) file_close(E.handle);
+    E.handle = -1;
+    sys_exit(1);
+  }
+  int call = static_cast<int>(at);
+  if (E.image[call] != OP_CALL_FAR || exm_word(call + 3) != 0) {
+    msg_error("Don't know how to fixup a call at %x.\n", static_cast<unsigned>(fixup));
+    if (E.handle >= 0) file_close(E.handle);
+    E.handle = -1;
+    sys_exit(1);
+  }
+  uint16_t target = exm_word(call + 1);
+  exm_set_word(call + 3, target);
+  exm_set_word(call + 1, static_cast<uint16_t>(nearfar - fixup));
+  E.image[call] = OP_CALL_NEAR;
+}

@@ -1,0 +1,81 @@
+// The command line of callmend: the options, the EXM and map arguments, the
+// usage text and the run they choose.
+#include "cmdline.h"
+
+#include "exm.h"
+#include "fmt.h"
+#include "mapscan.h"
+#include "sys.h"
+#include "text.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char USAGE[] =
+    "Make .EXM file program.\n"
+    "usage is:  callmend [options] <.exm file> [<.map file>]\n"
+    "options are:\n"
+    "\t[-f]\tprint the number of fixups in each of the <file(s)>\n"
+    "\t[-p]\tpatch the far calls\n"
+    "%s";
+
+// What the command line asked for.
+struct CmdState {
+  bool report;          // -f: print the fixup counts only
+  bool patch;           // -p: patch the far calls too
+  const char* exm_arg;  // the first argument that is not an option, or nullptr
+  const char* map_arg;  // the last later one, or nullptr
+};
+
+CmdState C;
+
+// Prints the usage text and ends the program with status 1.
+[[noreturn]] void cmd_usage() {
+  msg_print(USAGE, VERSION_BLOCK);
+  sys_exit(1);
+}
+
+// Reads the arguments into C; ends the program at an unknown option.
+void cmd_parse(int argc, char** argv) {
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (text_equal_nocase(arg, "-f")) {
+      C.report = true;
+    } else if (text_equal_nocase(arg, "-p")) {
+      C.patch = true;
+    } else if (arg[0] == '-') {
+      cmd_usage();
+    } else if (C.exm_arg == nullptr) {
+      C.exm_arg = arg;
+    } else {
+      C.map_arg = arg;
+    }
+  }
+}
+
+}  // namespace
+
+int callmend_main(int argc, char** argv) {
+  C = CmdState{false, false, nullptr, nullptr};
+  if (argc < 2) cmd_usage();
+  cmd_parse(argc, argv);
+  if (C.exm_arg == nullptr) {
+    msg_error("No .exm file specified -- program cannot run.\n");
+    cmd_usage();
+  }
+  if (C.report && C.patch) {
+    msg_error("Cannot specify both -f and -p.\n");
+    cmd_usage();
+  }
+  if (C.report) {
+    for (int i = 1; i < argc; i++)
+      if (argv[i][0] != '-') exm_report_fixups(argv[i]);
+    return 0;
+  }
+  MapResult map = map_scan(C.map_arg != nullptr ? C.map_arg : C.exm_arg, C.patch);
+  uint16_t fixups = C.patch ? exm_patch(C.exm_arg, map.data_segment, map.nearfar)
+                            : exm_stamp(C.exm_arg, map.data_segment);
+  msg_print("Converted %s, data segment %x, %u fixups\n", C.exm_arg,
+            static_cast<unsigned>(map.data_segment), static_cast<unsigned>(fixups));
+  return 0;
+}
