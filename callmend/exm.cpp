@@ -34,7 +34,7 @@ struct ExmState {
   int second_count;                     // bytes the second read took
 };
 
-ExmState E;
+ExmState E = {{}, {}, -1, 0, 0};
 
 // Clears the state for a new operation.
 void exm_reset() {

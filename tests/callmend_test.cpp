@@ -1,0 +1,430 @@
+// callmend: the far-call rewrite in the image buffer, the working names, and
+// whole runs of the program on small executables and map files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e.h"
+#include "exm.h"
+#include "fmt.h"
+#include "sys.h"
+#include "version.h"
+#include "workname.h"
+
+namespace {
+
+// --- In-process tests: output captured, exits turned into exceptions. ---
+
+struct Exited {
+  int status;
+};
+
+std::string g_out;  // what reached standard output
+std::string g_err;  // what reached standard error
+
+int capture(int handle, const void* buffer, int count) {
+  (handle == 2 ? g_err : g_out).append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+  return count;
+}
+
+[[noreturn]] void throw_exit(int status) { throw Exited{status}; }
+
+class InProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_out.clear();
+    g_err.clear();
+    msg_set_writer(capture);
+    sys_set_exit_hook(throw_exit);
+  }
+  void TearDown() override {
+    msg_set_writer(nullptr);
+    sys_set_exit_hook(nullptr);
+  }
+};
+
+std::string image_bytes(int at, int count) {
+  return std::string(reinterpret_cast<const char*>(exm_image()) + at, static_cast<size_t>(count));
+}
+
+void put_image(int at, const std::string& b) {
+  for (size_t i = 0; i < b.size(); i++) exm_image()[at + static_cast<int>(i)] = static_cast<unsigned char>(b[i]);
+}
+
+TEST_F(InProcess, FarCallBecomesNearCallThroughNearfar) {
+  // Header of 0x20 bytes: the call at fixup 0x0103 - 3 of the load image
+  // starts at 0x20 + 0x100. Displacement 0x0040 - 0x0103 = 0xFF3D.
+  put_image(0x120, bytes({0x9A, 0x34, 0x12, 0x00, 0x00}));
+  exm_patch_call(0x200, 0x0103, 0x0040, 0x20);
+  EXPECT_EQ(image_bytes(0x120, 5), bytes({0xE8, 0x3D, 0xFF, 0x34, 0x12}));
+  EXPECT_EQ(g_out, "\t103");
+  EXPECT_EQ(g_err, "");
+}
+
+TEST_F(InProcess, CallMustLieWithinTheBytesRead) {
+  // Header 0x20, fixup 0x13: the call takes bytes 0x30..0x34.
+  put_image(0x30, bytes({0x9A, 0x01, 0x00, 0x00, 0x00}));
+  exm_patch_call(0x35, 0x13, 0, 0x20);  // ends on the last byte read
+  EXPECT_EQ(image_bytes(0x30, 5), bytes({0xE8, 0xED, 0xFF, 0x01, 0x00}));
+
+  struct Case {
+    int bytes_read;
+    uint16_t fixup;
+    int32_t header_bytes;
+  };
+  const Case outside[] = {
+      {0x34, 0x13, 0x20},          // one byte short
+      {0x200, 0x0001, 0},          // would start before the file
+      {0x200, 0xFFFF, 0xFFFF0},    // far beyond, with the largest header
+      {100000, 0xB3E0, 0x20},      // past the buffer whatever the count says
+  };
+  for (const Case& c : outside) {
+    g_out.clear();
+    g_err.clear();
+    try {
+      exm_patch_call(c.bytes_read, c.fixup, 0, c.header_bytes);
+      ADD_FAILURE() << "no exit for fixup " << c.fixup;
+    } catch (const Exited& e) {
+      EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(g_err, "All of .exm doesn't fit into 46080 bytes.\r\n");
+  }
+}
+
+TEST_F(InProcess, OnlyFarCallsWithSegmentZeroArePatched) {
+  const std::string refused[] = {
+      bytes({0xE8, 0x34, 0x12, 0x00, 0x00}),  // not a far call
+      bytes({0x9A, 0x34, 0x12, 0x01, 0x00}),  // segment already set
+      bytes({0x9A, 0x34, 0x12, 0x00, 0x80}),
+  };
+  for (const std::string& call : refused) {
+    g_err.clear();
+    put_image(0x120, call);
+    EXPECT_THROW(exm_patch_call(0x200, 0x0103, 0, 0x20), Exited);
+    EXPECT_EQ(g_err, "Don't know how to fixup a call at 103.\r\n");
+    EXPECT_EQ(image_bytes(0x120, 5), call);
+  }
+}
+
+TEST_F(InProcess, WorkingNames) {
+  char name[WORKNAME_SIZE];
+  workname_make(name, "prog", "MAP", true);
+  EXPECT_STREQ(name, "prog.MAP");
+  workname_make(name, "prog.exm", "MAP", true);
+  EXPECT_STREQ(name, "prog.MAP");
+  workname_make(name, "prog", "EXM", false);
+  EXPECT_STREQ(name, "prog.EXM");
+  workname_make(name, "prog.exe", "EXM", false);
+  EXPECT_STREQ(name, "prog.exe");
+
+  // 81 characters fit, 82 do not.
+  const std::string stem77(77, 'n');
+  workname_make(name, stem77.c_str(), "EXM", false);
+  EXPECT_EQ(std::string(name), stem77 + ".EXM");
+  const std::string stem78(78, 'n');
+  EXPECT_THROW(workname_make(name, stem78.c_str(), "EXM", false), Exited);
+  EXPECT_EQ(g_err, "File name '" + stem78 + "' is too long.\r\n");
+
+  // A name longer than the buffer whose new extension makes it fit.
+  const std::string long_ext = "a." + std::string(100, 'x');
+  workname_make(name, long_ext.c_str(), "MAP", true);
+  EXPECT_STREQ(name, "a.MAP");
+  g_err.clear();
+  EXPECT_THROW(workname_make(name, long_ext.c_str(), "EXM", false), Exited);
+  EXPECT_EQ(g_err, "File name '" + long_ext + "' is too long.\r\n");
+}
+
+// --- Whole runs. ---
+
+std::string crlf(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '\n') r += '\r';
+    r += c;
+  }
+  return r;
+}
+
+const std::string USAGE =
+    "Make .EXM file program.\r\n"
+    "usage is:  callmend [options] <.exm file> [<.map file>]\r\n"
+    "options are:\r\n"
+    "\t[-f]\tprint the number of fixups in each of the <file(s)>\r\n"
+    "\t[-p]\tpatch the far calls\r\n" +
+    crlf(VERSION_BLOCK);
+
+// A 32-byte header: 'MZ', 2 fixups, 2 paragraphs, table at 0x1C with one
+// entry in the header (the other would lie beyond the file), word 26 = BBAA.
+const std::string HDR = bytes({0x4D, 0x5A, 0x10, 0x00, 0x01, 0x00, 0x02, 0x00,
+                               0x02, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,
+                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                               0x1C, 0x00, 0xAA, 0xBB, 0x05, 0x00, 0x00, 0x00});
+// HDR stamped with the data segment 0x0126.
+const std::string HDR_126 = bytes({0x44, 0x4C, 0x10, 0x00, 0x01, 0x00, 0x02, 0x00,
+                                   0x02, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0x1C, 0x00, 0x26, 0x01, 0x05, 0x00, 0x00, 0x00});
+
+const std::string SEG_126 = " 01265H 0165FH 003FBH _DATA  DATA\r\n";
+const std::string NEARFAR_18 = " 0000:0018       _nearfar\r\n";
+const std::string MAP_126 = " Start  Stop   Length Name               Class\r\n" + SEG_126 + NEARFAR_18;
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct RunCase {
+  const char* what;
+  Files files;                    // written before the run
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+  Files after;                    // expected afterwards ("<missing>" for none)
+};
+
+void check_run(const RunCase& c) {
+  SCOPED_TRACE(c.what);
+  std::string dir = make_scratch_dir();
+  for (const auto& f : c.files) write_file(dir + "/" + f.first, f.second);
+  RunResult r = run_program(CALLMEND_EXE, c.args, dir);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  for (const auto& f : c.after) EXPECT_EQ(read_file(dir + "/" + f.first), f.second) << f.first;
+}
+
+TEST(CallmendRun, CommandLine) {
+  const std::string stamped = "Converted prog, data segment 126, 2 fixups\r\n";
+  const RunCase cases[] = {
+      {"no argument", {}, {}, 1, USAGE, "", {}},
+      {"unknown option first", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}}, {"-x", "prog"}, 1, USAGE, "",
+       {{"prog.EXM", HDR}}},
+      {"unknown option last", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}}, {"prog", "-x"}, 1, USAGE, "",
+       {{"prog.EXM", HDR}}},
+      {"unknown option before the flag conflict", {}, {"-f", "-p", "-"}, 1, USAGE, "", {}},
+      {"options only", {}, {"-f"}, 1, USAGE, "No .exm file specified -- program cannot run.\r\n", {}},
+      {"both flags", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}}, {"-F", "prog", "-p"}, 1, USAGE,
+       "Cannot specify both -f and -p.\r\n", {{"prog.EXM", HDR}}},
+      {"plain name", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}}, {"prog"}, 0, stamped, "",
+       {{"prog.EXM", HDR_126}}},
+      {"own extension kept", {{"prog.exe", HDR}, {"prog.MAP", MAP_126}}, {"prog.exe"}, 0,
+       "Converted prog.exe, data segment 126, 2 fixups\r\n", "", {{"prog.exe", HDR_126}, {"prog.EXM", "<missing>"}}},
+      {"last map argument counts",
+       {{"prog.EXM", HDR}, {"a.MAP", " 09990H 0165FH 003FBH _DATA  DATA\n"}, {"b.MAP", MAP_126}},
+       {"prog", "a", "b.txt"}, 0, stamped, "", {{"prog.EXM", HDR_126}}},
+      {"map missing", {{"prog.EXM", HDR}}, {"prog", "other"}, 1, "", "Unable to open map file 'other.MAP'.\r\n",
+       {{"prog.EXM", HDR}}},
+      {"exm missing", {{"prog.MAP", MAP_126}}, {"prog"}, 1, "", "Unable to open exm file 'prog.EXM'.\r\n",
+       {{"prog.EXM", "<missing>"}}},
+      {"exm too short to stamp", {{"prog.EXM", HDR.substr(0, 27)}, {"prog.MAP", MAP_126}}, {"prog"}, 1, "",
+       "Unable to read exm file prog.EXM.\r\n", {{"prog.EXM", HDR.substr(0, 27)}}},
+      {"exm too short to patch", {{"prog.EXM", HDR.substr(0, 27)}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
+       "Unable to read exm file prog.EXM.\r\n", {{"prog.EXM", HDR.substr(0, 27)}}},
+      {"name too long for its map name", {}, {std::string(78, 'n')}, 1, "",
+       "File name '" + std::string(78, 'n') + "' is too long.\r\n", {}},
+  };
+  for (const RunCase& c : cases) check_run(c);
+}
+
+TEST(CallmendRun, ReportFixups) {
+  std::string t28 = HDR.substr(0, 28);
+  t28[6] = 0x34;
+  t28[7] = 0x12;  // 0x1234 = 4660 fixups
+  const RunCase cases[] = {
+      {"unopenable files are reported and skipped", {}, {"-f", "a", "b"}, 0, "",
+       "Unable to open file 'a'.\r\nUnable to open file 'b'.\r\n", {}},
+      {"27 and 28 bytes, names as typed, no map read",
+       {{"t27", HDR.substr(0, 27)}, {"t28", t28}, {"conv.EXM", HDR_126}},
+       {"t27", "-f", "t28", "conv.EXM", "conv"}, 0, "t28: 4660 fixups.\r\nconv.EXM: 2 fixups.\r\n",
+       "Unable to read file t27.\r\nUnable to open file 'conv'.\r\n", {{"t28", t28}, {"conv.EXM", HDR_126}}},
+  };
+  for (const RunCase& c : cases) check_run(c);
+}
+
+TEST(CallmendRun, MapScan) {
+  const std::string head = " Start  Stop   Length Name               Class\r\n\r\n";
+  // The executable is stamped after a good scan and untouched after a bad one.
+  auto with_map = [&](const char* what, const std::string& map, std::vector<std::string> args, int status,
+                      std::string out, std::string err, int ds = -1) {
+    std::string after = HDR;
+    if (ds >= 0) {
+      after[0] = 'D';
+      after[1] = 'L';
+      after[26] = static_cast<char>(ds & 0xFF);
+      after[27] = static_cast<char>(ds >> 8);
+    }
+    return RunCase{what, {{"prog.EXM", HDR}, {"prog.MAP", map}}, std::move(args), status, std::move(out),
+                   std::move(err), {{"prog.EXM", after}}};
+  };
+  const std::string no_seg = "Unable to find start of data segment in prog.MAP.\r\n";
+  const std::string no_nearfar = "Unable to find _nearfar in prog.MAP.\r\n";
+  auto conv = [](const char* ds) { return std::string("Converted prog, data segment ") + ds + ", 2 fixups\r\n"; };
+  const RunCase cases[] = {
+      with_map("last address digit dropped", head + SEG_126, {"prog"}, 0, conv("126"), "", 0x126),
+      with_map("_INIT_ before _DATA", head + " 01200H 0125FH 00060H _INIT_ INITDATA\r\n" + SEG_126, {"prog"}, 0,
+               conv("120"), "", 0x120),
+      with_map("letter case ignored", " 0ABC0H 0165FH 003FBH _data  DATA\n", {"prog"}, 0, conv("abc"), "", 0xABC),
+      with_map("27 characters, no line end", head + " 01260H 0165FH 00400H _DATA", {"prog"}, 0, conv("126"), "", 0x126),
+      with_map("longer names qualify", " 00010H 0165FH 003FBH _DATA2 DATA\n", {"prog"}, 0, conv("1"), "", 0x1),
+      with_map("blanks before the digits", "   120H 0165FH 003FBH _DATA  DATA\n", {"prog"}, 0, conv("12"), "", 0x12),
+      with_map("_INIT_ needs 28 characters", " 01260H 0165FH 00400H _INIT_", {"prog"}, 0, conv("126"), "", 0x126),
+      with_map("_INIT_ cut at 27 characters", " 01260H 0165FH 00400H _INIT", {"prog"}, 1, "", no_seg),
+      with_map("wrong column", " 01260H 0165FH 00400H  _DATA  DATA\n", {"prog"}, 1, "", no_seg),
+      with_map("start not hexadecimal", " 0G260H 0165FH 00400H _DATA  DATA\n" + SEG_126, {"prog"}, 1, "", no_seg),
+      with_map("empty map", "", {"prog"}, 1, "", no_seg),
+      with_map("_nearfar before the segment line is not seen", head + NEARFAR_18 + SEG_126, {"-p", "prog"}, 1, "",
+               no_nearfar),
+      with_map("_nearfar in another segment", SEG_126 + " 0001:0018       _nearfar\r\n", {"-p", "prog"}, 1, "",
+               no_nearfar),
+      with_map("_nearfar with other spacing", SEG_126 + " 0000:0018      _nearfar\r\n", {"-p", "prog"}, 1, "",
+               no_nearfar),
+      with_map("_nearfar offset not hexadecimal", SEG_126 + " 0000:00x8       _nearfar\r\n" + NEARFAR_18,
+               {"-p", "prog"}, 1, "", no_nearfar),
+  };
+  for (const RunCase& c : cases) check_run(c);
+
+  // The line is read in pieces of 1023 characters; the piece after a long
+  // line's first 1023 is examined as a line of its own.
+  std::string long_line = std::string(1023, 'x') + SEG_126;
+  check_run(with_map("piece of a long line", long_line, {"prog"}, 0, conv("126"), "", 0x126));
+  std::string short_piece = std::string(1022, 'x') + SEG_126;
+  check_run(with_map("not at the start of a piece", short_piece, {"prog"}, 1, "", no_seg));
+}
+
+// Three far calls into segment 0000 at fixups 3, 8 and 0xD; _nearfar at 0x18.
+// Header of 3 paragraphs, relocation table at 0x1C with segment words 0000,
+// 1234 and ABCD.
+const std::string THREE = bytes({
+    0x4D, 0x5A, 0x50, 0x00, 0x01, 0x00, 0x03, 0x00, 0x03, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+    0x08, 0x00, 0x34, 0x12, 0x0D, 0x00, 0xCD, 0xAB, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    // load image
+    0x9A, 0x10, 0x00, 0x00, 0x00, 0x9A, 0x20, 0x00, 0x00, 0x00, 0x9A, 0x34, 0x12, 0x00, 0x00, 0xF4,
+    0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
+// THREE after -p with the data segment 0x0126: displacements 0x18 - 3,
+// 0x18 - 8 and 0x18 - 0xD.
+const std::string THREE_PATCHED = bytes({
+    0x44, 0x4C, 0x50, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1C, 0x00, 0x26, 0x01, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x34, 0x12, 0x00, 0x00, 0xCD, 0xAB, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0xE8, 0x15, 0x00, 0x10, 0x00, 0xE8, 0x10, 0x00, 0x20, 0x00, 0xE8, 0x0B, 0x00, 0x34, 0x12, 0xF4,
+    0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xC3, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90});
+
+TEST(CallmendRun, PatchThreeCallsAndAgain) {
+  check_run({"three calls", {{"prog.EXM", THREE}, {"prog.MAP", MAP_126}}, {"-P", "prog"}, 0,
+             "patching 3 fixups ...\t3\t8\td\r\nConverted prog, data segment 126, 0 fixups\r\n", "",
+             {{"prog.EXM", THREE_PATCHED}, {"prog.MAP", MAP_126}}});
+  check_run({"a patched file patches nothing", {{"prog.EXM", THREE_PATCHED}, {"prog.MAP", MAP_126}},
+             {"prog", "-p"}, 0, "patching 0 fixups ...\r\nConverted prog, data segment 126, 0 fixups\r\n", "",
+             {{"prog.EXM", THREE_PATCHED}}});
+  // Stamping leaves the relocation table and the calls alone.
+  std::string stamped = THREE;
+  stamped[0] = 0x44;
+  stamped[1] = 0x4C;
+  stamped[26] = 0x26;
+  stamped[27] = 0x01;
+  check_run({"stamp only", {{"prog.EXM", THREE}, {"prog.MAP", MAP_126}}, {"prog"}, 0,
+             "Converted prog, data segment 126, 3 fixups\r\n", "", {{"prog.EXM", stamped}}});
+}
+
+TEST(CallmendRun, PatchRefusals) {
+  std::string bad_op = THREE;
+  bad_op[48 + 5] = static_cast<char>(0xEA);  // the second call is a far jump
+  std::string bad_seg = THREE;
+  bad_seg[48 + 13] = 0x01;  // the third call's segment is already set
+  std::string table_out = THREE.substr(0, 39);  // the last entry lacks its last byte
+  std::string table_far = THREE;
+  table_far[24] = 0x15;  // table at 0x15 + 12 = 0x21: still inside
+  std::string table_beyond = THREE;
+  table_beyond[24] = 0x45;  // 0x45 + 12 = 0x51 > 0x50 bytes
+  const RunCase cases[] = {
+      {"not a far call", {{"prog.EXM", bad_op}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
+       "patching 3 fixups ...\t3\t8", "Don't know how to fixup a call at 8.\r\n", {{"prog.EXM", bad_op}}},
+      {"segment not 0", {{"prog.EXM", bad_seg}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
+       "patching 3 fixups ...\t3\t8\td", "Don't know how to fixup a call at d.\r\n", {{"prog.EXM", bad_seg}}},
+      {"table cut short", {{"prog.EXM", table_out}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
+       "Relocation table of prog.EXM lies outside the file.\r\n", {{"prog.EXM", table_out}}},
+      {"table beyond the file", {{"prog.EXM", table_beyond}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
+       "Relocation table of prog.EXM lies outside the file.\r\n", {{"prog.EXM", table_beyond}}},
+  };
+  for (const RunCase& c : cases) check_run(c);
+  // The table may lie anywhere in the bytes read: at 0x15 its first entry
+  // reads as fixup 0, whose call would start at 45, among the header's zeros.
+  check_run({"table elsewhere", {{"prog.EXM", table_far}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
+             "patching 3 fixups ...\t0", "Don't know how to fixup a call at 0.\r\n",
+             {{"prog.EXM", table_far}}});
+}
+
+// A large file: 32-byte header with one fixup, a far call ending at byte
+// 46080 (in the second piece) and bytes beyond the buffer.
+std::string large_file(int fixup, int size) {
+  std::string f = HDR;
+  f[6] = 0x01;
+  f[28] = static_cast<char>(fixup & 0xFF);
+  f[29] = static_cast<char>(fixup >> 8);
+  f.resize(static_cast<size_t>(size), '\x90');
+  int at = 32 + fixup - 3;
+  if (at + 5 <= size) {
+    f[at] = static_cast<char>(0x9A);
+    f[at + 1] = 0x78;
+    f[at + 2] = 0x56;
+    f[at + 3] = 0x00;
+    f[at + 4] = 0x00;
+  }
+  return f;
+}
+
+TEST(CallmendRun, PatchLargeFiles) {
+  // 32 + 0xB3DE - 3 = 46075: the call's last byte is byte 46079.
+  std::string fits = large_file(0xB3DE, 50000);
+  std::string fits_after = fits;
+  fits_after[0] = 0x44;
+  fits_after[1] = 0x4C;
+  fits_after[6] = 0;
+  fits_after[26] = 0x26;
+  fits_after[27] = 0x01;
+  fits_after[28] = 0;
+  fits_after[29] = 0;
+  // Displacement 0x0018 - 0xB3DE = 0x4C3A.
+  const std::string call = bytes({0xE8, 0x3A, 0x4C, 0x78, 0x56});
+  fits_after.replace(46075, 5, call);
+  check_run({"call at the end of the buffer", {{"prog.EXM", fits}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 0,
+             "patching 1 fixups ...\tb3de\r\nConverted prog, data segment 126, 0 fixups\r\n", "",
+             {{"prog.EXM", fits_after}}});
+
+  std::string beyond = large_file(0xB3DF, 50000);
+  check_run({"call past the buffer", {{"prog.EXM", beyond}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
+             "patching 1 fixups ...\tb3df", "All of .exm doesn't fit into 46080 bytes.\r\n",
+             {{"prog.EXM", beyond}}});
+
+  // Exactly the first piece: the second read finds the end of the file.
+  std::string exact = large_file(0x1000, 28672);
+  std::string exact_after = exact;
+  exact_after[0] = 0x44;
+  exact_after[1] = 0x4C;
+  exact_after[6] = 0;
+  exact_after[26] = 0x26;
+  exact_after[27] = 0x01;
+  exact_after[28] = 0;
+  exact_after[29] = 0;
+  // At 32 + 0x1000 - 3; displacement 0x0018 - 0x1000 = 0xF018.
+  exact_after.replace(32 + 0x1000 - 3, 5, bytes({0xE8, 0x18, 0xF0, 0x78, 0x56}));
+  check_run({"file of exactly 28672 bytes", {{"prog.EXM", exact}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 0,
+             "patching 1 fixups ...\t1000\r\nConverted prog, data segment 126, 0 fixups\r\n", "",
+             {{"prog.EXM", exact_after}}});
+}
+
+TEST(CallmendRun, ShortWriteBackLeavesAnError) {
+  // With the file-size limit below the file, the write-back falls short.
+  std::string dir = make_scratch_dir();
+  std::string big = large_file(0x1000, 8192);
+  write_file(dir + "/prog.EXM", big);
+  write_file(dir + "/prog.MAP", MAP_126);
+  RunResult r = run_program(CALLMEND_EXE, {"-p", "prog"}, dir, "", 4096);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "patching 1 fixups ...\t1000\r\n");
+  EXPECT_EQ(r.err, "Unable to update exm file prog.EXM.\r\n");
+}
+
+}  // namespace
