@@ -20,9 +20,9 @@ namespace {
 
 // Names of the states, indexed by their value, for the verbose trace.
 const char* const STATE_NAMES[] = {
-    "EXPTABLE",   "EXPTABNAME", "EXPENTNAME", "EXPENTVAL", "EXPENTKEYVAL", "EXPENTLIST8",
-    "EXPENTLIST16", "SKIPENTVAL", "SKIPLIST", "EXPINCLUDE", "EXPGLYPH1", "EXPGLYPH2",
-    "EXPGLYPH3",  "EXPGLYPH4",  "EXPGLYPH5",  "EXPGLYPH6", "EXPGLYPH7",    "EXPGLYPH8",
+    "EXPTABLE",     "EXPTABNAME", "EXPENTNAME", "EXPENTVAL",  "EXPENTKEYVAL", "EXPENTLIST8",
+    "EXPENTLIST16", "SKIPENTVAL", "SKIPLIST",   "EXPINCLUDE", "EXPGLYPH1",    "EXPGLYPH2",
+    "EXPGLYPH3",    "EXPGLYPH4",  "EXPGLYPH5",  "EXPGLYPH6",  "EXPGLYPH7",    "EXPGLYPH8",
 };
 constexpr int STATE_COUNT = static_cast<int>(sizeof STATE_NAMES / sizeof STATE_NAMES[0]);
 
@@ -33,6 +33,7 @@ struct ParserRecord {
 
 ParserRecord P = {EXPTABLE, false};
 
+// True when the item is exactly this keyword, letter case included.
 bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 // The state's trace name; a state outside the table (never set by this
@@ -41,6 +42,7 @@ const char* state_name() {
   return (P.state >= 0 && P.state < STATE_COUNT) ? STATE_NAMES[P.state] : "?";
 }
 
+// The entry-value flag as the trace shows it.
 int flag_letter() { return P.entry_has_value ? 't' : 'f'; }
 
 // Reports an item that the state does not accept: format names the
@@ -100,6 +102,7 @@ int number_value(const char* text) {
   return PARSE_GO_ON;
 }
 
+// A quoted string as the entry value, stored with its zero byte.
 int string_in_value(char* text) {
   if (settings().verbose) msg_print("value string '%s'\n", text);
   const int length = static_cast<int>(std::strlen(text));
@@ -111,6 +114,7 @@ int string_in_value(char* text) {
   return PARSE_GO_ON;
 }
 
+// The quoted string behind "key", stored as its encoded key sequence.
 int key_value(char* text) {
   if (settings().verbose) msg_print("value key '%s'\n", text);
   const int n = key_encode(text);
