@@ -98,4 +98,43 @@ TEST(LanguageGuide, AlternativesPerConfiguration) {
   }
 }
 
+// The instructions of a _nearfar routine, comments and spacing dropped,
+// from its label up to its ret.
+std::vector<std::string> nearfar_instructions(std::istream& in) {
+  std::vector<std::string> out;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    std::string code = line.substr(0, line.find(';'));
+    std::string norm;
+    for (char c : code) {
+      if (c == ' ' || c == '\t') {
+        if (!norm.empty() && norm.back() != ' ') norm += ' ';
+      } else {
+        norm += c;
+      }
+    }
+    while (!norm.empty() && norm.back() == ' ') norm.pop_back();
+    if (norm == "_nearfar:") {
+      inside = true;
+      continue;
+    }
+    if (!inside || norm.empty()) continue;
+    out.push_back(norm);
+    if (norm == "ret") break;
+  }
+  return out;
+}
+
+// The routine that the executable guide shows is the one the emulator test
+// runs.
+TEST(ExmGuide, NearfarRoutineIsTheTestedOne) {
+  std::ifstream doc(std::string(TESTS_DIR) + "/../docs/exm.md");
+  std::ifstream asm_file(std::string(TESTS_DIR) + "/emu/farcalls.asm");
+  std::vector<std::string> shown = nearfar_instructions(doc);
+  std::vector<std::string> tested = nearfar_instructions(asm_file);
+  ASSERT_GE(shown.size(), 10u);
+  EXPECT_EQ(shown, tested);
+}
+
 }  // namespace
