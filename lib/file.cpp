@@ -3,6 +3,7 @@
 #include "file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -46,7 +47,15 @@ int file_open(const char* name, int mode) {
     flags = O_RDWR;
   else
     return -EINVAL;
-  return as_handle(open(name, flags));
+  int fd = open(name, flags);
+  // A directory is not a file to read: refuse it as the target system does,
+  // rather than let every read of it fail.
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return -EISDIR;
+  }
+  return as_handle(fd);
 }
 
 // Short reads (pipes, terminals, signals) are continued, so a count below

@@ -1,6 +1,8 @@
 // Process exit and line-by-line reading of text files.
 #include "sys.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 namespace {
@@ -24,6 +26,12 @@ void sys_set_exit_hook(void (*hook)(int status)) { S.exit_hook = hook; }
 bool text_stream_open(TextStream* s, const char* name) {
   s->fp = std::fopen(name, "rb");
   s->at_end = false;
+  // A directory opens as a stream here but holds no lines: refuse it.
+  struct stat info;
+  if (s->fp != nullptr && fstat(fileno(s->fp), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(s->fp);
+    s->fp = nullptr;
+  }
   return s->fp != nullptr;
 }
 

@@ -1,0 +1,280 @@
+// Fault injection on the built programs: writes that fall short under a
+// file-size limit, and files that cannot be opened or created (missing,
+// in a missing directory, or a directory in place of a file). Each case
+// checks the status, both streams and the files left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string MISSING = "<missing>";
+
+// A line of the header file for a label.
+std::string define(const std::string& name, int value, const std::string& kind) {
+  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
+}
+
+// The 134-byte file header of a resource file with no tables.
+std::string empty_resource_file() {
+  std::string h = bytes({0xFA, 0x01, 0x00, 0x00});
+  h.resize(134, '\0');
+  return h;
+}
+
+void make_dir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
+
+// --- Writes that fall short ----------------------------------------------
+
+// One table without labels holding the number 5 and the string AB: a file
+// of 146 bytes, more than the limit allows.
+TEST(FaultsWrite, ShortResourceFileWriteDeletesTheFile) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/in.src", "table -\n - 5\n - \"AB\"\n");
+  RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "in.src"}, dir, "", 100);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Write error on output file.\r\n");
+  EXPECT_FALSE(file_exists(dir + "/in.ri"));
+  EXPECT_EQ(read_file(dir + "/in.h"), "");
+}
+
+// The file fits exactly at the limit: no error.
+TEST(FaultsWrite, ResourceFileOfExactlyTheLimitIsWritten) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/in.src", "table -\n - 5\n - \"AB\"\n");
+  RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "in.src"}, dir, "", 146);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "1 tables, largest has 4 entries, 4 entries, 0 labels, 146 bytes\r\n");
+  EXPECT_EQ(read_file(dir + "/in.ri").size(), 146u);
+}
+
+// Each header line of a 16-character name is 44 bytes. The third line
+// falls short, wholly (limit 88) or partly (limit 100); the compile stops
+// there, and the resource file (141 bytes) cannot be written either. The
+// limit holds for the captured streams as well, so it must leave room for
+// the 73 bytes of the two messages.
+TEST(FaultsWrite, ShortHeaderWriteStopsTheCompile) {
+  const std::string a(16, 'A'), b(16, 'B'), c(16, 'C');
+  const std::string lines = define(a, 0, "table") + define(b, 0, "entry") + define(c, 1, "entry");
+  ASSERT_EQ(lines.size(), 3u * 44u);
+  for (long limit : {88L, 100L}) {
+    SCOPED_TRACE(limit);
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/in.src", "table " + a + "\n " + b + " 1\n " + c + " 2\n");
+    RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "in.src"}, dir, "", limit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "in.src line 3: write error on header file.\r\nWrite error on output file.\r\n");
+    EXPECT_EQ(read_file(dir + "/in.h"), lines.substr(0, limit));
+    EXPECT_FALSE(file_exists(dir + "/in.ri"));
+  }
+}
+
+// --- tabforge: files that cannot be opened or created ----------------------
+
+struct OpenCase {
+  const char* what;                // the situation
+  std::vector<std::string> args;   // tabforge's arguments
+  const char* err;                 // standard error
+  const char* header;              // what in.h holds afterwards, or nullptr for missing
+  const char* resource;            // which resource file must exist, or nullptr
+};
+
+// The scratch directory holds in.src (one labelled table), inc.src (an
+// include of adir) and miss.src (an include of a missing file), and the
+// directory adir. "nodir" does not exist.
+TEST(FaultsOpen, TabforgeRefusesFilesItCannotUse) {
+  const OpenCase cases[] = {
+      {"missing source", {"-f", "a", "-new", "nope.src"},
+       "Cannot open the source file 'nope.src'.\r\n", nullptr, nullptr},
+      {"source is a directory", {"-f", "a", "-new", "adir"},
+       "Cannot open the source file 'adir'.\r\n", nullptr, nullptr},
+      {"source in a missing directory", {"-f", "a", "-new", "nodir/in.src"},
+       "Cannot open the source file 'nodir/in.src'.\r\n", nullptr, nullptr},
+      {"new header is a directory", {"-f", "a", "-new", "-h", "adir", "in.src"},
+       "Cannot create header file 'adir'.\r\n", nullptr, nullptr},
+      {"new header in a missing directory", {"-f", "a", "-new", "-h", "nodir/in.h", "in.src"},
+       "Cannot create header file 'nodir/in.h'.\r\n", nullptr, nullptr},
+      {"header to check is missing", {"-f", "a", "in.src"},
+       "Cannot open header file 'in.h'.\r\n", nullptr, nullptr},
+      {"header to check is a directory", {"-f", "a", "-h", "adir", "in.src"},
+       "Cannot open header file 'adir'.\r\n", nullptr, nullptr},
+      {"resource file is a directory", {"-f", "a", "-new", "-o", "adir", "in.src"},
+       "Cannot create ouput file 'adir'.\r\n", "", nullptr},
+      {"resource file in a missing directory", {"-f", "a", "-new", "-o", "nodir/x.ri", "in.src"},
+       "Cannot create ouput file 'nodir/x.ri'.\r\n", "", nullptr},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/in.src", "table A\n");
+    make_dir(dir + "/adir");
+    RunResult r = run_program(TABFORGE_EXE, c.args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    if (c.header == nullptr)
+      EXPECT_FALSE(file_exists(dir + "/in.h"));
+    else
+      EXPECT_EQ(read_file(dir + "/in.h"), c.header);
+    EXPECT_FALSE(file_exists(dir + "/in.ri"));
+    EXPECT_FALSE(file_exists(dir + "/adir.h"));
+    EXPECT_FALSE(file_exists(dir + "/adir.ri"));
+  }
+}
+
+// An include that cannot be opened stops the parse; the resource file is
+// still written with what came before (here nothing: no tables).
+TEST(FaultsOpen, IncludeThatCannotBeOpened) {
+  for (const char* name : {"adir", "nope.inc", "nodir/x.inc"}) {
+    SCOPED_TRACE(name);
+    std::string dir = make_scratch_dir();
+    make_dir(dir + "/adir");
+    write_file(dir + "/in.src", std::string("include \"") + name + "\"\n");
+    RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "in.src"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("Cannot open the source file '") + name + "'.\r\n");
+    EXPECT_EQ(read_file(dir + "/in.ri"), empty_resource_file());
+    EXPECT_EQ(read_file(dir + "/in.h"), "");
+  }
+}
+
+TEST(FaultsOpen, DumpOfAFileThatCannotBeLoaded) {
+  std::string dir = make_scratch_dir();
+  make_dir(dir + "/adir");
+  struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"-dump", "-o", "adir", "x"}, "Unable to load resource file adir\r\n"},
+      {{"-dump", "nope.src"}, "Unable to load resource file nope.ri\r\n"},
+      {{"-dump", "-v", "nodir/x"}, "Unable to load resource file nodir/x.ri\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    RunResult r = run_program(TABFORGE_EXE, c.args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// --- callmend -------------------------------------------------------------
+
+// The map file's two lines: the data segment starts at paragraph 0016 and
+// _nearfar lies at 0000:0040.
+const char MAP[] =
+    " 00000H 0015FH 00160H _TEXT              CODE\r\n"
+    " 00160H 0016FH 00010H _DATA              DATA\r\n"
+    "\r\n"
+    " 0000:0040       _nearfar\r\n";
+
+// A header of 3 paragraphs (48 bytes) with the relocation table at 28, and
+// fixups far calls at 0x10 and 0x18 of the load image, whose segment words
+// are at 0x13 and 0x1B.
+std::string exm(int fixups, int table) {
+  std::string f(48 + 32, '\0');
+  f[0] = 'M';
+  f[1] = 'Z';
+  f[6] = static_cast<char>(fixups & 0xFF);
+  f[7] = static_cast<char>(fixups >> 8);
+  f[8] = 3;
+  f[24] = static_cast<char>(table & 0xFF);
+  f[25] = static_cast<char>(table >> 8);
+  f.replace(28, 8, bytes({0x13, 0, 0, 0, 0x1B, 0, 0, 0}));
+  f.replace(48 + 0x10, 5, bytes({0x9A, 0x34, 0x12, 0, 0}));
+  f.replace(48 + 0x18, 5, bytes({0x9A, 0x78, 0x56, 0, 0}));
+  return f;
+}
+
+TEST(FaultsCallmend, ReportOnFilesThatCannotBeOpenedGoesOn) {
+  std::string dir = make_scratch_dir();
+  make_dir(dir + "/adir");
+  write_file(dir + "/p.EXM", exm(2, 28));
+  RunResult r = run_program(CALLMEND_EXE, {"-f", "adir", "nope", "p.EXM", "nodir/q"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "p.EXM: 2 fixups.\r\n");
+  EXPECT_EQ(r.err,
+            "Unable to open file 'adir'.\r\n"
+            "Unable to open file 'nope'.\r\n"
+            "Unable to open file 'nodir/q'.\r\n");
+}
+
+// A target that is a directory cannot be opened for writing, even by root.
+TEST(FaultsCallmend, TargetThatIsADirectory) {
+  for (const char* option : {"", "-p"}) {
+    SCOPED_TRACE(option);
+    std::string dir = make_scratch_dir();
+    make_dir(dir + "/d.EXM");
+    write_file(dir + "/d.MAP", MAP);
+    std::vector<std::string> args = {"d"};
+    if (*option) args.insert(args.begin(), option);
+    RunResult r = run_program(CALLMEND_EXE, args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Unable to open exm file 'd.EXM'.\r\n");
+  }
+}
+
+TEST(FaultsCallmend, MapFileThatCannotBeOpenedLeavesTheTargetAlone) {
+  struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"m"}, "Unable to open map file 'm.MAP'.\r\n"},           // a directory
+      {{"-p", "m", "nodir/q"}, "Unable to open map file 'nodir/q.MAP'.\r\n"},
+      {{"m", "none.exm"}, "Unable to open map file 'none.MAP'.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::string dir = make_scratch_dir();
+    make_dir(dir + "/m.MAP");
+    write_file(dir + "/m.EXM", exm(2, 28));
+    RunResult r = run_program(CALLMEND_EXE, c.args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(dir + "/m.EXM"), exm(2, 28));
+  }
+}
+
+// Files shorter than their header or relocation table claim: refused, and
+// left byte for byte as they were.
+TEST(FaultsCallmend, TruncatedFilesStayUnchanged) {
+  struct {
+    const char* what;
+    std::string file;
+    std::vector<std::string> args;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"27 bytes, stamp", exm(2, 28).substr(0, 27), {"t"}, "", "Unable to read exm file t.EXM.\r\n"},
+      {"27 bytes, patch", exm(2, 28).substr(0, 27), {"-p", "t"}, "", "Unable to read exm file t.EXM.\r\n"},
+      {"table of 2 cut after one entry", exm(2, 28).substr(0, 32), {"-p", "t"}, "",
+       "Relocation table of t.EXM lies outside the file.\r\n"},
+      {"table claims 4 entries", exm(4, 28).substr(0, 40), {"-p", "t"}, "",
+       "Relocation table of t.EXM lies outside the file.\r\n"},
+      {"calls cut off", exm(2, 28).substr(0, 48 + 0x18 + 4), {"-p", "t"},
+       "patching 2 fixups ...\t13\t1b", "All of .exm doesn't fit into 46080 bytes.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/t.EXM", c.file);
+    write_file(dir + "/t.MAP", MAP);
+    RunResult r = run_program(CALLMEND_EXE, c.args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(dir + "/t.EXM"), c.file);
+  }
+}
+
+}  // namespace
