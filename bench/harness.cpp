@@ -1,0 +1,71 @@
+// The shared parts of the in-process benchmarks.
+#include "harness.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "fmt.h"
+#include "sys.h"
+
+namespace {
+
+constexpr size_t KEEP_LIMIT = 4096;  // bytes of output kept for checks
+
+std::string kept;  // the start of the output since it was last cleared
+
+// Discards what the programs write; remembers the first few kilobytes so a
+// benchmark can check a summary line or an error.
+int discard_writer(int /*handle*/, const void* buffer, int count) {
+  if (kept.size() < KEEP_LIMIT) kept.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+  return count;
+}
+
+[[noreturn]] void exit_hook(int status) {
+  std::fprintf(stderr, "benchmark: the program ended the process with status %d\n%s\n", status, kept.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+void bench_enter_scratch() {
+  char dir[] = "/tmp/tools_benchXXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+    std::perror("scratch directory");
+    std::abort();
+  }
+}
+
+void bench_write_file(const char* name, const std::string& bytes) {
+  std::ofstream f(name, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) {
+    std::fprintf(stderr, "benchmark: cannot write %s\n", name);
+    std::abort();
+  }
+}
+
+std::string bench_read_file(const char* name) {
+  std::ifstream f(name, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void bench_silence() {
+  kept.clear();
+  msg_set_writer(discard_writer);
+  sys_set_exit_hook(exit_hook);
+}
+
+const std::string& bench_output() { return kept; }
+
+void bench_clear_output() { kept.clear(); }
+
+void bench_restore_output() {
+  msg_set_writer(nullptr);
+  sys_set_exit_hook(nullptr);
+}
