@@ -31,7 +31,7 @@ int capture(int handle, const void* buffer, int count) {
 
 [[noreturn]] void throw_exit(int status) { throw Exited{status}; }
 
-class InProcess : public ::testing::Test {
+class CallmendCore : public ::testing::Test {
  protected:
   void SetUp() override {
     g_out.clear();
@@ -53,7 +53,7 @@ void put_image(int at, const std::string& b) {
   for (size_t i = 0; i < b.size(); i++) exm_image()[at + static_cast<int>(i)] = static_cast<unsigned char>(b[i]);
 }
 
-TEST_F(InProcess, FarCallBecomesNearCallThroughNearfar) {
+TEST_F(CallmendCore, FarCallBecomesNearCallThroughNearfar) {
   // Header of 0x20 bytes: the call at fixup 0x0103 - 3 of the load image
   // starts at 0x20 + 0x100. Displacement 0x0040 - 0x0103 = 0xFF3D.
   put_image(0x120, bytes({0x9A, 0x34, 0x12, 0x00, 0x00}));
@@ -63,7 +63,7 @@ TEST_F(InProcess, FarCallBecomesNearCallThroughNearfar) {
   EXPECT_EQ(g_err, "");
 }
 
-TEST_F(InProcess, CallMustLieWithinTheBytesRead) {
+TEST_F(CallmendCore, CallMustLieWithinTheBytesRead) {
   // Header 0x20, fixup 0x13: the call takes bytes 0x30..0x34.
   put_image(0x30, bytes({0x9A, 0x01, 0x00, 0x00, 0x00}));
   exm_patch_call(0x35, 0x13, 0, 0x20);  // ends on the last byte read
@@ -93,7 +93,7 @@ TEST_F(InProcess, CallMustLieWithinTheBytesRead) {
   }
 }
 
-TEST_F(InProcess, OnlyFarCallsWithSegmentZeroArePatched) {
+TEST_F(CallmendCore, OnlyFarCallsWithSegmentZeroArePatched) {
   const std::string refused[] = {
       bytes({0xE8, 0x34, 0x12, 0x00, 0x00}),  // not a far call
       bytes({0x9A, 0x34, 0x12, 0x01, 0x00}),  // segment already set
@@ -108,7 +108,7 @@ TEST_F(InProcess, OnlyFarCallsWithSegmentZeroArePatched) {
   }
 }
 
-TEST_F(InProcess, WorkingNames) {
+TEST_F(CallmendCore, WorkingNames) {
   char name[WORKNAME_SIZE];
   workname_make(name, "prog", "MAP", true);
   EXPECT_STREQ(name, "prog.MAP");
