@@ -1,0 +1,300 @@
+// Hostile input to the built programs, as one table of cases: garbage and
+// oversized sources, huge tokens, strings and labels, many tables and
+// labels, damaged header, resource, EXM and map files, and names longer
+// than the programs keep. Each case states the exit status, both streams
+// and the files afterwards; none may crash, hang or read out of bounds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e.h"
+
+namespace {
+
+const std::string MISSING = "<missing>";
+
+std::string define(const std::string& name, int value, const std::string& kind) {
+  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
+}
+
+std::string word(int v) { return bytes({v & 0xFF, (v >> 8) & 0xFF}); }
+
+// A resource file laid out from its tables, each a list of entries' bytes:
+// the header, then each table's entries followed by its entry directory.
+std::string resource_file(const std::vector<std::vector<std::string>>& tables) {
+  std::string f = bytes({0xFA, 0x01}) + word(static_cast<int>(tables.size()));
+  f.resize(134, '\0');
+  for (size_t t = 0; t < tables.size(); t++) {
+    std::vector<int> offsets;
+    for (const std::string& e : tables[t]) {
+      offsets.push_back(static_cast<int>(f.size()));
+      f += e;
+    }
+    int directory = static_cast<int>(f.size());
+    f.replace(4 + 2 * t, 2, word(directory));
+    if (offsets.empty()) {
+      f += word(0);
+      continue;
+    }
+    f += word(static_cast<int>(offsets.size()) + 1);
+    for (int o : offsets) f += word(o);
+    f += word(directory);
+  }
+  return f;
+}
+
+std::string summary(int tables, int largest, int total, int labels, int size) {
+  return std::to_string(tables) + " tables, largest has " + std::to_string(largest) + " entries, " +
+         std::to_string(total) + " entries, " + std::to_string(labels) + " labels, " +
+         std::to_string(size) + " bytes\r\n";
+}
+
+std::string token_too_long(int line) {
+  return "Token too long (over 766 characters).\r\nToken was on line " + std::to_string(line) +
+         " of file in.src.\r\n";
+}
+
+// The EXM file of the fault tests: header of 3 paragraphs, relocation table
+// at `table`, `fixups` claimed, two far calls with segment words at 0x13
+// and 0x1B of the load image.
+std::string exm(int fixups, int table) {
+  std::string f(48 + 32, '\0');
+  f.replace(0, 2, "MZ");
+  f.replace(6, 2, word(fixups));
+  f[8] = 3;
+  f.replace(24, 2, word(table));
+  f.replace(28, 8, bytes({0x13, 0, 0, 0, 0x1B, 0, 0, 0}));
+  f.replace(48 + 0x10, 5, bytes({0x9A, 0x34, 0x12, 0, 0}));
+  f.replace(48 + 0x18, 5, bytes({0x9A, 0x78, 0x56, 0, 0}));
+  return f;
+}
+
+// f stamped with the signature and a data segment.
+std::string stamped(std::string f, int segment) {
+  f.replace(0, 2, "DL");
+  f.replace(26, 2, word(segment));
+  return f;
+}
+
+const std::string MAP_LINES =
+    " 00000H 0015FH 00160H _TEXT              CODE\r\n"
+    " 00160H 0016FH 00010H _DATA              DATA\r\n"
+    " 0000:0040       _nearfar\r\n";
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Case {
+  std::string what;               // the hostile input
+  bool tabforge;                  // which program runs
+  Files given;                    // files written before the run
+  std::vector<std::string> args;  // the arguments
+  int status;                     // the exit status
+  std::string out;                // standard output
+  std::string err;                // standard error
+  Files after;                    // files afterwards (MISSING: absent)
+};
+
+const std::vector<std::string> COMPILE = {"-f", "a", "-new", "in.src"};
+
+std::vector<Case> cases() {
+  std::vector<Case> c;
+  const std::string no_tables = resource_file({});
+  const std::string one_empty_table = resource_file({{}});
+
+  // --- sources -----------------------------------------------------------
+  // Bytes 0-31 but white space, 127 and their images from 128 up are
+  // ignored; C1 and E2 are word bytes (as A and b), so they form a token.
+  c.push_back({"binary garbage", true,
+               {{"in.src", bytes({0x00, 0x01, 0x1A, 0x7F, 0x80, 0x9B, 0xFF, 0xC1, 0xE2})}}, COMPILE, 1,
+               "in.src line 1: got '" + bytes({0xC1, 0xE2}) + "' when expecting keyword.\r\n", "",
+               {{"in.ri", no_tables}, {"in.h", ""}}});
+  // 8A and A0 are white space like their images 0A and 20, without being
+  // line feeds.
+  c.push_back({"high bytes as white space", true,
+               {{"in.src", "\x8A\x8Atable\xA0X"}}, COMPILE, 0, summary(1, 1, 1, 1, 136), "",
+               {{"in.ri", one_empty_table}, {"in.h", define("X", 0, "table")}}});
+  c.push_back({"a source of NUL bytes", true, {{"in.src", std::string(1000, '\0')}}, COMPILE, 0,
+               summary(0, 0, 0, 0, 134), "", {{"in.ri", no_tables}, {"in.h", ""}}});
+  // Carriage returns separate tokens but start no line: every report names
+  // line 1. The one inside the string is dropped with a report.
+  c.push_back({"carriage-return line ends", true,
+               {{"in.src", "table A\r B \"x\ry\"\r C bogus\r"}}, COMPILE, 1,
+               "Quoted string contains newline.\r\nString was on line 1 of file in.src.\r\n",
+               "in.src line 1: label 'bogus' not found.\r\n"
+               "in.src line 1: invalid value 'bogus':\r\nmust be number, symbol, or 'key' or string.\r\n",
+               {{"in.ri", resource_file({{std::string("xy", 3)}})},
+                {"in.h", define("A", 0, "table") + define("B", 0, "entry") + define("C", 1, "entry")}}});
+  // The first 767 characters are reported and returned as a token.
+  c.push_back({"token of 100,000 characters", true, {{"in.src", std::string(100000, 'A')}}, COMPILE, 1,
+               token_too_long(1) + "in.src line 1: got '" + std::string(767, 'A') +
+                   "' when expecting keyword.\r\n",
+               "", {{"in.ri", no_tables}, {"in.h", ""}}});
+  c.push_back({"comment of 100,000 characters", true,
+               {{"in.src", "# " + std::string(100000, 'x') + "\ntable T\n"}}, COMPILE, 0,
+               summary(1, 1, 1, 1, 136), "", {{"in.ri", one_empty_table}, {"in.h", define("T", 0, "table")}}});
+  // 767 characters are stored, the 768th is dropped, and the rest is read
+  // as source: its first 767 q's are an entry name with lower-case letters.
+  c.push_back({"string of 100,000 characters", true,
+               {{"in.src", "table T - \"" + std::string(100000, 'q') + "\""}}, COMPILE, 1,
+               "Quoted string too long (over 766 characters).\r\nString was on line 1 of file in.src.\r\n" +
+                   token_too_long(1),
+               "in.src line 1: label 'qqqqqqqqqqqqqqqq' has invalid characters.\r\n",
+               {{"in.ri", resource_file({{std::string(767, 'q') + std::string(1, '\0')}})},
+                {"in.h", define("T", 0, "table")}}});
+  // The name is read as a token of 767 and one of 233; both are cut to 16
+  // characters, so the second is the first one's duplicate.
+  c.push_back({"label of 1,000 characters", true, {{"in.src", "table " + std::string(1000, 'L') + "\n"}},
+               COMPILE, 1, token_too_long(1),
+               "in.src line 1: duplicate label '" + std::string(16, 'L') + "'.\r\n",
+               {{"in.ri", one_empty_table}, {"in.h", define(std::string(16, 'L'), 0, "table")}}});
+  // 10^699 + 7 modulo 65536 is 7, since 2^16 divides 10^699.
+  c.push_back({"number of 700 digits", true,
+               {{"in.src", "table T - 1" + std::string(698, '0') + "7\n"}}, COMPILE, 0,
+               summary(1, 3, 3, 1, 141), "",
+               {{"in.ri", resource_file({{bytes({7})}})}, {"in.h", define("T", 0, "table")}}});
+  {
+    // The 66th definition closes table 64, which is refused, and the final
+    // close refuses it again, so the file stays empty.
+    std::string src;
+    for (int i = 0; i < 10000; i++) src += "table -\n";
+    c.push_back({"10,000 tables", true, {{"in.src", src}}, COMPILE, 1, "",
+                 "in.src line 66: More than 64 tables.\r\nin.src line 66: More than 64 tables.\r\n",
+                 {{"in.ri", ""}, {"in.h", ""}}});
+  }
+  {
+    // Tables of 100 entry labels, each table 101 lines and 101 labels: the
+    // 513th label is L506, on line 5 * 101 + 8 = 513.
+    std::string src, header;
+    std::vector<std::vector<std::string>> tables;
+    int labels = 0;
+    for (int i = 0; i < 10000; i++) {
+      if (i % 100 == 0) {
+        src += "table T" + std::to_string(i / 100) + "\n";
+        if (labels < 512) {
+          header += define("T" + std::to_string(i / 100), i / 100, "table");
+          tables.emplace_back();
+        }
+        labels++;
+      }
+      src += "  L" + std::to_string(i) + " 1\n";
+      if (labels < 512) {
+        header += define("L" + std::to_string(i), i % 100, "entry");
+        tables.back().push_back(bytes({1}));
+      }
+      labels++;
+    }
+    c.push_back({"10,000 labels", true, {{"in.src", src}}, COMPILE, 1, "",
+                 "in.src line 513: too many labels.\r\n",
+                 {{"in.ri", resource_file(tables)}, {"in.h", header}}});
+  }
+
+  // --- header files ------------------------------------------------------
+  const std::vector<std::string> check = {"-f", "a", "in.src"};
+  const std::string long_line(100000, 'x');
+  c.push_back({"header of one 100,000-character line", true,
+               {{"in.src", "table A\n"}, {"in.h", long_line}}, check, 1, "",
+               "in.h line 1: header file is misformatted, use -new to rebuild.\r\n",
+               {{"in.ri", one_empty_table}, {"in.h", long_line}}});
+  const std::string padded = "#define\tRES_A\t0\t/* table */" + std::string(100000, ' ') + "\r\n";
+  c.push_back({"matching header line padded to 100,000 characters", true,
+               {{"in.src", "table A\n"}, {"in.h", padded}}, check, 0, summary(1, 1, 1, 1, 136), "",
+               {{"in.ri", one_empty_table}, {"in.h", padded}}});
+
+  // --- damaged resource files --------------------------------------------
+  const std::vector<std::string> dump = {"-dump", "in.src"};
+  const std::string heading = "\r\n========================================\r\ntable 0 of 1:\r\n\r\n";
+  {
+    std::string f = resource_file({{bytes({5}), "AB" + std::string(1, '\0')}});  // 146 bytes
+    std::string slot_past = f;
+    slot_past.replace(4, 2, word(0x3FF0));
+    c.push_back({"table slot past the end", true, {{"in.ri", slot_past}}, dump, 1, heading,
+                 "Resource file in.ri is damaged: table 0 lies outside the file.\r\n", {}});
+    std::string entries_past = f;
+    for (int k = 0; k < 3; k++) entries_past.replace(140 + 2 * k, 2, word(0x4000 + k));
+    c.push_back({"entry offsets past the end", true, {{"in.ri", entries_past}}, dump, 1, heading,
+                 "Resource file in.ri is damaged: table 0 entry 0 lies outside the file.\r\n", {}});
+    std::string all_past = f;
+    for (int s = 0; s < 65; s++) all_past.replace(4 + 2 * s, 2, word(0xFFFF));
+    all_past.replace(2, 2, word(0xFFFF));
+    c.push_back({"every offset past the end", true, {{"in.ri", all_past}}, dump, 1, "",
+                 "Resource file in.ri is damaged: the table count 65535 is too large.\r\n", {}});
+    std::string huge_count = f;
+    huge_count.replace(138, 2, word(0x8000));
+    c.push_back({"entry directory count too large", true, {{"in.ri", huge_count}}, dump, 1, heading,
+                 "Resource file in.ri is damaged: the entry directory of table 0 is too large.\r\n", {}});
+    std::string backwards = f;
+    backwards.replace(142, 2, word(133));
+    c.push_back({"entry that ends before it starts", true, {{"in.ri", backwards}}, dump, 1, heading,
+                 "Resource file in.ri is damaged: table 0 entry 0 ends before it starts.\r\n", {}});
+  }
+
+  // --- EXM and map files -------------------------------------------------
+  const std::string two = exm(2, 28);
+  c.push_back({"EXM claiming 65535 fixups, stamped", false,
+               {{"h.EXM", exm(65535, 28)}, {"h.MAP", MAP_LINES}}, {"h"}, 0,
+               "Converted h, data segment 16, 65535 fixups\r\n", "",
+               {{"h.EXM", stamped(exm(65535, 28), 0x16)}}});
+  c.push_back({"EXM claiming 65535 fixups, counted", false, {{"h.EXM", exm(65535, 28)}},
+               {"-f", "h.EXM"}, 0, "h.EXM: 65535 fixups.\r\n", "", {{"h.EXM", exm(65535, 28)}}});
+  c.push_back({"EXM claiming 65535 fixups, patched", false,
+               {{"h.EXM", exm(65535, 28)}, {"h.MAP", MAP_LINES}}, {"-p", "h"}, 1, "",
+               "Relocation table of h.EXM lies outside the file.\r\n", {{"h.EXM", exm(65535, 28)}}});
+  c.push_back({"relocation table at 0xFFFF", false,
+               {{"h.EXM", exm(1, 0xFFFF)}, {"h.MAP", MAP_LINES}}, {"-p", "h"}, 1, "",
+               "Relocation table of h.EXM lies outside the file.\r\n", {{"h.EXM", exm(1, 0xFFFF)}}});
+  c.push_back({"map with a 10,000-character line first", false,
+               {{"h.EXM", two}, {"h.MAP", std::string(10000, 'x') + "\r\n" + MAP_LINES}}, {"-p", "h"}, 0,
+               "patching 2 fixups ...\t13\t1b\r\nConverted h, data segment 16, 0 fixups\r\n", "", {}});
+  // A long line is read in pieces of 1023 characters, each examined as a
+  // line: the second piece here begins like a segment line.
+  c.push_back({"segment line at the start of a long line's second piece", false,
+               {{"h.EXM", two},
+                {"h.MAP", std::string(1023, 'x') + " 01230H 0165FH 00400H _DATA  DATA" +
+                              std::string(9000, 'y') + "\r\n"}},
+               {"h"}, 0, "Converted h, data segment 123, 2 fixups\r\n", "", {{"h.EXM", stamped(two, 0x123)}}});
+  c.push_back({"map of 10,000-character lines without _nearfar", false,
+               {{"h.EXM", two},
+                {"h.MAP", MAP_LINES.substr(0, 94) + std::string(10000, ' ') + "_nearfar\r\n" +
+                              std::string(10000, '_') + "\r\n"}},
+               {"-p", "h"}, 1, "", "Unable to find _nearfar in h.MAP.\r\n", {{"h.EXM", two}}});
+
+  // --- names longer than 80 characters -----------------------------------
+  const std::string long_name(100, 'n');
+  c.push_back({"source name of 100 characters", true, {{long_name, "table A\n"}},
+               {"-f", "a", "-new", long_name}, 1, "", "File name '" + long_name + "' is too long.\r\n",
+               {{long_name + ".h", MISSING}, {long_name + ".ri", MISSING}}});
+  c.push_back({"-o name of 81 characters", true, {{"in.src", "table A\n"}},
+               {"-f", "a", "-new", "-o", std::string(81, 'o'), "in.src"}, 1, "",
+               "File name '" + std::string(81, 'o') + "' is too long.\r\n", {{"in.h", MISSING}}});
+  // The include file opens under its whole name; messages show the first
+  // 80 characters that the reader keeps.
+  c.push_back({"include file name of 100 characters", true,
+               {{"in.src", "include \"" + long_name + "\"\n"}, {long_name, "bogus\n"}}, COMPILE, 1,
+               std::string(80, 'n') + " line 1: got 'bogus' when expecting keyword.\r\n", "",
+               {{"in.ri", no_tables}}});
+  c.push_back({"EXM name of 100 characters", false, {{long_name, two}}, {long_name}, 1, "",
+               "File name '" + long_name + "' is too long.\r\n", {{long_name, two}}});
+  c.push_back({"counted name of 100 characters", false, {}, {"-f", long_name}, 0, "",
+               "Unable to open file '" + long_name + "'.\r\n", {}});
+  return c;
+}
+
+TEST(Hostile, EveryCaseEndsAsStated) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    std::string dir = make_scratch_dir();
+    for (const auto& [name, content] : c.given) write_file(dir + "/" + name, content);
+    RunResult r = run_program(c.tabforge ? TABFORGE_EXE : CALLMEND_EXE, c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    for (const auto& [name, content] : c.after) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(read_file(dir + "/" + name), content);
+    }
+  }
+}
+
+}  // namespace
