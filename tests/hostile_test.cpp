@@ -154,6 +154,10 @@ std::vector<Case> cases() {
                {{"in.src", "table T - 1" + std::string(698, '0') + "7\n"}}, COMPILE, 0,
                summary(1, 3, 3, 1, 141), "",
                {{"in.ri", resource_file({{bytes({7})}})}, {"in.h", define("T", 0, "table")}}});
+  // The reader keeps one including file; the second include is refused
+  // instead of reading the file forever.
+  c.push_back({"a source that includes itself", true, {{"in.src", "include \"in.src\"\n"}}, COMPILE, 1, "",
+               "in.src line 1: include files cannot be nested.\r\n", {{"in.ri", no_tables}, {"in.h", ""}}});
   {
     // The 66th definition closes table 64, which is refused, and the final
     // close refuses it again, so the file stays empty.
