@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "fmt.h"
 #include "sys.h"
@@ -24,6 +26,13 @@ int discard_writer(int /*handle*/, const void* buffer, int count) {
   return count;
 }
 
+std::vector<std::string> scratch_dirs;  // made by bench_enter_scratch
+
+void remove_scratch_dirs() {
+  std::error_code ignored;
+  for (const std::string& d : scratch_dirs) std::filesystem::remove_all(d, ignored);
+}
+
 [[noreturn]] void exit_hook(int status) {
   std::fprintf(stderr, "benchmark: the program ended the process with status %d\n%s\n", status, kept.c_str());
   std::abort();
@@ -32,11 +41,15 @@ int discard_writer(int /*handle*/, const void* buffer, int count) {
 }  // namespace
 
 void bench_enter_scratch() {
-  char dir[] = "/tmp/tools_benchXXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tools_benchXXXXXX";
+  if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) {
     std::perror("scratch directory");
     std::abort();
   }
+  // The directories go when the benchmark program ends.
+  if (scratch_dirs.empty()) std::atexit(remove_scratch_dirs);
+  scratch_dirs.push_back(dir);
 }
 
 void bench_write_file(const char* name, const std::string& bytes) {

@@ -8,7 +8,8 @@
 
 #include <string>
 
-// Makes a fresh scratch directory and makes it the current directory.
+// Makes a fresh scratch directory under $TMPDIR (default /tmp) and makes it
+// the current directory; it is removed when the program ends.
 void bench_enter_scratch();
 // Writes bytes to name (whole file); aborts the benchmark on failure.
 void bench_write_file(const char* name, const std::string& bytes);
