@@ -29,6 +29,10 @@ constexpr int WORD_GOOD = 6;
 // The text of the prefix that every macro name begins with.
 constexpr const char* MACRO_PREFIX = "RES_";
 constexpr int MACRO_PREFIX_LENGTH = 4;
+// Slots of the index that finds a label by its name: a power of two, twice
+// the most labels, so a search soon meets an empty slot and always ends.
+constexpr int INDEX_SLOTS = 2 * LABEL_MAX;
+static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0, "the slot mask needs a power of two");
 
 // One word of a header line, terminated in place in the line buffer.
 struct Word {
@@ -39,6 +43,7 @@ struct Word {
 struct LabelState {
   char names[LABEL_MAX][LABEL_LENGTH + 1];  // the registered names, in order of definition
   int16_t values[LABEL_MAX];                // the value of each registered name
+  int16_t index[INDEX_SLOTS];               // label number + 1 in each used slot, 0 when empty
   int count;                                // labels registered
   int header_handle;                        // the header file being written (-new), or -1
   TextStream reader;                        // the header file being verified
@@ -49,7 +54,7 @@ struct LabelState {
   int word_count;                           // how many of words are set
 };
 
-LabelState L = {{}, {}, 0, -1, {nullptr, false}, 0, {}, 0, {}, 0};
+LabelState L = {{}, {}, {}, 0, -1, {nullptr, false}, 0, {}, 0, {}, 0};
 
 // Cuts the name to the longest a label can have, in place.
 void cut_name(char* name) {
@@ -57,6 +62,23 @@ void cut_name(char* name) {
     if (name[i] == '\0') return;
   }
   name[LABEL_LENGTH] = '\0';
+}
+
+// The slot of the index at which the search for name begins.
+int label_slot(const char* name) {
+  uint32_t h = 2166136261u;
+  for (; *name != '\0'; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+  return static_cast<int>(h & (INDEX_SLOTS - 1));
+}
+
+// The number of the registered label called name, or -1. Names are unique,
+// so this is also the first one in order of definition.
+int label_find(const char* name) {
+  for (int slot = label_slot(name);; slot = (slot + 1) & (INDEX_SLOTS - 1)) {
+    int entry = L.index[slot];
+    if (entry == 0) return -1;
+    if (std::strcmp(L.names[entry - 1], name) == 0) return entry - 1;
+  }
 }
 
 // The checks every new label passes before it is registered: its
@@ -67,11 +89,9 @@ bool label_check_new(char* name) {
     msg_error("%s line %d: label '%s' has invalid characters.\n", src_file_name(), src_line(), name);
     return false;
   }
-  for (int i = 0; i < L.count; i++) {
-    if (std::strcmp(L.names[i], name) == 0) {
-      msg_error("%s line %d: duplicate label '%s'.\n", src_file_name(), src_line(), name);
-      return false;
-    }
+  if (label_find(name) >= 0) {
+    msg_error("%s line %d: duplicate label '%s'.\n", src_file_name(), src_line(), name);
+    return false;
   }
   if (L.count >= LABEL_MAX) {
     msg_error("%s line %d: too many labels.\n", src_file_name(), src_line());
@@ -84,6 +104,9 @@ bool label_check_new(char* name) {
 void label_append(const char* name, int value) {
   text_copy(L.names[L.count], name);
   L.values[L.count] = static_cast<int16_t>(value);
+  int slot = label_slot(name);
+  while (L.index[slot] != 0) slot = (slot + 1) & (INDEX_SLOTS - 1);
+  L.index[slot] = static_cast<int16_t>(L.count + 1);
   L.count++;
 }
 
@@ -205,6 +228,7 @@ bool header_open() {
   // A header file left open by an earlier compile is ours to close.
   header_close();
   L.count = 0;
+  std::memset(L.index, 0, sizeof L.index);
   L.header_lineno = 0;
   L.line_length = 0;
   L.word_count = 0;
@@ -264,11 +288,10 @@ bool label_define_table(char* name, const char* kind) {
 }
 
 bool label_lookup(const char* name, int16_t* value) {
-  for (int i = 0; i < L.count; i++) {
-    if (std::strcmp(L.names[i], name) == 0) {
-      *value = L.values[i];
-      return true;
-    }
+  int i = label_find(name);
+  if (i >= 0) {
+    *value = L.values[i];
+    return true;
   }
   msg_error("%s line %d: label '%s' not found.\n", src_file_name(), src_line(), name);
   return false;
