@@ -333,6 +333,13 @@ void source_close() {
   R.handle = NO_FILE;
   R.fill = 0;
   R.place = 0;
+  // A compile that stopped inside an include file leaves its including
+  // file waiting: close that too, so that no handle outlives the compile.
+  // The place stays saved, so the messages still name the include file.
+  if (R.include_active) {
+    close_handle(R.saved.handle);
+    R.saved.handle = NO_FILE;
+  }
 }
 
 const char* src_file_name() { return R.name; }

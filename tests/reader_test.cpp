@@ -497,4 +497,25 @@ TEST(Reader, EmptyNameReadsStandardInput) {
   EXPECT_NE(fcntl(0, F_GETFD), -1);
 }
 
+// A compile that stops inside an include file closes both files: closing
+// the reader there leaves no handle of the including file open.
+TEST(Reader, CloseInsideAnIncludeClosesTheIncludingFile) {
+  std::string inc = source_file("inner.inc", "one two");
+  std::string top = source_file("outer.src", "include \"" + inc + "\" after");
+  int probe = open("/dev/null", O_RDONLY);  // the lowest free handle
+  close(probe);
+  ASSERT_TRUE(source_open(top.c_str()));
+  source_set_comment('#');
+  char record[TOKEN_MAX + 2];
+  ASSERT_EQ(token_next(record), TOKEN_WORD);
+  ASSERT_EQ(token_next(record), TOKEN_STRING);
+  ASSERT_TRUE(source_include(record + 1));
+  ASSERT_EQ(token_next(record), TOKEN_WORD);  // "one", inside the include
+  source_close();
+  int after = open("/dev/null", O_RDONLY);
+  close(after);
+  EXPECT_EQ(after, probe);
+  EXPECT_EQ(src_file_name(), inc.substr(0, 80));
+}
+
 }  // namespace
