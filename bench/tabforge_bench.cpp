@@ -94,12 +94,11 @@ void BM_Dump(benchmark::State& state) {
   bool v = state.range(0) != 0;
   bench_clear_output();
   int status = v ? tabforge_main(4, verbose) : tabforge_main(3, plain);
-  if (status != 1 || bench_output().find("table 63 of 64:") == std::string::npos) {
-    // The kept output is capped; the first table heading is enough there.
-    if (bench_output().find("table 0 of 64:") == std::string::npos) {
-      state.SkipWithError(("the listing failed: " + bench_output()).c_str());
-      return;
-    }
+  // Only the start of the output is kept: the first table heading shows
+  // that the file loaded.
+  if (status != 1 || bench_output().find("table 0 of 64:") == std::string::npos) {
+    state.SkipWithError(("the listing failed: " + bench_output()).c_str());
+    return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(v ? tabforge_main(4, verbose) : tabforge_main(3, plain));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16384);
