@@ -17,24 +17,28 @@ namespace {
 
 constexpr size_t KEEP_LIMIT = 4096;  // bytes of output kept for checks
 
-std::string kept;  // the start of the output since it was last cleared
+// The harness's one state record.
+struct HarnessState {
+  std::string kept;                       // the start of the output since it was last cleared
+  std::vector<std::string> scratch_dirs;  // made by bench_enter_scratch, removed at the end
+};
+
+HarnessState H;
 
 // Discards what the programs write; remembers the first few kilobytes so a
 // benchmark can check a summary line or an error.
 int discard_writer(int /*handle*/, const void* buffer, int count) {
-  if (kept.size() < KEEP_LIMIT) kept.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+  if (H.kept.size() < KEEP_LIMIT) H.kept.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
   return count;
 }
 
-std::vector<std::string> scratch_dirs;  // made by bench_enter_scratch
-
 void remove_scratch_dirs() {
   std::error_code ignored;
-  for (const std::string& d : scratch_dirs) std::filesystem::remove_all(d, ignored);
+  for (const std::string& d : H.scratch_dirs) std::filesystem::remove_all(d, ignored);
 }
 
 [[noreturn]] void exit_hook(int status) {
-  std::fprintf(stderr, "benchmark: the program ended the process with status %d\n%s\n", status, kept.c_str());
+  std::fprintf(stderr, "benchmark: the program ended the process with status %d\n%s\n", status, H.kept.c_str());
   std::abort();
 }
 
@@ -48,8 +52,8 @@ void bench_enter_scratch() {
     std::abort();
   }
   // The directories go when the benchmark program ends.
-  if (scratch_dirs.empty()) std::atexit(remove_scratch_dirs);
-  scratch_dirs.push_back(dir);
+  if (H.scratch_dirs.empty()) std::atexit(remove_scratch_dirs);
+  H.scratch_dirs.push_back(dir);
 }
 
 void bench_write_file(const char* name, const std::string& bytes) {
@@ -69,14 +73,14 @@ std::string bench_read_file(const char* name) {
 }
 
 void bench_silence() {
-  kept.clear();
+  H.kept.clear();
   msg_set_writer(discard_writer);
   sys_set_exit_hook(exit_hook);
 }
 
-const std::string& bench_output() { return kept; }
+const std::string& bench_output() { return H.kept; }
 
-void bench_clear_output() { kept.clear(); }
+void bench_clear_output() { H.kept.clear(); }
 
 void bench_restore_output() {
   msg_set_writer(nullptr);
