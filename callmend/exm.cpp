@@ -139,8 +139,9 @@ uint16_t exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfar)
   exm_set_word(HDR_FIXUP_COUNT, 0);
   int32_t header_bytes = static_cast<int32_t>(exm_word(HDR_HEADER_PARAS)) * 16;
   int32_t table = exm_word(HDR_RELOC_OFFSET);
-  // Every entry is read from the buffer, so the whole table must be there.
-  if (table + 4 * static_cast<int32_t>(fixups) > bytes_read)
+  // Every entry is read from the buffer, so the whole table must be there;
+  // a file without fixups reads no table, wherever its offset points.
+  if (fixups > 0 && table + 4 * static_cast<int32_t>(fixups) > bytes_read)
     exm_fail("Relocation table of %s lies outside the file.\n");
 
   msg_print("patching %d fixups ...", static_cast<int>(fixups));

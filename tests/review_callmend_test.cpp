@@ -204,4 +204,21 @@ TEST(ReviewCallmend, EmptyAndLongNames) {
   for (const Case& c : cases) check(c);
 }
 
+// A file without fixups reads no relocation table, so the table's offset,
+// even one past the end of the file, does not matter: -p patches nothing and
+// converts the file.
+TEST(ReviewCallmend, EmptyRelocationTableIsNeverRead) {
+  std::string h = header(0);
+  h[24] = static_cast<char>(0xFF);  // table offset 0xFFFF
+  h[25] = static_cast<char>(0xFF);
+  const std::string map = SEG_126 + " 0000:0040       _nearfar\n";
+  check({"empty table far beyond the file",
+         {{"prog.EXM", h}, {"prog.MAP", map}},
+         {"-p", "prog"},
+         0,
+         "patching 0 fixups ...\r\nConverted prog, data segment 126, 0 fixups\r\n",
+         "",
+         {{"prog.EXM", stamped(h, 0x126)}}});
+}
+
 }  // namespace
