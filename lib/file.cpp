@@ -58,22 +58,16 @@ int file_open(const char* name, int mode) {
   return as_handle(fd);
 }
 
-// Short reads (pipes, terminals, signals) are continued, so a count below
-// what was asked means the end of the file.
+// One read of the system, taken again only when a signal cut it off before
+// it moved anything. A file gives fewer bytes than asked only at its end; a
+// pipe or a terminal gives what it holds, which the callers take as it comes.
 int file_read(int handle, void* buffer, int count) {
   int want = clamp_count(count);
-  char* p = static_cast<char*>(buffer);
-  int done = 0;
-  while (done < want) {
-    ssize_t n = read(handle, p + done, static_cast<size_t>(want - done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? done : failure();
-    }
-    if (n == 0) break;
-    done += static_cast<int>(n);
+  for (;;) {
+    ssize_t n = read(handle, buffer, static_cast<size_t>(want));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return failure();
   }
-  return done;
 }
 
 int file_write(int handle, const void* buffer, int count) {

@@ -93,30 +93,21 @@ TEST(FileServices, CountsAreClampedTo32767) {
   file_close(h);
 }
 
-TEST(FileServices, ReadsContinueOverShortPipeReads) {
-  // A pipe hands out what has been written so far; the read goes on until
-  // it has the count or the writer has closed its end.
+TEST(FileServices, ReadsTakeWhatAPipeHolds) {
+  // One read hands over what the pipe holds, fewer bytes than asked, and
+  // 0 once the writer has closed its end.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(fds[0]);
-    for (int i = 0; i < 4; i++) {
-      if (write(fds[1], "abc", 3) != 3) _exit(1);
-      usleep(10000);
-    }
-    _exit(0);
-  }
-  close(fds[1]);
+  ASSERT_EQ(write(fds[1], "abc", 3), 3);
   char buf[16];
-  EXPECT_EQ(file_read(fds[0], buf, 10), 10);
-  EXPECT_EQ(std::string(buf, 10), "abcabcabca");
-  EXPECT_EQ(file_read(fds[0], buf, 10), 2);
+  EXPECT_EQ(file_read(fds[0], buf, 10), 3);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  ASSERT_EQ(write(fds[1], "defg", 4), 4);
+  close(fds[1]);
+  EXPECT_EQ(file_read(fds[0], buf, 10), 4);
+  EXPECT_EQ(std::string(buf, 4), "defg");
   EXPECT_EQ(file_read(fds[0], buf, 10), 0);
   close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
 }
 
 TEST(FileServices, StandardHandlesNeedNoOpen) {

@@ -320,6 +320,19 @@ TEST_F(Syscalls, FixupReportReadsOneBlockPerFile) {
   EXPECT_EQ(calls(t, "<stderr>", "write").size(), 1u);
 }
 
+// A file shorter than the block is read with one call too: the short
+// count is the end of the file, with no second read to find it.
+TEST_F(Syscalls, ShortFileIsReadWithOneCall) {
+  write_file(path("s.EXM"), exm_with_three_calls().substr(0, 28));
+  write_file(path("t.src"), "table T\n- 1\n");
+  Trace f = run_traced(strace_, CALLMEND_EXE, {"-f", "s.EXM"}, dir_);
+  EXPECT_EQ(f.run.status, 0);
+  EXPECT_EQ(show(f.files["s.EXM"]), "read 1024=28; close 0=0; ");
+  Trace c = run_traced(strace_, TABFORGE_EXE, {"-f", "a", "-new", "t.src"}, dir_);
+  EXPECT_EQ(c.run.status, 0) << c.run.err;
+  EXPECT_EQ(show(c.files["t.src"]), "read 1024=12; read 1024=0; close 0=0; ");
+}
+
 // The conversion without -p reads one block, seeks back once and writes the
 // block back in one write.
 TEST_F(Syscalls, StampReadsOneBlockAndWritesItBack) {
