@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "driver.h"
 #include "e2e.h"
 #include "escapes.h"
-#include "fmt.h"
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
@@ -18,46 +18,9 @@
 
 namespace {
 
-std::string g_out;  // what went to standard output
-std::string g_err;  // what went to standard error
-
-int capture(int handle, const void* buffer, int count) {
-  const char* p = static_cast<const char*>(buffer);
-  (handle == 2 ? g_err : g_out).append(p, p + count);
-  return count;
-}
-
-// A string in a buffer as large as the token record gives it.
-struct Text {
-  char buf[TOKEN_RECORD_SIZE];
-  explicit Text(const std::string& s) {
-    std::memset(buf, 0x55, sizeof buf);
-    std::memcpy(buf, s.data(), s.size());
-    buf[s.size()] = 0;
-  }
-};
-
-class Escapes : public ::testing::Test {
+class Escapes : public CompileTest {
  protected:
-  void SetUp() override {
-    dir_ = make_scratch_dir();
-    src_ = dir_ + "/esc.src";
-    write_file(src_, "\n");
-    ASSERT_TRUE(source_open(src_.c_str()));
-    settings_reset();
-    settings_edit().config_char = 'a';
-    glyph_reset();
-    g_out.clear();
-    g_err.clear();
-    msg_set_writer(capture);
-  }
-  void TearDown() override {
-    msg_set_writer(nullptr);
-    source_close();
-    settings_reset();
-  }
-  // The "name line N: " prefix of a diagnostic at the first line.
-  std::string at() const { return src_ + " line 1: "; }
+  Escapes() : CompileTest("esc") {}
 
   // Defines glyph code with an alias through the glyph statement handler.
   void define_glyph(int code, const char* alias) {
@@ -72,9 +35,6 @@ class Escapes : public ::testing::Test {
       ASSERT_EQ(glyph_step(step, TOKEN_STRING, line), 0);
     }
   }
-
-  std::string dir_;  // scratch directory of the test
-  std::string src_;  // the source file whose position diagnostics name
 };
 
 struct ExpandCase {
@@ -124,7 +84,7 @@ TEST_F(Escapes, ExpandsStrings) {
     settings_edit().code_page = c.code_page;
     settings_edit().language = c.language;
     settings_edit().config_char = c.config;
-    Text t(c.in);
+    TokenText t(c.in);
     EXPECT_TRUE(string_expand(t.buf)) << c.in;
     EXPECT_EQ(std::string(t.buf), c.out) << c.in;
   }
@@ -152,7 +112,7 @@ TEST_F(Escapes, ReportsMissingOptionsAndAliases) {
     settings_edit().code_page = c.code_page;
     settings_edit().language = c.language;
     g_err.clear();
-    Text t(c.in);
+    TokenText t(c.in);
     EXPECT_FALSE(string_expand(t.buf)) << c.in;
     EXPECT_EQ(g_err, at() + c.message) << c.in;
   }
@@ -164,7 +124,7 @@ TEST_F(Escapes, HigherGlyphWinsASharedAlias) {
   define_glyph(200, "xx");
   EXPECT_EQ(glyph_alias_lookup('x', 'x'), 200);
   EXPECT_EQ(glyph_alias_lookup('x', 'y'), -1);
-  Text slash("^/xx"), query("<^?xx>");
+  TokenText slash("^/xx"), query("<^?xx>");
   ASSERT_TRUE(string_expand(slash.buf));
   ASSERT_TRUE(string_expand(query.buf));
   EXPECT_EQ(std::string(slash.buf), "\xC8");
@@ -174,19 +134,19 @@ TEST_F(Escapes, HigherGlyphWinsASharedAlias) {
 TEST_F(Escapes, GlyphCodeZeroEndsTheStringButNotTheScan) {
   define_glyph(0, "zz");
   settings_edit().config_char = 'q';
-  Text t("a^/zzb^&");
+  TokenText t("a^/zzb^&");
   ASSERT_TRUE(string_expand(t.buf));
   EXPECT_EQ(std::string(t.buf, 5), std::string("a\0bq\0", 5));
 
   // An escape behind the zero byte is still resolved, and can still fail.
-  Text bad("a^?zz^$");
+  TokenText bad("a^?zz^$");
   EXPECT_FALSE(string_expand(bad.buf));
   EXPECT_EQ(g_err, at() + "^$ but no -c option.\r\n");
 }
 
 TEST_F(Escapes, InsertedCaretStartsAKeyEscape) {
   define_glyph(0x5E, "ca");
-  Text t("^/caA");
+  TokenText t("^/caA");
   ASSERT_TRUE(string_expand(t.buf));
   EXPECT_EQ(std::string(t.buf), "^A");
   ASSERT_EQ(key_encode(t.buf), 2);
@@ -214,7 +174,7 @@ TEST_F(Escapes, GlyphListAndCheckMessages) {
     settings_edit().glyph_list = c.list;
     settings_edit().glyph_check = c.check;
     g_out.clear();
-    Text t(c.in);
+    TokenText t(c.in);
     EXPECT_TRUE(string_expand(t.buf)) << c.in;
     EXPECT_EQ(std::string(t.buf), c.expanded) << c.in;
     EXPECT_EQ(g_out, c.out) << c.in;
@@ -250,7 +210,7 @@ TEST_F(Escapes, EncodesKeySequences) {
       {"\xE9", bytes({0xE9, 0})},
   };
   for (const KeyCase& c : cases) {
-    Text t(c.in);
+    TokenText t(c.in);
     int n = key_encode(t.buf);
     ASSERT_EQ(n, static_cast<int>(c.out.size())) << c.in;
     EXPECT_EQ(std::string(t.buf, static_cast<size_t>(n)), c.out) << c.in;
@@ -270,7 +230,7 @@ TEST_F(Escapes, LongestPlainKeyStringDoublesInLength) {
     int c = 1 + i % 255;
     in += static_cast<char>(c == '^' ? '~' : c);
   }
-  Text t(in);
+  TokenText t(in);
   ASSERT_EQ(key_encode(t.buf), 2 * TOKEN_MAX);
   for (int i = 0; i < TOKEN_MAX; i++) {
     ASSERT_EQ(t.buf[2 * i], in[static_cast<size_t>(i)]) << i;
@@ -294,13 +254,8 @@ TEST_F(Escapes, RefusesAKeySequenceLargerThanItsString) {
 class KeyLabels : public Escapes {
  protected:
   void SetUp() override {
-    Escapes::SetUp();
-    Settings& s = settings_edit();
-    s.new_header = true;
-    std::snprintf(s.header_name, sizeof s.header_name, "%s/esc.h", dir_.c_str());
-    std::snprintf(s.output_name, sizeof s.output_name, "%s/esc.ri", dir_.c_str());
-    ASSERT_TRUE(header_open());
-    ASSERT_TRUE(image_create());
+    ASSERT_NO_FATAL_FAILURE(Escapes::SetUp());
+    ASSERT_NO_FATAL_FAILURE(open_outputs());
     char table[] = "T";
     ASSERT_TRUE(label_define_table(table, "table"));
     for (int entry = 0; entry <= 123; entry++) {
@@ -333,7 +288,7 @@ TEST_F(KeyLabels, WritesLabelValuesInDecimal) {
       {"^!SEVEN`^13", bytes({'7', 0, 0x0D, 1})},
   };
   for (const KeyCase& c : cases) {
-    Text t(c.in);
+    TokenText t(c.in);
     int n = key_encode(t.buf);
     ASSERT_EQ(n, static_cast<int>(c.out.size())) << c.in;
     EXPECT_EQ(std::string(t.buf, static_cast<size_t>(n)), c.out) << c.in;
@@ -353,7 +308,7 @@ TEST_F(KeyLabels, MissingLabelFailsTheKey) {
   };
   for (const auto& c : cases) {
     g_err.clear();
-    Text t(c.in);
+    TokenText t(c.in);
     EXPECT_EQ(key_encode(t.buf), -1) << c.in;
     EXPECT_EQ(g_err, at() + "label '" + c.name + "' not found.\r\n") << c.in;
   }

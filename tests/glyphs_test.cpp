@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "driver.h"
 #include "e2e.h"
-#include "fmt.h"
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
@@ -19,61 +17,18 @@
 
 namespace {
 
-std::string g_out;  // what went to standard output
-std::string g_err;  // what went to standard error
-
-int capture(int handle, const void* buffer, int count) {
-  const char* p = static_cast<const char*>(buffer);
-  (handle == 2 ? g_err : g_out).append(p, p + count);
-  return count;
-}
-
-// An item text in a buffer as large as the token record gives it.
-struct Text {
-  char buf[TOKEN_RECORD_SIZE];
-  explicit Text(const std::string& s) {
-    std::memset(buf, 0x55, sizeof buf);
-    std::memcpy(buf, s.c_str(), s.size() + 1);
-  }
-};
-
-class Glyphs : public ::testing::Test {
+class Glyphs : public CompileTest {
  protected:
+  Glyphs() : CompileTest("g") {}
   void SetUp() override {
-    dir_ = make_scratch_dir();
-    settings_reset();
-    std::snprintf(settings_edit().output_name, sizeof settings().output_name, "%s", (dir_ + "/g.ri").c_str());
-    std::snprintf(settings_edit().header_name, sizeof settings().header_name, "%s", (dir_ + "/g.h").c_str());
-    settings_edit().new_header = true;
-    settings_edit().config_char = 'a';
-    g_out.clear();
-    g_err.clear();
-    msg_set_writer(capture);
-    open_source("\n");
-    ASSERT_TRUE(header_open());
-    ASSERT_TRUE(image_create());
-    parser_reset();
-    glyph_reset();
+    ASSERT_NO_FATAL_FAILURE(CompileTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(open_outputs());
     char table[] = "T";
     ASSERT_TRUE(label_define_table(table, "table"));
   }
-  void TearDown() override {
-    msg_set_writer(nullptr);
-    source_close();
-    header_close();
-    settings_reset();
-  }
-
-  // Opens the source file that the selectors read dropped items from.
-  void open_source(const std::string& content) {
-    source_close();
-    src_ = dir_ + "/g.src";
-    write_file(src_, content);
-    ASSERT_TRUE(source_open(src_.c_str()));
-  }
 
   int step(int n, int kind, const std::string& text) {
-    Text t(text);
+    TokenText t(text);
     return glyph_step(n, kind, t.buf);
   }
   int token(int n, const std::string& text) { return step(n, TOKEN_WORD, text); }
@@ -87,7 +42,7 @@ class Glyphs : public ::testing::Test {
   }
 
   int list(int width, const std::string& text) {
-    Text t(text);
+    TokenText t(text);
     return list_value(width, t.buf);
   }
 
@@ -99,11 +54,6 @@ class Glyphs : public ::testing::Test {
     const char* p = reinterpret_cast<const char*>(image_data());
     return std::string(p + IMAGE_HEADER_SIZE, p + image_position());
   }
-
-  std::string at() const { return src_ + " line 1: "; }
-
-  std::string dir_;  // scratch directory of the test
-  std::string src_;  // the source file
 };
 
 const std::vector<std::string> LETTER_A = {" XX ", "X  X", "XXXX", "X  X", "X  X", "    "};

@@ -3,14 +3,13 @@
 // message of every rejecting row.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "driver.h"
 #include "e2e.h"
-#include "fmt.h"
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
@@ -18,15 +17,6 @@
 #include "reader.h"
 
 namespace {
-
-std::string g_out;  // what went to standard output
-std::string g_err;  // what went to standard error
-
-int capture(int handle, const void* buffer, int count) {
-  const char* p = static_cast<const char*>(buffer);
-  (handle == 2 ? g_err : g_out).append(p, p + count);
-  return count;
-}
 
 // One item of the source: a quoted string or a token.
 struct Item {
@@ -55,44 +45,18 @@ std::vector<Item> operator+(std::vector<Item> a, const std::vector<Item>& b) {
   return a;
 }
 
-class Parser : public ::testing::Test {
+class Parser : public CompileTest {
  protected:
+  Parser() : CompileTest("t") {}
   void SetUp() override {
-    dir_ = make_scratch_dir();
-    settings_reset();
-    std::snprintf(settings_edit().output_name, sizeof settings().output_name, "%s", (dir_ + "/t.ri").c_str());
-    std::snprintf(settings_edit().header_name, sizeof settings().header_name, "%s", (dir_ + "/t.h").c_str());
-    settings_edit().new_header = true;
-    settings_edit().config_char = 'a';
-    g_out.clear();
-    g_err.clear();
-    msg_set_writer(capture);
-    open_source("\n");
-    ASSERT_TRUE(header_open());
-    ASSERT_TRUE(image_create());
-    parser_reset();
-    glyph_reset();
-  }
-  void TearDown() override {
-    msg_set_writer(nullptr);
-    source_close();
-    header_close();
-    settings_reset();
+    ASSERT_NO_FATAL_FAILURE(CompileTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(open_outputs());
   }
 
   // A fresh compile for the next case of a table.
   void restart() {
     TearDown();
     SetUp();
-  }
-
-  // (Re)opens the source file, whose rest the skip selectors read from and
-  // whose position the messages name.
-  void open_source(const std::string& content) {
-    source_close();
-    src_ = dir_ + "/t.src";
-    write_file(src_, content);
-    ASSERT_TRUE(source_open(src_.c_str()));
   }
 
   // Hands the items to the parser in order, as the driver does; the result
@@ -120,12 +84,6 @@ class Parser : public ::testing::Test {
     EXPECT_TRUE(label_lookup(name, &value)) << name;
     return value;
   }
-
-  // The "name line 1: " prefix of a diagnostic.
-  std::string at() const { return src_ + " line 1: "; }
-
-  std::string dir_;  // scratch directory of the test
-  std::string src_;  // the source file
 };
 
 // The worked example, once per configuration, with the trace showing the

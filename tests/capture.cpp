@@ -1,0 +1,100 @@
+#include "capture.h"
+
+#include <cstring>
+
+#include "e2e.h"
+#include "fmt.h"
+#include "glyphs.h"
+#include "image.h"
+#include "labels.h"
+#include "parser.h"
+#include "reader.h"
+#include "text.h"
+
+std::string g_out;
+std::string g_err;
+
+namespace {
+
+// The writer of OutputCapture: handle 2 to g_err, everything else to g_out.
+int capture_write(int handle, const void* buffer, int count) {
+  (handle == 2 ? g_err : g_out).append(static_cast<const char*>(buffer), static_cast<size_t>(count));
+  return count;
+}
+
+}  // namespace
+
+OutputCapture::OutputCapture() {
+  g_out.clear();
+  g_err.clear();
+  msg_set_writer(capture_write);
+}
+
+OutputCapture::~OutputCapture() { msg_set_writer(nullptr); }
+
+int discard_output(int, const void*, int count) { return count; }
+
+bool set_name(char (&field)[sizeof Settings::header_name], const std::string& name) {
+  return text_copy_bounded(field, sizeof field, name.c_str());
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string position_prefix() {
+  char prefix[200];
+  msg_format(prefix, sizeof prefix, "%s line %d: ", src_file_name(), src_line());
+  return prefix;
+}
+
+std::string resource_header(int tables, const std::vector<int>& slots) {
+  std::string h = bytes({0xfa, 0x01, tables & 0xff, tables >> 8});
+  for (int s : slots) h += bytes({s & 0xff, s >> 8});
+  h.resize(IMAGE_HEADER_SIZE, '\0');
+  return h;
+}
+
+TokenText::TokenText(const std::string& s) {
+  std::memset(buf, 0x55, sizeof buf);
+  std::memcpy(buf, s.data(), s.size());
+  buf[s.size()] = 0;
+}
+
+void CompileTest::SetUp() {
+  capture_.emplace();
+  dir_ = make_scratch_dir();
+  settings_reset();
+  settings_edit().config_char = 'a';
+  glyph_reset();
+  ASSERT_NO_FATAL_FAILURE(open_source("\n"));
+}
+
+void CompileTest::TearDown() {
+  capture_.reset();
+  source_close();
+  header_close();
+  settings_reset();
+}
+
+void CompileTest::open_outputs() {
+  Settings& s = settings_edit();
+  ASSERT_TRUE(set_name(s.output_name, dir_ + "/" + stem_ + ".ri"));
+  ASSERT_TRUE(set_name(s.header_name, dir_ + "/" + stem_ + ".h"));
+  s.new_header = true;
+  ASSERT_TRUE(header_open());
+  ASSERT_TRUE(image_create());
+  parser_reset();
+}
+
+void CompileTest::open_source(const std::string& content) {
+  source_close();
+  src_ = dir_ + "/" + stem_ + ".src";
+  write_file(src_, content);
+  ASSERT_TRUE(source_open(src_.c_str()));
+}

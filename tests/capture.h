@@ -1,0 +1,77 @@
+// Shared pieces of the in-process tests: the formatter's output taken into
+// strings, the name fields of the settings, the file header of a resource
+// file, and the set-up of the modules of a compile.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+// What reached standard output (handle 1) while a capture was on.
+extern std::string g_out;
+// What reached standard error (handle 2) while a capture was on.
+extern std::string g_err;
+
+// Empties g_out and g_err and sends the formatter's output there for its
+// lifetime; the real writer is back after it.
+class OutputCapture {
+ public:
+  OutputCapture();
+  ~OutputCapture();
+  OutputCapture(const OutputCapture&) = delete;
+  OutputCapture& operator=(const OutputCapture&) = delete;
+};
+
+// A writer that drops whatever it is given and reports it all written.
+int discard_output(int handle, const void* buffer, int count);
+
+// Fills a name field of the settings with name when it fits with its
+// terminator; false, the field untouched, when it does not.
+bool set_name(char (&field)[sizeof Settings::header_name], const std::string& name);
+
+// text as the formatter writes it: every line feed after a carriage return.
+std::string crlf(const std::string& text);
+
+// The source position as the messages show it when no source is open.
+std::string position_prefix();
+
+// The 134-byte header of a resource file: significator, version, table
+// count and the 65 table slots, of which the first ones are given.
+std::string resource_header(int tables, const std::vector<int>& slots);
+
+// A text in a buffer as large as the token record, filled behind its
+// terminator, as the tokenizer hands it to the statement handlers.
+struct TokenText {
+  char buf[TOKEN_RECORD_SIZE];  // the text, its terminator and the fill
+  explicit TokenText(const std::string& s);
+};
+
+// Base of the fixtures that drive the modules of a compile in process. Its
+// set-up captures the output, empties the settings and the glyph state,
+// sets configuration 'a' and opens <stem>.src (one empty line) in a scratch
+// directory; its tear-down closes the source and the header, empties the
+// settings and gives the writer back.
+class CompileTest : public ::testing::Test {
+ protected:
+  explicit CompileTest(const char* stem) : stem_(stem) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  // Names <stem>.ri and <stem>.h, the header written afresh, opens both and
+  // resets the parser.
+  void open_outputs();
+  // (Re)opens the source file with content; its rest is what the skip
+  // selectors read and its position is what the messages name.
+  void open_source(const std::string& content);
+  // The "name line 1: " prefix of a message at the first line of the source.
+  std::string at() const { return src_ + " line 1: "; }
+
+  std::string dir_;                       // scratch directory of the test
+  std::string src_;                       // the source file
+  const char* stem_;                      // name of the files without extension
+  std::optional<OutputCapture> capture_;  // on from set-up to tear-down
+};
