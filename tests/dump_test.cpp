@@ -4,33 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "driver.h"
 #include "dump.h"
 #include "e2e.h"
-#include "fmt.h"
-#include "text.h"
 
 namespace {
 
-std::string captured_out;
-std::string captured_err;
-
-int capture(int handle, const void* buffer, int count) {
-  (handle == 2 ? captured_err : captured_out).append(static_cast<const char*>(buffer), count);
-  return count;
-}
-
-// The header of a file: significator, version, table count and 65 slots.
-std::string header(int tables, const std::vector<int>& slots) {
-  std::string h = bytes({0xfa, 0x01, tables & 0xff, tables >> 8});
-  for (int s : slots) h += bytes({s & 0xff, s >> 8});
-  h += std::string(134 - h.size(), '\0');
-  return h;
-}
-
 // The 146-byte file of one table: entry 0 the number 5, entry 1 "AB".
 std::string worked_example() {
-  return header(1, {138}) +
+  return resource_header(1, {138}) +
          bytes({0x05, 0x41, 0x42, 0x00, 0x03, 0x00, 0x86, 0x00, 0x87, 0x00, 0x8a, 0x00});
 }
 
@@ -44,23 +27,18 @@ const std::string WORKED_LISTING = std::string(RULE) +
 class Dump : public ::testing::Test {
  protected:
   void SetUp() override {
-    captured_out.clear();
-    captured_err.clear();
-    msg_set_writer(capture);
     dir = make_scratch_dir();
     path = dir + "/x.ri";
     settings_reset();
-    ASSERT_TRUE(text_copy_bounded(settings_edit().output_name, sizeof settings().output_name,
-                                  path.c_str()));
+    ASSERT_TRUE(set_name(settings_edit().output_name, path));
   }
-  void TearDown() override { msg_set_writer(nullptr); }
 
   // Writes the file and lists it.
   void dump(const std::string& file, bool verbose = false) {
     write_file(path, file);
     settings_edit().verbose = verbose;
-    captured_out.clear();
-    captured_err.clear();
+    g_out.clear();
+    g_err.clear();
     resfile_dump();
   }
 
@@ -69,14 +47,15 @@ class Dump : public ::testing::Test {
     return "Resource file " + path + " is damaged: " + what + ".\r\n";
   }
 
+  OutputCapture capture_;  // the output of the test
   std::string dir;
   std::string path;
 };
 
 TEST_F(Dump, WorkedExample) {
   dump(worked_example());
-  EXPECT_EQ(captured_out, WORKED_LISTING);
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_out, WORKED_LISTING);
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Dump, WorkedExampleVerbose) {
@@ -89,14 +68,14 @@ TEST_F(Dump, WorkedExampleVerbose) {
   for (int offset = 6; offset <= 132; offset += 2)
     expected += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
   expected += WORKED_LISTING;
-  EXPECT_EQ(captured_out, expected);
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_out, expected);
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Dump, VerboseSlotWordsPrintSigned) {
   // A table count of 0x8001 is shown by the header lines as a signed word;
   // the listing then refuses it.
-  std::string file = header(0, {0xfffe}) + std::string(2, '\0');
+  std::string file = resource_header(0, {0xfffe}) + std::string(2, '\0');
   file[2] = 0x01;
   file[3] = static_cast<char>(0x80);
   dump(file, true);
@@ -107,8 +86,8 @@ TEST_F(Dump, VerboseSlotWordsPrintSigned) {
       "4 / table 0: fe ff\t-2\r\n";
   for (int offset = 6; offset <= 132; offset += 2)
     expected += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
-  EXPECT_EQ(captured_out, expected);
-  EXPECT_EQ(captured_err, damaged("the table count 32769 is too large"));
+  EXPECT_EQ(g_out, expected);
+  EXPECT_EQ(g_err, damaged("the table count 32769 is too large"));
 }
 
 TEST_F(Dump, EntriesOfEveryLengthAndAnEmptyTable) {
@@ -116,21 +95,21 @@ TEST_F(Dump, EntriesOfEveryLengthAndAnEmptyTable) {
   // 2 (137: 34 12) and 3 (139: 41 42 00); its directory at 142 holds
   // count 6, the five offsets and the end offset 142. Table 1 has no
   // entries: its directory at 156 is the word 0.
-  std::string file = header(2, {142, 156}) +
+  std::string file = resource_header(2, {142, 156}) +
                      bytes({0x05, 0xff, 0xff, 0x34, 0x12, 0x41, 0x42, 0x00,
                             0x06, 0x00, 0x86, 0x00, 0x86, 0x00, 0x87, 0x00, 0x89, 0x00, 0x8b, 0x00,
                             0x8e, 0x00, 0x00, 0x00});
   ASSERT_EQ(file.size(), 158u);
   dump(file);
-  EXPECT_EQ(captured_out, std::string(RULE) +
-                              "table 0 of 2:\r\n\r\n"
-                              "entry 0 of 6  start  134  length   0 \r\n"
-                              "entry 1 of 6  start  134  length   1  05\r\n"
-                              "entry 2 of 6  start  135  length   2  ff ff  #-1\r\n"
-                              "entry 3 of 6  start  137  length   2  34 12  #4660\r\n"
-                              "entry 4 of 6  start  139  length   3  41 42 00\r\n" +
-                              RULE + "table 1 of 2:\r\n\r\n");
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_out, std::string(RULE) +
+                       "table 0 of 2:\r\n\r\n"
+                       "entry 0 of 6  start  134  length   0 \r\n"
+                       "entry 1 of 6  start  134  length   1  05\r\n"
+                       "entry 2 of 6  start  135  length   2  ff ff  #-1\r\n"
+                       "entry 3 of 6  start  137  length   2  34 12  #4660\r\n"
+                       "entry 4 of 6  start  139  length   3  41 42 00\r\n" +
+                       RULE + "table 1 of 2:\r\n\r\n");
+  EXPECT_EQ(g_err, "");
 
   // The read operations on the same file.
   ASSERT_EQ(resfile_load(path.c_str()), 0);
@@ -178,9 +157,9 @@ TEST_F(Dump, DirectoryWordClamping) {
 }
 
 TEST_F(Dump, OneTableWithoutEntries) {
-  dump(header(1, {134}) + bytes({0, 0}));
-  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
-  EXPECT_EQ(captured_err, "");
+  dump(resource_header(1, {134}) + bytes({0, 0}));
+  EXPECT_EQ(g_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Dump, FilesThatAreRefused) {
@@ -189,7 +168,7 @@ TEST_F(Dump, FilesThatAreRefused) {
   std::string bad_version = worked_example();
   bad_version[1] = 2;
   const std::string files[] = {
-      header(0, {}),                    // 134 bytes: no tables
+      resource_header(0, {}),           // 134 bytes: no tables
       worked_example().substr(0, 10),   // far too short
       "",                               // empty
       bad_significator,
@@ -199,52 +178,52 @@ TEST_F(Dump, FilesThatAreRefused) {
   for (const std::string& file : files) {
     SCOPED_TRACE(testing::Message() << "size " << file.size());
     dump(file, true);
-    EXPECT_EQ(captured_out, "");
-    EXPECT_EQ(captured_err, message);
+    EXPECT_EQ(g_out, "");
+    EXPECT_EQ(g_err, message);
     EXPECT_EQ(resfile_load(path.c_str()), -1);
   }
   // The smallest file taken has 135 bytes.
-  dump(header(0, {}) + bytes({0x77}));
-  EXPECT_EQ(captured_out, "");
-  EXPECT_EQ(captured_err, "");
+  dump(resource_header(0, {}) + bytes({0x77}));
+  EXPECT_EQ(g_out, "");
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Dump, MissingFileIsRefused) {
   resfile_dump();
-  EXPECT_EQ(captured_out, "");
-  EXPECT_EQ(captured_err, "Unable to load resource file " + path + "\r\n");
+  EXPECT_EQ(g_out, "");
+  EXPECT_EQ(g_err, "Unable to load resource file " + path + "\r\n");
   EXPECT_EQ(resfile_size(), 0);
 }
 
 TEST_F(Dump, OnlyTheFirst16384BytesAreLoaded) {
   // The worked example followed by filler up to 20000 bytes lists as before.
   dump(worked_example() + std::string(20000 - 146, '\x99'));
-  EXPECT_EQ(captured_out, WORKED_LISTING);
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_out, WORKED_LISTING);
+  EXPECT_EQ(g_err, "");
   EXPECT_EQ(resfile_size(), 16384);
 
   // An entry that runs past byte 16384 is past the loaded bytes, even though
   // the file goes on: one table, entry 0 from 134 to the end offset 16386,
   // whose directory the file holds at 140.
-  std::string file = header(1, {136}) + bytes({0xaa, 0xbb, 0x02, 0x00, 0x86, 0x00, 0x02, 0x40});
+  std::string file = resource_header(1, {136}) + bytes({0xaa, 0xbb, 0x02, 0x00, 0x86, 0x00, 0x02, 0x40});
   file += std::string(20000 - file.size(), '\0');
   dump(file);
-  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
-  EXPECT_EQ(captured_err, damaged("table 0 entry 0 lies outside the file"));
+  EXPECT_EQ(g_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
+  EXPECT_EQ(g_err, damaged("table 0 entry 0 lies outside the file"));
 }
 
 TEST_F(Dump, EntryEndingAtTheLastLoadedByte) {
   // One entry filling the file up to byte 16384; its directory sits at 134,
   // before the data: count 2, offset 140, end 16384.
-  std::string file = header(1, {134}) + bytes({0x02, 0x00, 0x8c, 0x00, 0x00, 0x40});
+  std::string file = resource_header(1, {134}) + bytes({0x02, 0x00, 0x8c, 0x00, 0x00, 0x40});
   file += std::string(16384 - file.size(), '\x01');
   dump(file);
   std::string expected = std::string(RULE) + "table 0 of 1:\r\n\r\n" +
                          "entry 0 of 2  start  140  length 16244 ";
   for (int k = 0; k < 16244; k++) expected += " 01";
   expected += "\r\n";
-  EXPECT_EQ(captured_out, expected);
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_out, expected);
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Dump, DamagedFilesStopTheListing) {
@@ -279,8 +258,8 @@ TEST_F(Dump, DamagedFilesStopTheListing) {
     file[c.offset + 1] = static_cast<char>(c.word >> 8);
     dump(file);
     std::string listed = c.listed == nullptr ? "" : heading + (*c.listed ? entry0 : "");
-    EXPECT_EQ(captured_out, listed);
-    EXPECT_EQ(captured_err, damaged(c.message));
+    EXPECT_EQ(g_out, listed);
+    EXPECT_EQ(g_err, damaged(c.message));
   }
 }
 
@@ -290,18 +269,18 @@ TEST_F(Dump, EntryEndingExactlyAtTheFileEndIsWhole) {
   std::string file = worked_example();
   file[144] = static_cast<char>(146);
   dump(file);
-  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n" +
-                              "entry 0 of 3  start  134  length   1  05\r\n"
-                              "entry 1 of 3  start  135  length  11  41 42 00 03 00 86 00 87 00 "
-                              "92 00\r\n");
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_out, std::string(RULE) + "table 0 of 1:\r\n\r\n" +
+                       "entry 0 of 3  start  134  length   1  05\r\n"
+                       "entry 1 of 3  start  135  length  11  41 42 00 03 00 86 00 87 00 "
+                       "92 00\r\n");
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Dump, TruncatedDirectory) {
   // The worked example cut after its entry 1 offset: the end offset is gone.
   dump(worked_example().substr(0, 144));
-  EXPECT_EQ(captured_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
-  EXPECT_EQ(captured_err, damaged("the entry directory of table 0 is too large"));
+  EXPECT_EQ(g_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
+  EXPECT_EQ(g_err, damaged("the entry directory of table 0 is too large"));
 }
 
 TEST_F(Dump, DamageInALaterTableKeepsTheEarlierListing) {
@@ -313,8 +292,8 @@ TEST_F(Dump, DamageInALaterTableKeepsTheEarlierListing) {
   std::string expected = WORKED_LISTING;
   expected.replace(expected.find("of 1:"), 5, "of 64:");
   expected += std::string(RULE) + "table 1 of 64:\r\n\r\n";
-  EXPECT_EQ(captured_out, expected);
-  EXPECT_EQ(captured_err, damaged("the entry directory of table 1 is too large"));
+  EXPECT_EQ(g_out, expected);
+  EXPECT_EQ(g_err, damaged("the entry directory of table 1 is too large"));
 }
 
 TEST_F(Dump, ProgramListsAndEndsWithStatusOne) {

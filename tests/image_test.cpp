@@ -8,43 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "driver.h"
 #include "e2e.h"
-#include "fmt.h"
 #include "image.h"
 #include "reader.h"
-#include "text.h"
 
 namespace {
-
-std::string captured_out;
-std::string captured_err;
-
-int capture(int handle, const void* buffer, int count) {
-  (handle == 2 ? captured_err : captured_out).append(static_cast<const char*>(buffer), count);
-  return count;
-}
-
-// The source position as the messages show it when no source is open.
-std::string position_prefix() {
-  char prefix[200];
-  msg_format(prefix, sizeof prefix, "%s line %d: ", src_file_name(), src_line());
-  return prefix;
-}
 
 class Image : public ::testing::Test {
  protected:
   void SetUp() override {
-    captured_out.clear();
-    captured_err.clear();
-    msg_set_writer(capture);
     dir = make_scratch_dir();
     path = dir + "/out.ri";
     settings_reset();
-    ASSERT_TRUE(text_copy_bounded(settings_edit().output_name, sizeof settings().output_name,
-                                  path.c_str()));
+    ASSERT_TRUE(set_name(settings_edit().output_name, path));
   }
-  void TearDown() override { msg_set_writer(nullptr); }
 
   // The image bytes from offset to the write position.
   std::string body(int offset = IMAGE_HEADER_SIZE) {
@@ -52,17 +31,10 @@ class Image : public ::testing::Test {
                        static_cast<size_t>(image_position() - offset));
   }
 
+  OutputCapture capture_;  // the output of the test
   std::string dir;
   std::string path;
 };
-
-// The header of a file: significator, version, table count and 65 slots.
-std::string header(int tables, const std::vector<int>& slots) {
-  std::string h = bytes({0xfa, 0x01, tables & 0xff, tables >> 8});
-  for (int s : slots) h += bytes({s & 0xff, s >> 8});
-  h += std::string(134 - h.size(), '\0');
-  return h;
-}
 
 TEST_F(Image, WorkedExampleOfOneTableWithTwoEntries) {
   ASSERT_TRUE(image_create());
@@ -72,7 +44,7 @@ TEST_F(Image, WorkedExampleOfOneTableWithTwoEntries) {
   ASSERT_TRUE(image_put_entry_bytes(ab, 3));
   ASSERT_TRUE(image_write());
 
-  std::string expected = header(1, {138}) +
+  std::string expected = resource_header(1, {138}) +
                          bytes({0x05, 0x41, 0x42, 0x00, 0x03, 0x00, 0x86, 0x00, 0x87, 0x00, 0x8a, 0x00});
   ASSERT_EQ(expected.size(), 146u);
   EXPECT_EQ(read_file(path), expected);
@@ -80,14 +52,14 @@ TEST_F(Image, WorkedExampleOfOneTableWithTwoEntries) {
   EXPECT_EQ(image_largest(), 4);
   EXPECT_EQ(image_total(), 4);
   EXPECT_EQ(image_position(), 146);
-  EXPECT_EQ(captured_err, "");
-  EXPECT_EQ(captured_out, "");
+  EXPECT_EQ(g_err, "");
+  EXPECT_EQ(g_out, "");
 }
 
 TEST_F(Image, NoTablesGivesTheBareHeader) {
   ASSERT_TRUE(image_create());
   ASSERT_TRUE(image_write());
-  EXPECT_EQ(read_file(path), header(0, {}));
+  EXPECT_EQ(read_file(path), resource_header(0, {}));
   EXPECT_EQ(image_open_table(), 0);
   EXPECT_EQ(image_largest(), 0);
   EXPECT_EQ(image_total(), 0);
@@ -97,7 +69,7 @@ TEST_F(Image, TableWithoutEntriesHasTheSingleWordZero) {
   ASSERT_TRUE(image_create());
   image_close_table();
   ASSERT_TRUE(image_write());
-  EXPECT_EQ(read_file(path), header(1, {134}) + bytes({0, 0}));
+  EXPECT_EQ(read_file(path), resource_header(1, {134}) + bytes({0, 0}));
   EXPECT_EQ(image_open_table(), 1);
   EXPECT_EQ(image_largest(), 1);
   EXPECT_EQ(image_total(), 1);
@@ -115,7 +87,7 @@ TEST_F(Image, TwoEntriesAndAnEmptyTableCountLargestFourTotalFive) {
   EXPECT_EQ(image_total(), 5);
   // Table 0: data 01 02 at 134, directory at 136 (3, 134, 135, 136);
   // table 1: directory at 144 holding 0.
-  EXPECT_EQ(read_file(path), header(2, {136, 144}) +
+  EXPECT_EQ(read_file(path), resource_header(2, {136, 144}) +
                                  bytes({0x01, 0x02, 0x03, 0x00, 0x86, 0x00, 0x87, 0x00, 0x88, 0x00,
                                         0x00, 0x00}));
 }
@@ -170,9 +142,9 @@ TEST_F(Image, TwoHundredFiftySixEntriesFitAndTheNextIsRefused) {
     ASSERT_EQ(image_begin_entry(), i + 1);
     ASSERT_TRUE(image_put_value(WIDTH_BYTE, i));
   }
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_err, "");
   EXPECT_FALSE(image_put_entry_value(WIDTH_BYTE, 9));
-  EXPECT_EQ(captured_err, position_prefix() + "More than 256 entries in a table.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "More than 256 entries in a table.\r\n");
   EXPECT_EQ(image_begin_entry(), -1);
   EXPECT_EQ(image_entry_count(), 256);
   EXPECT_EQ(image_position(), 134 + 256);  // nothing appended by the refusals
@@ -200,11 +172,11 @@ TEST_F(Image, SixtyFourTablesFitAndTheSixtyFifthIsRefusedWhenClosed) {
   ASSERT_TRUE(image_put_entry_value(WIDTH_AUTO, 1));
   ASSERT_TRUE(image_put_entry_value(WIDTH_AUTO, 2));
   int position = image_position();
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_err, "");
 
   EXPECT_EQ(image_close_table(), -1);
   std::string message = position_prefix() + "More than 64 tables.\r\n";
-  EXPECT_EQ(captured_err, message);
+  EXPECT_EQ(g_err, message);
   // The refused close still counts its directory and empties the table.
   EXPECT_EQ(image_largest(), 4);
   EXPECT_EQ(image_total(), 64 * 3 + 4);
@@ -215,7 +187,7 @@ TEST_F(Image, SixtyFourTablesFitAndTheSixtyFifthIsRefusedWhenClosed) {
   // image_write closes the same table once more, now without entries, and
   // fails again: the file stays empty.
   EXPECT_FALSE(image_write());
-  EXPECT_EQ(captured_err, message + message);
+  EXPECT_EQ(g_err, message + message);
   EXPECT_EQ(image_total(), 64 * 3 + 4 + 1);
   EXPECT_EQ(image_largest(), 4);
   EXPECT_TRUE(file_exists(path));
@@ -234,7 +206,7 @@ TEST_F(Image, FileCanReachExactlyTheLimit) {
   // The directory at 16378 = 0x3ffa: count 2, offset 134, end 16378.
   EXPECT_EQ(file.substr(16378), bytes({0x02, 0x00, 0x86, 0x00, 0xfa, 0x3f}));
   EXPECT_EQ(file.substr(0, 6), bytes({0xfa, 0x01, 0x01, 0x00, 0xfa, 0x3f}));
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Image, ValueNeedsTwoFreeBytes) {
@@ -248,10 +220,10 @@ TEST_F(Image, ValueNeedsTwoFreeBytes) {
   ASSERT_TRUE(image_put_value(WIDTH_WORD, 0x1234));
   EXPECT_EQ(image_position(), 16384);
   EXPECT_FALSE(image_put_value(WIDTH_BYTE, 0));
-  EXPECT_EQ(captured_err, too_big);
+  EXPECT_EQ(g_err, too_big);
 
   // One byte free: even a one-byte value is refused, and nothing moves.
-  captured_err.clear();
+  g_err.clear();
   ASSERT_TRUE(image_create());
   image_close_table();
   ASSERT_TRUE(image_put_entry_bytes(data.data(), 16383 - 134));
@@ -259,11 +231,11 @@ TEST_F(Image, ValueNeedsTwoFreeBytes) {
     EXPECT_FALSE(image_put_value(width, 5));
     EXPECT_EQ(image_position(), 16383);
   }
-  EXPECT_EQ(captured_err, too_big + too_big);
+  EXPECT_EQ(g_err, too_big + too_big);
   // As an entry value, the refused value leaves its entry counted.
-  captured_err.clear();
+  g_err.clear();
   EXPECT_FALSE(image_put_entry_value(WIDTH_AUTO, 5));
-  EXPECT_EQ(captured_err, too_big);
+  EXPECT_EQ(g_err, too_big);
   EXPECT_EQ(image_entry_count(), 2);
 }
 
@@ -272,7 +244,7 @@ TEST_F(Image, RefusedBytesLeaveAnEntryOfLengthZero) {
   image_close_table();
   std::vector<unsigned char> data(IMAGE_SIZE, 0x11);
   EXPECT_FALSE(image_put_entry_bytes(data.data(), IMAGE_SIZE - 134 + 1));
-  EXPECT_EQ(captured_err, position_prefix() + "Output file too big.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "Output file too big.\r\n");
   EXPECT_EQ(image_entry_count(), 1);
   EXPECT_EQ(image_position(), 134);
   ASSERT_TRUE(image_put_entry_value(WIDTH_AUTO, 5));
@@ -288,7 +260,7 @@ TEST_F(Image, CloseRefusedWhenTheDirectoryDoesNotFit) {
   // Position 16379 leaves 5 bytes; the directory needs 6.
   ASSERT_TRUE(image_put_entry_bytes(data.data(), 16379 - 134));
   EXPECT_EQ(image_close_table(), -1);
-  EXPECT_EQ(captured_err, position_prefix() + "Output file too big.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "Output file too big.\r\n");
   EXPECT_EQ(image_position(), 16379);
   EXPECT_EQ(image_open_table(), 0);
   EXPECT_EQ(image_largest(), 3);
@@ -304,10 +276,9 @@ TEST_F(Image, CloseRefusedWhenTheDirectoryDoesNotFit) {
 
 TEST_F(Image, CreateFailureIsReported) {
   std::string bad = dir + "/missing/out.ri";
-  ASSERT_TRUE(text_copy_bounded(settings_edit().output_name, sizeof settings().output_name,
-                                bad.c_str()));
+  ASSERT_TRUE(set_name(settings_edit().output_name, bad));
   EXPECT_FALSE(image_create());
-  EXPECT_EQ(captured_err, "Cannot create ouput file '" + bad + "'.\r\n");
+  EXPECT_EQ(g_err, "Cannot create ouput file '" + bad + "'.\r\n");
   EXPECT_FALSE(file_exists(bad));
 }
 
@@ -316,7 +287,7 @@ TEST_F(Image, CreateReplacesAnExistingFile) {
   ASSERT_TRUE(image_create());
   EXPECT_EQ(read_file(path), "");
   ASSERT_TRUE(image_write());
-  EXPECT_EQ(read_file(path), header(0, {}));
+  EXPECT_EQ(read_file(path), resource_header(0, {}));
 }
 
 // A write that falls short (here under a file-size limit, in a child so the
@@ -333,7 +304,7 @@ TEST_F(Image, ShortWriteDeletesTheFile) {
     image_close_table();
     if (!image_put_entry_value(WIDTH_AUTO, 5)) _exit(3);
     if (image_write()) _exit(4);
-    _exit(captured_err == "Write error on output file.\r\n" ? 0 : 5);
+    _exit(g_err == "Write error on output file.\r\n" ? 0 : 5);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -2,34 +2,17 @@
 // written with -new and the verification of an existing header file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "driver.h"
 #include "e2e.h"
-#include "fmt.h"
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
-#include "text.h"
 
 namespace {
-
-std::string captured_out;
-std::string captured_err;
-
-int capture(int handle, const void* buffer, int count) {
-  (handle == 2 ? captured_err : captured_out).append(static_cast<const char*>(buffer), count);
-  return count;
-}
-
-// The source position as the messages show it when no source is open.
-std::string position_prefix() {
-  char prefix[200];
-  msg_format(prefix, sizeof prefix, "%s line %d: ", src_file_name(), src_line());
-  return prefix;
-}
 
 // A header line as -new writes it.
 std::string define(const std::string& name, int value, const std::string& kind) {
@@ -39,37 +22,30 @@ std::string define(const std::string& name, int value, const std::string& kind) 
 class Labels : public ::testing::Test {
  protected:
   void SetUp() override {
-    captured_out.clear();
-    captured_err.clear();
-    msg_set_writer(capture);
     dir = make_scratch_dir();
     header = dir + "/prog.h";
     settings_reset();
-    ASSERT_TRUE(text_copy_bounded(settings_edit().output_name, sizeof settings().output_name,
-                                  (dir + "/prog.ri").c_str()));
+    ASSERT_TRUE(set_name(settings_edit().output_name, dir + "/prog.ri"));
     set_header_name(header);
     ASSERT_TRUE(image_create());
   }
-  void TearDown() override {
-    header_close();
-    msg_set_writer(nullptr);
-  }
+  void TearDown() override { header_close(); }
 
   void set_header_name(const std::string& name) {
-    ASSERT_TRUE(text_copy_bounded(settings_edit().header_name, sizeof settings().header_name, name.c_str()));
+    ASSERT_TRUE(set_name(settings_edit().header_name, name));
   }
 
   // Opens the header file for writing afresh.
   void open_new() {
     settings_edit().new_header = true;
-    ASSERT_TRUE(header_open()) << captured_err;
+    ASSERT_TRUE(header_open()) << g_err;
   }
 
   // Writes content as the existing header file and opens it for checking.
   void open_existing(const std::string& content) {
     write_file(header, content);
     settings_edit().new_header = false;
-    ASSERT_TRUE(header_open()) << captured_err;
+    ASSERT_TRUE(header_open()) << g_err;
   }
 
   bool entry(const std::string& name) {
@@ -84,6 +60,7 @@ class Labels : public ::testing::Test {
     return label_define_table(buffer.data(), "table");
   }
 
+  OutputCapture capture_;  // the output of the test
   std::string dir;
   std::string header;
 };
@@ -99,11 +76,11 @@ TEST_F(Labels, NameRules) {
       {"1ABC", false}, {"_A", false}, {"A-B", false}, {"AB c", false}, {"", false},
   };
   for (const Case& c : cases) {
-    captured_err.clear();
+    g_err.clear();
     EXPECT_EQ(entry(c.name), c.valid) << c.name;
     std::string expected =
         c.valid ? "" : position_prefix() + "label '" + c.name + "' has invalid characters.\r\n";
-    EXPECT_EQ(captured_err, expected) << c.name;
+    EXPECT_EQ(g_err, expected) << c.name;
   }
   EXPECT_EQ(label_count(), 4);
   header_close();
@@ -119,13 +96,13 @@ TEST_F(Labels, DashRegistersNothing) {
   EXPECT_EQ(label_count(), 1);
   header_close();
   EXPECT_EQ(read_file(header), define("T", 1, "table"));
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Labels, LongNamesAreCutInTheCallersBuffer) {
   open_new();
   char name[] = "ABCDEFGHIJKLMNOPqrst";
-  ASSERT_TRUE(label_define_entry(name)) << captured_err;
+  ASSERT_TRUE(label_define_entry(name)) << g_err;
   EXPECT_STREQ(name, "ABCDEFGHIJKLMNOP");
 
   // The cut comes before the tests, and the messages show the cut name.
@@ -133,14 +110,14 @@ TEST_F(Labels, LongNamesAreCutInTheCallersBuffer) {
   EXPECT_FALSE(label_define_entry(invalid));
   char duplicate[] = "ABCDEFGHIJKLMNOPXYZ";
   EXPECT_FALSE(label_define_table(duplicate, "table"));
-  EXPECT_EQ(captured_err, position_prefix() + "label 'aBCDEFGHIJKLMNOP' has invalid characters.\r\n" +
-                              position_prefix() + "duplicate label 'ABCDEFGHIJKLMNOP'.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "label 'aBCDEFGHIJKLMNOP' has invalid characters.\r\n" +
+                       position_prefix() + "duplicate label 'ABCDEFGHIJKLMNOP'.\r\n");
 
   // Lookups are not cut: only the first 16 characters find the label.
-  captured_err.clear();
+  g_err.clear();
   int16_t value = -5;
   EXPECT_FALSE(label_lookup("ABCDEFGHIJKLMNOPqrst", &value));
-  EXPECT_EQ(captured_err, position_prefix() + "label 'ABCDEFGHIJKLMNOPqrst' not found.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "label 'ABCDEFGHIJKLMNOPqrst' not found.\r\n");
   EXPECT_EQ(value, -5);
   EXPECT_TRUE(label_lookup("ABCDEFGHIJKLMNOP", &value));
   EXPECT_EQ(value, 0);
@@ -155,16 +132,16 @@ TEST_F(Labels, TablesAndEntriesShareOneNameSpace) {
   EXPECT_FALSE(entry("MAIN"));
   ASSERT_TRUE(entry("ITEM"));
   EXPECT_FALSE(table("ITEM"));
-  EXPECT_EQ(captured_err, position_prefix() + "duplicate label 'MAIN'.\r\n" + position_prefix() +
-                              "duplicate label 'ITEM'.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "duplicate label 'MAIN'.\r\n" + position_prefix() +
+                       "duplicate label 'ITEM'.\r\n");
   // The refused table label closed nothing.
   EXPECT_EQ(image_open_table(), 0);
   EXPECT_EQ(label_count(), 2);
   // Names are compared with their case.
   int16_t value;
-  captured_err.clear();
+  g_err.clear();
   EXPECT_FALSE(label_lookup("Main", &value));
-  EXPECT_EQ(captured_err, position_prefix() + "label 'Main' not found.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "label 'Main' not found.\r\n");
 }
 
 TEST_F(Labels, FiveHundredTwelveLabelsAtMost) {
@@ -172,23 +149,23 @@ TEST_F(Labels, FiveHundredTwelveLabelsAtMost) {
   std::string expected;
   for (int i = 0; i < LABEL_MAX; i++) {
     std::string name = "L" + std::to_string(i);
-    ASSERT_TRUE(entry(name)) << name << captured_err;
+    ASSERT_TRUE(entry(name)) << name << g_err;
     expected += define(name, 0, "entry");
   }
   EXPECT_EQ(label_count(), 512);
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_err, "");
 
   // A duplicate is reported as such before the limit.
   EXPECT_FALSE(entry("L7"));
-  EXPECT_EQ(captured_err, position_prefix() + "duplicate label 'L7'.\r\n");
-  captured_err.clear();
+  EXPECT_EQ(g_err, position_prefix() + "duplicate label 'L7'.\r\n");
+  g_err.clear();
   EXPECT_FALSE(entry("L512"));
-  EXPECT_EQ(captured_err, position_prefix() + "too many labels.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "too many labels.\r\n");
   // A table refused for the limit closes nothing.
-  captured_err.clear();
+  g_err.clear();
   int open_before = image_open_table();
   EXPECT_FALSE(table("T"));
-  EXPECT_EQ(captured_err, position_prefix() + "too many labels.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "too many labels.\r\n");
   EXPECT_EQ(image_open_table(), open_before);
   EXPECT_EQ(label_count(), 512);
 
@@ -213,7 +190,7 @@ TEST_F(Labels, NewHeaderLinesAndValues) {
   ASSERT_TRUE(label_define_table(colors, "table"));
   ASSERT_TRUE(entry("RED"));
   EXPECT_EQ(label_count(), 5);
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_err, "");
   header_close();
 
   EXPECT_EQ(read_file(header),
@@ -222,7 +199,7 @@ TEST_F(Labels, NewHeaderLinesAndValues) {
             "#define\tRES_BYE\t1\t/* entry */\r\n"
             "#define\tRES_COLORS\t2\t/* table */\r\n"
             "#define\tRES_RED\t0\t/* entry */\r\n");
-  EXPECT_EQ(captured_out,
+  EXPECT_EQ(g_out,
             "registered table 'MAIN' value 0\r\n"
             "registered entry 'GREETING' value 0\r\n"
             "registered entry 'BYE' value 1\r\n"
@@ -248,7 +225,7 @@ TEST_F(Labels, WithoutVerboseNothingIsPrinted) {
   open_new();
   ASSERT_TRUE(table("MAIN"));
   ASSERT_TRUE(entry("E"));
-  EXPECT_EQ(captured_out, "");
+  EXPECT_EQ(g_out, "");
 }
 
 TEST_F(Labels, RefusedTableCloseRegistersNothing) {
@@ -256,9 +233,9 @@ TEST_F(Labels, RefusedTableCloseRegistersNothing) {
   // 65 anonymous definitions open tables 0 to 64; closing table 64 fails.
   for (int i = 0; i <= IMAGE_MAX_TABLES; i++) ASSERT_TRUE(table("-")) << i;
   ASSERT_TRUE(entry("E"));
-  captured_err.clear();
+  g_err.clear();
   EXPECT_FALSE(table("LAST"));
-  EXPECT_EQ(captured_err, position_prefix() + "More than 64 tables.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "More than 64 tables.\r\n");
   EXPECT_EQ(label_count(), 1);
   int16_t value;
   EXPECT_FALSE(label_lookup("LAST", &value));
@@ -272,7 +249,7 @@ TEST_F(Labels, WriteErrorNamesTheSourcePosition) {
   settings_edit().new_header = true;
   if (!header_open()) GTEST_SKIP() << "no /dev/full here";
   EXPECT_FALSE(entry("A"));
-  EXPECT_EQ(captured_err, position_prefix() + "write error on header file.\r\n");
+  EXPECT_EQ(g_err, position_prefix() + "write error on header file.\r\n");
   // The label was registered before its line failed.
   EXPECT_EQ(label_count(), 1);
 }
@@ -281,13 +258,13 @@ TEST_F(Labels, OpenFailures) {
   set_header_name(dir + "/missing.h");
   settings_edit().new_header = false;
   EXPECT_FALSE(header_open());
-  EXPECT_EQ(captured_err, "Cannot open header file '" + dir + "/missing.h'.\r\n");
+  EXPECT_EQ(g_err, "Cannot open header file '" + dir + "/missing.h'.\r\n");
 
-  captured_err.clear();
+  g_err.clear();
   set_header_name(dir + "/no/such/dir.h");
   settings_edit().new_header = true;
   EXPECT_FALSE(header_open());
-  EXPECT_EQ(captured_err, "Cannot create header file '" + dir + "/no/such/dir.h'.\r\n");
+  EXPECT_EQ(g_err, "Cannot create header file '" + dir + "/no/such/dir.h'.\r\n");
 }
 
 TEST_F(Labels, OpenEmptiesTheLabelTable) {
@@ -296,7 +273,7 @@ TEST_F(Labels, OpenEmptiesTheLabelTable) {
   header_close();
   open_new();
   EXPECT_EQ(label_count(), 0);
-  EXPECT_TRUE(entry("A")) << captured_err;
+  EXPECT_TRUE(entry("A")) << g_err;
   header_close();
   EXPECT_EQ(read_file(header), define("A", 0, "entry"));
 }
@@ -322,8 +299,8 @@ TEST_F(Labels, MatchingHeaderIsAcceptedAndLeftAlone) {
   open_existing(SAMPLE_HEADER);
   bool ok = false;
   define_sample(ok);
-  EXPECT_TRUE(ok) << captured_err;
-  EXPECT_EQ(captured_err, "");
+  EXPECT_TRUE(ok) << g_err;
+  EXPECT_EQ(g_err, "");
   EXPECT_EQ(label_count(), 5);
   header_close();
   EXPECT_EQ(read_file(header), SAMPLE_HEADER);
@@ -339,8 +316,8 @@ TEST_F(Labels, HeaderWordsMaySitBetweenAnyBlanks) {
       "#define RES_RED 0 /* entry */");  // the last line has no line end
   bool ok = false;
   define_sample(ok);
-  EXPECT_TRUE(ok) << captured_err;
-  EXPECT_EQ(captured_err, "");
+  EXPECT_TRUE(ok) << g_err;
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Labels, MismatchReportsBothSides) {
@@ -361,11 +338,11 @@ TEST_F(Labels, MismatchReportsBothSides) {
       {"#define\tRES_\t0\t/* entry */\r\n", "header file has  0 entry and label is GREETING 0 entry\r\n"},
   };
   for (const Case& c : cases) {
-    captured_err.clear();
+    g_err.clear();
     open_existing(std::string("#define\tRES_MAIN\t0\t/* table */\r\n") + c.second_line);
-    ASSERT_TRUE(table("MAIN")) << captured_err;
+    ASSERT_TRUE(table("MAIN")) << g_err;
     EXPECT_FALSE(entry("GREETING"));
-    EXPECT_EQ(captured_err, header + " line 2: " + c.expected) << c.second_line;
+    EXPECT_EQ(g_err, header + " line 2: " + c.expected) << c.second_line;
     // The label whose line failed is registered all the same.
     EXPECT_EQ(label_count(), 2);
     header_close();
@@ -376,7 +353,7 @@ TEST_F(Labels, MismatchReportsBothSides) {
 TEST_F(Labels, NegativeValueIsComparedAsFormatted) {
   open_existing("#define\tRES_A\t0\t/* entry */\r\n");
   EXPECT_FALSE(header_line("A", -3, "entry"));
-  EXPECT_EQ(captured_err, header + " line 1: header file has A 0 entry and label is A -3 entry\r\n");
+  EXPECT_EQ(g_err, header + " line 1: header file has A 0 entry and label is A -3 entry\r\n");
 }
 
 TEST_F(Labels, MisformattedLines) {
@@ -393,10 +370,10 @@ TEST_F(Labels, MisformattedLines) {
       "#define\tRES_A\t0\t// entry */\r\n",
   };
   for (const char* line : lines) {
-    captured_err.clear();
+    g_err.clear();
     open_existing(line);
     EXPECT_FALSE(entry("A")) << line;
-    EXPECT_EQ(captured_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n") << line;
+    EXPECT_EQ(g_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n") << line;
     header_close();
   }
 }
@@ -411,10 +388,10 @@ TEST_F(Labels, BlankLinesAreSkippedAndCounted) {
       "#define\tRES_B\t1\t/* entry */\r\n"
       "   \n"
       "junk\r\n");
-  ASSERT_TRUE(entry("A")) << captured_err;
-  ASSERT_TRUE(header_line("B", 1, "entry")) << captured_err;
+  ASSERT_TRUE(entry("A")) << g_err;
+  ASSERT_TRUE(header_line("B", 1, "entry")) << g_err;
   EXPECT_FALSE(entry("C"));
-  EXPECT_EQ(captured_err, header + " line 8: header file is misformatted, use -new to rebuild.\r\n");
+  EXPECT_EQ(g_err, header + " line 8: header file is misformatted, use -new to rebuild.\r\n");
 }
 
 TEST_F(Labels, TooFewLinesFailAtTheFirstMissingOne) {
@@ -425,21 +402,21 @@ TEST_F(Labels, TooFewLinesFailAtTheFirstMissingOne) {
   ASSERT_TRUE(header_line("B", 0, "entry"));
   const std::string message = header + " line 3: header file is misformatted, use -new to rebuild.\r\n";
   EXPECT_FALSE(entry("C"));
-  EXPECT_EQ(captured_err, message);
+  EXPECT_EQ(g_err, message);
   // Once the end has been met the line number stays.
-  captured_err.clear();
+  g_err.clear();
   EXPECT_FALSE(header_line("D", 0, "entry"));
-  EXPECT_EQ(captured_err, message);
+  EXPECT_EQ(g_err, message);
 }
 
 TEST_F(Labels, HeaderOfBlankLinesOrNothing) {
   open_existing("\r\n\r\n");
   EXPECT_FALSE(entry("A"));
-  EXPECT_EQ(captured_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
-  captured_err.clear();
+  EXPECT_EQ(g_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
+  g_err.clear();
   open_existing("");
   EXPECT_FALSE(entry("A"));
-  EXPECT_EQ(captured_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n");
+  EXPECT_EQ(g_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n");
 }
 
 TEST_F(Labels, LastLineWithoutLineEnd) {
@@ -447,15 +424,15 @@ TEST_F(Labels, LastLineWithoutLineEnd) {
       "#define\tRES_A\t0\t/* entry */\r\n"
       "#define\tRES_B\t0\t/* entry */");
   ASSERT_TRUE(entry("A"));
-  EXPECT_TRUE(header_line("B", 0, "entry")) << captured_err;
+  EXPECT_TRUE(header_line("B", 0, "entry")) << g_err;
   EXPECT_FALSE(header_line("C", 0, "entry"));
-  EXPECT_EQ(captured_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
+  EXPECT_EQ(g_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
 
   // Its words are still checked.
-  captured_err.clear();
+  g_err.clear();
   open_existing("#define\tRES_A\t0\t/* entry */ x");
   EXPECT_FALSE(header_line("A", 0, "entry"));
-  EXPECT_EQ(captured_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n");
+  EXPECT_EQ(g_err, header + " line 1: header file is misformatted, use -new to rebuild.\r\n");
 }
 
 TEST_F(Labels, ExtraLinesAreIgnored) {
@@ -466,7 +443,7 @@ TEST_F(Labels, ExtraLinesAreIgnored) {
   ASSERT_TRUE(entry("A"));
   EXPECT_TRUE(header_line("B", 1, "entry"));
   header_close();
-  EXPECT_EQ(captured_err, "");
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Labels, LongLinesAreCutAndTheirRestDropped) {
@@ -477,14 +454,14 @@ TEST_F(Labels, LongLinesAreCutAndTheirRestDropped) {
   // A 3000-character line whose first 1024 characters hold seven words.
   std::string seven = "#define RES_C 2 /* entry */ x" + std::string(3000, 'y') + "\n";
   open_existing(first + "#define\tRES_B\t1\t/* entry */\r\n" + seven);
-  ASSERT_TRUE(entry("A")) << captured_err;
-  ASSERT_TRUE(header_line("B", 1, "entry")) << captured_err;
+  ASSERT_TRUE(entry("A")) << g_err;
+  ASSERT_TRUE(header_line("B", 1, "entry")) << g_err;
   EXPECT_FALSE(header_line("C", 2, "entry"));
-  EXPECT_EQ(captured_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
+  EXPECT_EQ(g_err, header + " line 3: header file is misformatted, use -new to rebuild.\r\n");
   // The dropped rest ran to the end of the file, whose read is line 4.
-  captured_err.clear();
+  g_err.clear();
   EXPECT_FALSE(header_line("D", 3, "entry"));
-  EXPECT_EQ(captured_err, header + " line 4: header file is misformatted, use -new to rebuild.\r\n");
+  EXPECT_EQ(g_err, header + " line 4: header file is misformatted, use -new to rebuild.\r\n");
 }
 
 TEST_F(Labels, LongLineCutInsideAWord) {
@@ -493,8 +470,8 @@ TEST_F(Labels, LongLineCutInsideAWord) {
   std::string head = "#define\tRES_A\t0\t/* entry ";
   std::string line = head + std::string(1024 - head.size() - 2, ' ') + "*/" + "trailing\n";
   open_existing(line + "#define\tRES_B\t1\t/* entry */\n");
-  EXPECT_TRUE(entry("A")) << captured_err;
-  EXPECT_TRUE(header_line("B", 1, "entry")) << captured_err;
+  EXPECT_TRUE(entry("A")) << g_err;
+  EXPECT_TRUE(header_line("B", 1, "entry")) << g_err;
 }
 
 TEST_F(Labels, EmptyHeaderNameReadsStandardInput) {
@@ -503,10 +480,10 @@ TEST_F(Labels, EmptyHeaderNameReadsStandardInput) {
   ASSERT_NE(std::freopen(path.c_str(), "rb", stdin), nullptr);
   set_header_name("");
   settings_edit().new_header = false;
-  ASSERT_TRUE(header_open()) << captured_err;
-  EXPECT_TRUE(entry("A")) << captured_err;
+  ASSERT_TRUE(header_open()) << g_err;
+  EXPECT_TRUE(entry("A")) << g_err;
   EXPECT_FALSE(entry("B"));
-  EXPECT_EQ(captured_err, " line 2: header file is misformatted, use -new to rebuild.\r\n");
+  EXPECT_EQ(g_err, " line 2: header file is misformatted, use -new to rebuild.\r\n");
 }
 
 // Whole compiles: the header file as -new writes it and as a later compile
