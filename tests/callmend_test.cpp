@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "capture.h"
 #include "e2e.h"
 #include "exm.h"
-#include "fmt.h"
 #include "sys.h"
 #include "version.h"
 #include "workname.h"
@@ -21,28 +21,14 @@ struct Exited {
   int status;
 };
 
-std::string g_out;  // what reached standard output
-std::string g_err;  // what reached standard error
-
-int capture(int handle, const void* buffer, int count) {
-  (handle == 2 ? g_err : g_out).append(static_cast<const char*>(buffer), static_cast<size_t>(count));
-  return count;
-}
-
 [[noreturn]] void throw_exit(int status) { throw Exited{status}; }
 
 class CallmendCore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_out.clear();
-    g_err.clear();
-    msg_set_writer(capture);
-    sys_set_exit_hook(throw_exit);
-  }
-  void TearDown() override {
-    msg_set_writer(nullptr);
-    sys_set_exit_hook(nullptr);
-  }
+  void SetUp() override { sys_set_exit_hook(throw_exit); }
+  void TearDown() override { sys_set_exit_hook(nullptr); }
+
+  OutputCapture capture_;  // the output of the test
 };
 
 std::string image_bytes(int at, int count) {
@@ -137,15 +123,6 @@ TEST_F(CallmendCore, WorkingNames) {
 }
 
 // --- Whole runs. ---
-
-std::string crlf(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '\n') r += '\r';
-    r += c;
-  }
-  return r;
-}
 
 const std::string USAGE =
     "Make .EXM file program.\r\n"

@@ -10,21 +10,12 @@
 #include <vector>
 
 #include "driver.h"
+#include "capture.h"
 #include "e2e.h"
 #include "fmt.h"
 #include "version.h"
 
 namespace {
-
-// Every line feed of a message comes out as carriage return and line feed.
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 std::string usage() {
   return crlf(
@@ -61,19 +52,10 @@ std::set<std::string> dir_names(const std::string& dir) {
   return names;
 }
 
-// The 134-byte file header: significator, version, table count and the 65
-// table slots, of which the first ones are given.
-std::string file_header(int tables, std::initializer_list<int> slots) {
-  std::string h = bytes({0xFA, 0x01, tables & 0xFF, tables >> 8});
-  for (int s : slots) h += bytes({s & 0xFF, s >> 8});
-  h.resize(134, '\0');
-  return h;
-}
-
 // One table, no labels, one entry holding the number 5: the entry at 134,
 // its directory (count 2, offset 134, end 135) at 135.
 const char FIVE_SOURCE[] = "table - - 5\n";
-std::string five_file() { return file_header(1, {135}) + bytes({5, 2, 0, 134, 0, 135, 0}); }
+std::string five_file() { return resource_header(1, {135}) + bytes({5, 2, 0, 134, 0, 135, 0}); }
 const char FIVE_SUMMARY[] = "1 tables, largest has 3 entries, 3 entries, 0 labels, 141 bytes\r\n";
 
 // --- Usage and unknown options ------------------------------------------
@@ -288,7 +270,7 @@ TEST(DriverNames, DerivedAndGivenNames) {
     EXPECT_EQ(r.out, summary) << c.output_file;
     EXPECT_EQ(r.err, "") << c.output_file;
     EXPECT_EQ(read_file(dir + "/" + c.header_file), header) << c.header_file;
-    EXPECT_EQ(read_file(dir + "/" + c.output_file), file_header(1, {135}) + bytes({5, 2, 0, 134, 0, 135, 0}));
+    EXPECT_EQ(read_file(dir + "/" + c.output_file), resource_header(1, {135}) + bytes({5, 2, 0, 134, 0, 135, 0}));
     std::set<std::string> expected = {"old.dir"};
     for (const std::string& f : {c.source, c.header_file, c.output_file})
       if (f.rfind("old.dir/", 0) != 0) expected.insert(f);
@@ -327,7 +309,7 @@ TEST(DriverCompile, ConfigurationIsTheFirstCharacterInLowerCase) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1 tables, largest has 3 entries, 3 entries, 0 labels, 142 bytes\r\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {136}) + bytes({'n', 0, 2, 0, 134, 0, 136, 0}));
+    EXPECT_EQ(read_file(dir + "/p.ri"), resource_header(1, {136}) + bytes({'n', 0, 2, 0, 134, 0, 136, 0}));
   }
 }
 
@@ -338,12 +320,12 @@ TEST(DriverCompile, CodePageOptionInAnyCase) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 tables, largest has 3 entries, 3 entries, 0 labels, 144 bytes\r\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {138}) + bytes({'4', '3', '7', 0, 2, 0, 134, 0, 138, 0}));
+  EXPECT_EQ(read_file(dir + "/p.ri"), resource_header(1, {138}) + bytes({'4', '3', '7', 0, 2, 0, 134, 0, 138, 0}));
 }
 
 TEST(DriverCompile, WorkedExampleAndItsListing) {
   // One labelled table with two unlabelled entries, 5 and "AB".
-  const std::string expected = file_header(1, {138}) + bytes({5, 'A', 'B', 0, 3, 0, 134, 0, 135, 0, 138, 0});
+  const std::string expected = resource_header(1, {138}) + bytes({5, 'A', 'B', 0, 3, 0, 134, 0, 135, 0, 138, 0});
   std::string dir = make_scratch_dir();
   write_file(dir + "/prog.src", "# a comment line\ntable MAIN\n  - 5\n  - \"AB\"\n");
   RunResult r = tabforge({"-f", "a", "-new", "prog.src"}, dir);
@@ -409,7 +391,7 @@ TEST(DriverCompile, ParserErrorStillWritesTheResourceFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "p.src line 2: Unexpected quoted string\r\n'x', expecting entry name.\r\n");
-  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {134}) + bytes({0, 0}));
+  EXPECT_EQ(read_file(dir + "/p.ri"), resource_header(1, {134}) + bytes({0, 0}));
   EXPECT_EQ(read_file(dir + "/p.h"), "#define\tRES_T\t0\t/* table */\r\n");
 }
 
@@ -420,7 +402,7 @@ TEST(DriverCompile, SourceEndingInsideAStatementCompiles) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 tables, largest has 1 entries, 1 entries, 2 labels, 136 bytes\r\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(1, {134}) + bytes({0, 0}));
+  EXPECT_EQ(read_file(dir + "/p.ri"), resource_header(1, {134}) + bytes({0, 0}));
   EXPECT_EQ(read_file(dir + "/p.h"), "#define\tRES_T\t0\t/* table */\r\n#define\tRES_E\t0\t/* entry */\r\n");
 }
 
@@ -431,12 +413,10 @@ TEST(DriverCompile, SourceWithoutTables) {
   RunResult r = tabforge({"-f", "a", "-new", "p.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "0 tables, largest has 0 entries, 0 entries, 0 labels, 134 bytes\r\n");
-  EXPECT_EQ(read_file(dir + "/p.ri"), file_header(0, {}));
+  EXPECT_EQ(read_file(dir + "/p.ri"), resource_header(0, {}));
 }
 
 // --- The settings parse, in-process --------------------------------------------
-
-int swallow(int, const void*, int count) { return count; }
 
 // The arguments of the last in-process run; the settings point into them.
 std::vector<std::string> g_args;
@@ -448,7 +428,7 @@ int run_main(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& a : g_args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  msg_set_writer(swallow);
+  msg_set_writer(discard_output);
   int status = tabforge_main(static_cast<int>(g_args.size()), argv.data());
   msg_set_writer(nullptr);
   return status;
@@ -525,7 +505,7 @@ TEST(DriverExample, DemoCompilesForBothModels) {
   EXPECT_EQ(r.err, "");
   std::string ri = read_file(dir + "/demo.ri");
   ASSERT_EQ(ri.size(), 1048u);
-  EXPECT_EQ(ri.substr(0, 134), file_header(4, {187, 222, 242, 1032}));
+  EXPECT_EQ(ri.substr(0, 134), resource_header(4, {187, 222, 242, 1032}));
   EXPECT_EQ(ri.substr(134, 30), std::string("Welcome to the demo, model a.") + '\0');
   EXPECT_EQ(ri.substr(187, 10), bytes({4, 0, 134, 0, 164, 0, 173, 0, 187, 0}));
   EXPECT_EQ(ri.substr(209, 7), std::string("\x10Print") + '\0');  // the arrow glyph's code

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "e2e.h"
-#include "fmt.h"
 #include "reader.h"
 
 namespace {
@@ -21,26 +21,6 @@ constexpr int RECORD_SIZE = 2304;
 // Byte the record is filled with before each call, to find where the text
 // ends even when a zero byte stands inside it. No test text holds it.
 constexpr unsigned char FILL = 0xEE;
-
-// What the message sinks wrote, per handle.
-std::string g_out;
-std::string g_err;
-
-int capture(int handle, const void* buffer, int count) {
-  std::string& to = handle == 2 ? g_err : g_out;
-  to.append(static_cast<const char*>(buffer), static_cast<size_t>(count));
-  return count;
-}
-
-// Sends the formatter's output into g_out and g_err for the test's length.
-struct Capture {
-  Capture() {
-    g_out.clear();
-    g_err.clear();
-    msg_set_writer(capture);
-  }
-  ~Capture() { msg_set_writer(nullptr); }
-};
 
 // One item token_next returned, with the place the reader named after it.
 struct Item {
@@ -196,14 +176,14 @@ TEST(Reader, Escapes) {
       {"hex at the end of the file", "\"\\x4", {S("\x04")}},
       {"string without closing quote", "\"abc", {S("abc")}},
   };
-  Capture cap;
+  OutputCapture cap;
   for (const Case& c : cases) EXPECT_EQ(tokenize(c.source), c.items) << c.what;
   EXPECT_EQ(g_out, "");
   EXPECT_EQ(g_err, "");
 }
 
 TEST(Reader, NewlineInsideStringIsDroppedAndReported) {
-  Capture cap;
+  OutputCapture cap;
   std::string path = source_file("nl.src", "x\n\"ab\ncd\r\nef\" y");
   open_source(path);
   EXPECT_EQ(items_to_end(), (std::vector<Item>{W("x"), S("abcdef"), W("y")}));
@@ -218,7 +198,7 @@ TEST(Reader, NewlineInsideStringIsDroppedAndReported) {
 }
 
 TEST(Reader, StringLengthLimit) {
-  Capture cap;
+  OutputCapture cap;
   // 766 characters: accepted without a message.
   EXPECT_EQ(tokenize("\"" + repeat('s', 766) + "\""), (std::vector<Item>{S(repeat('s', 766))}));
   EXPECT_EQ(g_out, "");
@@ -249,7 +229,7 @@ TEST(Reader, StringLengthLimit) {
 }
 
 TEST(Reader, TokenLengthLimit) {
-  Capture cap;
+  OutputCapture cap;
   EXPECT_EQ(tokenize(repeat('t', 766) + "\n"), (std::vector<Item>{W(repeat('t', 766))}));
   EXPECT_EQ(g_out, "");
 
@@ -289,7 +269,7 @@ TEST(Reader, ItemsCrossTheBufferBoundary) {
 
 TEST(Reader, CountsLinesAndNamesTheFile) {
   std::string path = source_file("lines.src", "a\nb\n\n  c # note\r\n\n\"s\nt\"\nd");
-  Capture cap;
+  OutputCapture cap;
   open_source(path);
   EXPECT_EQ(src_file_name(), path);
   EXPECT_EQ(src_line(), 1);
@@ -308,7 +288,7 @@ TEST(Reader, CountsLinesAndNamesTheFile) {
 }
 
 TEST(Reader, MissingFileFailsQuietly) {
-  Capture cap;
+  OutputCapture cap;
   EXPECT_FALSE(source_open("/nonexistent-dir/none.src"));
   EXPECT_EQ(next_item().kind, TOKEN_END);
   source_close();
