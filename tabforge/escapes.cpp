@@ -62,6 +62,19 @@ int text_insert_cut(char* text, int* end, int pos, const char* insert) {
   return pos + n;
 }
 
+// Replaces the four characters of an alias escape at *pos (caret, mark and
+// the two alias characters) by the code of the glyph with that alias and
+// steps past it; false, with nothing changed, when no glyph has the alias.
+bool text_put_glyph(char* text, int* end, int* pos) {
+  int code = glyph_alias_lookup(static_cast<unsigned char>(text[*pos + 2]),
+                                static_cast<unsigned char>(text[*pos + 3]));
+  if (code < 0) return false;
+  text[*pos] = static_cast<char>(code);
+  text_cut(text, end, *pos + 1, 3);
+  (*pos)++;
+  return true;
+}
+
 // Appends one pair to the key work area; false once it is full.
 bool key_put(int code, unsigned char kind) {
   if (K.length + 2 > KEY_MAX_BYTES) {
@@ -134,13 +147,7 @@ bool string_expand(char* text) {
           msg_error("%s line %d: missing alias for ^/.\n", src_file_name(), src_line());
           return false;
         }
-        int code = glyph_alias_lookup(static_cast<unsigned char>(text[i + 2]),
-                                      static_cast<unsigned char>(text[i + 3]));
-        if (code >= 0) {
-          text[i] = static_cast<char>(code);
-          text_cut(text, &end, i + 1, 3);
-          i++;
-        } else {
+        if (!text_put_glyph(text, &end, &i)) {
           // Only the ^/ goes; the two characters stay and are not rescanned.
           text_cut(text, &end, i, 2);
           i += 2;
@@ -152,15 +159,7 @@ bool string_expand(char* text) {
           msg_error("%s line %d: missing aliase for ^?.\n", src_file_name(), src_line());
           return false;
         }
-        int code = glyph_alias_lookup(static_cast<unsigned char>(text[i + 2]),
-                                      static_cast<unsigned char>(text[i + 3]));
-        if (code >= 0) {
-          text[i] = static_cast<char>(code);
-          text_cut(text, &end, i + 1, 3);
-          i++;
-        } else {
-          text_cut(text, &end, i, 4);
-        }
+        if (!text_put_glyph(text, &end, &i)) text_cut(text, &end, i, 4);
         break;
       }
       default:
