@@ -352,17 +352,23 @@ std::string large_file(int fixup, int size) {
   return f;
 }
 
+// A large file with the header -p leaves: 'DL', no fixups, the data segment
+// 0x0126 and its one table entry cleared.
+std::string patched_header(std::string f) {
+  f[0] = 0x44;
+  f[1] = 0x4C;
+  f[6] = 0;
+  f[26] = 0x26;
+  f[27] = 0x01;
+  f[28] = 0;
+  f[29] = 0;
+  return f;
+}
+
 TEST(CallmendRun, PatchLargeFiles) {
   // 32 + 0xB3DE - 3 = 46075: the call's last byte is byte 46079.
   std::string fits = large_file(0xB3DE, 50000);
-  std::string fits_after = fits;
-  fits_after[0] = 0x44;
-  fits_after[1] = 0x4C;
-  fits_after[6] = 0;
-  fits_after[26] = 0x26;
-  fits_after[27] = 0x01;
-  fits_after[28] = 0;
-  fits_after[29] = 0;
+  std::string fits_after = patched_header(fits);
   // Displacement 0x0018 - 0xB3DE = 0x4C3A.
   const std::string call = bytes({0xE8, 0x3A, 0x4C, 0x78, 0x56});
   fits_after.replace(46075, 5, call);
@@ -377,14 +383,7 @@ TEST(CallmendRun, PatchLargeFiles) {
 
   // Exactly the first piece: the second read finds the end of the file.
   std::string exact = large_file(0x1000, 28672);
-  std::string exact_after = exact;
-  exact_after[0] = 0x44;
-  exact_after[1] = 0x4C;
-  exact_after[6] = 0;
-  exact_after[26] = 0x26;
-  exact_after[27] = 0x01;
-  exact_after[28] = 0;
-  exact_after[29] = 0;
+  std::string exact_after = patched_header(exact);
   // At 32 + 0x1000 - 3; displacement 0x0018 - 0x1000 = 0xF018.
   exact_after.replace(32 + 0x1000 - 3, 5, bytes({0xE8, 0x18, 0xF0, 0x78, 0x56}));
   check_run({"file of exactly 28672 bytes", {{"prog.EXM", exact}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 0,

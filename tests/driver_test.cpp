@@ -382,12 +382,17 @@ TEST(DriverCompile, ResourceFileFailureLeavesTheNewHeader) {
   EXPECT_EQ(read_file(dir + "/prog.h"), "");
 }
 
+// Compiles source as p.src in dir with -f a -new.
+RunResult compile_new(const std::string& dir, const std::string& source) {
+  write_file(dir + "/p.src", source);
+  return tabforge({"-f", "a", "-new", "p.src"}, dir);
+}
+
 TEST(DriverCompile, ParserErrorStillWritesTheResourceFile) {
   // The table opens, the string where an entry name belongs stops the
   // compile, and the open table is closed without entries at 134.
   std::string dir = make_scratch_dir();
-  write_file(dir + "/p.src", "table T\n\"x\" - 5\n");
-  RunResult r = tabforge({"-f", "a", "-new", "p.src"}, dir);
+  RunResult r = compile_new(dir, "table T\n\"x\" - 5\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "p.src line 2: Unexpected quoted string\r\n'x', expecting entry name.\r\n");
@@ -397,8 +402,7 @@ TEST(DriverCompile, ParserErrorStillWritesTheResourceFile) {
 
 TEST(DriverCompile, SourceEndingInsideAStatementCompiles) {
   std::string dir = make_scratch_dir();
-  write_file(dir + "/p.src", "table T E");
-  RunResult r = tabforge({"-f", "a", "-new", "p.src"}, dir);
+  RunResult r = compile_new(dir, "table T E");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 tables, largest has 1 entries, 1 entries, 2 labels, 136 bytes\r\n");
   EXPECT_EQ(r.err, "");
@@ -409,8 +413,7 @@ TEST(DriverCompile, SourceEndingInsideAStatementCompiles) {
 TEST(DriverCompile, SourceWithoutTables) {
   // No table: the last close opens table 0 only, so the count stays 0.
   std::string dir = make_scratch_dir();
-  write_file(dir + "/p.src", "# nothing but a comment\n");
-  RunResult r = tabforge({"-f", "a", "-new", "p.src"}, dir);
+  RunResult r = compile_new(dir, "# nothing but a comment\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "0 tables, largest has 0 entries, 0 entries, 0 labels, 134 bytes\r\n");
   EXPECT_EQ(read_file(dir + "/p.ri"), resource_header(0, {}));

@@ -24,6 +24,14 @@ const std::string WORKED_LISTING = std::string(RULE) +
                                    "entry 0 of 3  start  134  length   1  05\r\n"
                                    "entry 1 of 3  start  135  length   3  41 42 00\r\n";
 
+// The verbose lines of the table slots 1 to 64 when all of them are 0.
+std::string zero_slot_lines() {
+  std::string lines;
+  for (int offset = 6; offset <= 132; offset += 2)
+    lines += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
+  return lines;
+}
+
 class Dump : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,10 +72,8 @@ TEST_F(Dump, WorkedExampleVerbose) {
       "0: fa significator\r\n"
       "1: 01 version\r\n"
       "2: 01 00\t1 num tables\r\n"
-      "4 / table 0: 8a 00\t138\r\n";
-  for (int offset = 6; offset <= 132; offset += 2)
-    expected += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
-  expected += WORKED_LISTING;
+      "4 / table 0: 8a 00\t138\r\n" +
+      zero_slot_lines() + WORKED_LISTING;
   EXPECT_EQ(g_out, expected);
   EXPECT_EQ(g_err, "");
 }
@@ -83,9 +89,8 @@ TEST_F(Dump, VerboseSlotWordsPrintSigned) {
       "0: fa significator\r\n"
       "1: 01 version\r\n"
       "2: 01 80\t-32767 num tables\r\n"
-      "4 / table 0: fe ff\t-2\r\n";
-  for (int offset = 6; offset <= 132; offset += 2)
-    expected += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
+      "4 / table 0: fe ff\t-2\r\n" +
+      zero_slot_lines();
   EXPECT_EQ(g_out, expected);
   EXPECT_EQ(g_err, damaged("the table count 32769 is too large"));
 }

@@ -86,14 +86,17 @@ class Parser : public CompileTest {
   }
 };
 
+// The items of the worked example.
+std::vector<Item> worked_example() {
+  return tokens("table MAIN GREETING _ab") + std::vector<Item>{S("Hello"), T("_*"), S("Hi")} + tokens("COUNT 12");
+}
+
 // The worked example, once per configuration, with the trace showing the
 // state before each item and the entry-value flag.
 TEST_F(Parser, WorkedExampleForB) {
   settings_edit().config_char = 'b';
   settings_edit().verbose = true;
-  const auto items = tokens("table MAIN GREETING _ab") + std::vector<Item>{S("Hello"), T("_*"), S("Hi")} +
-                     tokens("COUNT 12");
-  ASSERT_EQ(feed(items), 0);
+  ASSERT_EQ(feed(worked_example()), 0);
   EXPECT_EQ(g_out,
             "EXPTABLE token 'table' f\r\n"
             "EXPTABNAME token 'MAIN' f\r\n"
@@ -118,9 +121,7 @@ TEST_F(Parser, WorkedExampleForB) {
 TEST_F(Parser, WorkedExampleForC) {
   settings_edit().config_char = 'c';
   settings_edit().verbose = true;
-  const auto items = tokens("table MAIN GREETING _ab") + std::vector<Item>{S("Hello"), T("_*"), S("Hi")} +
-                     tokens("COUNT 12");
-  ASSERT_EQ(feed(items), 0);
+  ASSERT_EQ(feed(worked_example()), 0);
   EXPECT_EQ(g_out,
             "EXPTABLE token 'table' f\r\n"
             "EXPTABNAME token 'MAIN' f\r\n"
