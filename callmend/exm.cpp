@@ -53,12 +53,17 @@ void exm_set_word(int offset, uint16_t value) {
   E.image[offset + 1] = static_cast<unsigned char>(value >> 8);
 }
 
-// Closes the file and ends the program after message with the working name.
-[[noreturn]] void exm_fail(const char* message) {
+// Closes the file and ends the program; the caller has reported why.
+[[noreturn]] void exm_stop() {
   if (E.handle >= 0) file_close(E.handle);
   E.handle = -1;
-  msg_error(message, E.name);
   sys_exit(1);
+}
+
+// Ends the program after message with the working name.
+[[noreturn]] void exm_fail(const char* message) {
+  msg_error(message, E.name);
+  exm_stop();
 }
 
 // Makes the working name and opens the file read-write.
@@ -166,16 +171,12 @@ void exm_patch_call(int bytes_read, uint16_t fixup, uint16_t nearfar, int32_t he
   int32_t at = header_bytes + fixup - 3;
   if (at < 0 || at + 5 > bytes_read) {
     msg_error("All of .exm doesn't fit into %u bytes.\n", static_cast<unsigned>(EXM_IMAGE_SIZE));
-    if (E.handle >= 0) file_close(E.handle);
-    E.handle = -1;
-    sys_exit(1);
+    exm_stop();
   }
   int call = static_cast<int>(at);
   if (E.image[call] != OP_CALL_FAR || exm_word(call + 3) != 0) {
     msg_error("Don't know how to fixup a call at %x.\n", static_cast<unsigned>(fixup));
-    if (E.handle >= 0) file_close(E.handle);
-    E.handle = -1;
-    sys_exit(1);
+    exm_stop();
   }
   uint16_t target = exm_word(call + 1);
   exm_set_word(call + 3, target);
