@@ -1,7 +1,7 @@
 // Whole compiles of small sources with the built tabforge: the resource
 // file, the header file, both streams and the exit status, byte for byte.
-// Expected resource files are laid out by layout() from the file format:
-// header, then per table its entries' data and its entry directory.
+// Expected resource files are laid out by resource_file() from the file
+// format: header, then per table its entries' data and its entry directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,36 +14,6 @@ namespace {
 
 using Table = std::vector<std::string>;  // the data of each entry, in order
 
-// The resource file holding these tables.
-std::string layout(const std::vector<Table>& tables) {
-  std::string file(134, '\0');
-  file[0] = static_cast<char>(0xFA);
-  file[1] = 1;
-  file[2] = static_cast<char>(tables.size() & 0xFF);
-  auto word = [&file](size_t v) {
-    file += static_cast<char>(v & 0xFF);
-    file += static_cast<char>((v >> 8) & 0xFF);
-  };
-  for (size_t t = 0; t < tables.size(); t++) {
-    std::vector<size_t> offsets;
-    for (const std::string& entry : tables[t]) {
-      offsets.push_back(file.size());
-      file += entry;
-    }
-    const size_t directory = file.size();
-    file[4 + 2 * t] = static_cast<char>(directory & 0xFF);
-    file[5 + 2 * t] = static_cast<char>(directory >> 8);
-    if (offsets.empty()) {
-      word(0);
-    } else {
-      word(offsets.size() + 1);
-      for (size_t o : offsets) word(o);
-      word(directory);
-    }
-  }
-  return file;
-}
-
 // The summary line of a compile that produced these tables.
 std::string summary(const std::vector<Table>& tables, int labels) {
   size_t largest = 0, total = 0;
@@ -54,11 +24,7 @@ std::string summary(const std::vector<Table>& tables, int labels) {
   }
   return std::to_string(tables.size()) + " tables, largest has " + std::to_string(largest) + " entries, " +
          std::to_string(total) + " entries, " + std::to_string(labels) + " labels, " +
-         std::to_string(layout(tables).size()) + " bytes\r\n";
-}
-
-std::string define(const std::string& name, int value, const char* kind) {
-  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
+         std::to_string(resource_file(tables).size()) + " bytes\r\n";
 }
 
 std::string z(const char* text) { return std::string(text) + '\0'; }
@@ -99,7 +65,7 @@ std::string map_with_letter(int code) {
 // The alternatives of the worked example, for two configurations.
 TEST(Compile, AlternativesPickOneValuePerConfiguration) {
   const std::string source = "table MAIN\nGREETING _ab \"Hello\" _* \"Hi\"\nCOUNT 12\n";
-  const std::string header = define("MAIN", 0, "table") + define("GREETING", 0, "entry") + define("COUNT", 1, "entry");
+  const std::string header = header_line("MAIN", 0, "table") + header_line("GREETING", 0, "entry") + header_line("COUNT", 1, "entry");
   Compile b = compile(source, {"-f", "b", "-new"});
   EXPECT_EQ(b.run.status, 0) << b.run.err;
   EXPECT_EQ(b.run.err, "");
@@ -116,7 +82,7 @@ TEST(Compile, AlternativesPickOneValuePerConfiguration) {
 
   Compile c = compile(source, {"-F", "C", "-new"});
   EXPECT_EQ(c.run.status, 0) << c.run.err;
-  EXPECT_EQ(c.ri, layout({{z("Hi"), "\x0c"}}));
+  EXPECT_EQ(c.ri, resource_file({{z("Hi"), "\x0c"}}));
   EXPECT_EQ(c.run.out, "1 tables, largest has 4 entries, 4 entries, 3 labels, 146 bytes\r\n");
   EXPECT_EQ(c.h, header);
 }
@@ -135,8 +101,8 @@ TEST(Compile, TypicalRunTraced) {
             "EXPENTVAL string 'Hello' f\r\n"
             "value string 'Hello'\r\n"
             "1 tables, largest has 3 entries, 3 entries, 2 labels, 146 bytes\r\n");
-  EXPECT_EQ(c.ri, layout({{z("Hello")}}));
-  EXPECT_EQ(c.h, define("MAIN", 0, "table") + define("GREETING", 0, "entry"));
+  EXPECT_EQ(c.ri, resource_file({{z("Hello")}}));
+  EXPECT_EQ(c.h, header_line("MAIN", 0, "table") + header_line("GREETING", 0, "entry"));
 }
 
 // Entries of every kind of value, and what dropped alternatives leave.
@@ -162,12 +128,12 @@ TEST(Compile, ValuesOfEveryKind) {
       {"\x05", bytes({0x2C, 0x01}), bytes({0xFF, 0xFF}), "\x01", z("AB"), bytes({'a', 0, 13, 1}), bytes({0x2C, 1}),
        bytes({0xFF, 0xFF, 5, 0}), "\x02"},
       {"\x09"}};
-  EXPECT_EQ(c.ri, layout(tables));
+  EXPECT_EQ(c.ri, resource_file(tables));
   EXPECT_EQ(c.run.out, summary(tables, 11));
-  EXPECT_EQ(c.h, define("VALUES", 0, "table") + define("NUM", 0, "entry") + define("WIDE", 1, "entry") +
-                     define("NEG", 2, "entry") + define("REF", 3, "entry") + define("STR", 4, "entry") +
-                     define("KEY", 5, "entry") + define("L8", 6, "entry") + define("L16", 7, "entry") +
-                     define("EMPTY", 8, "entry") + define("AFTER", 8, "entry"));
+  EXPECT_EQ(c.h, header_line("VALUES", 0, "table") + header_line("NUM", 0, "entry") + header_line("WIDE", 1, "entry") +
+                     header_line("NEG", 2, "entry") + header_line("REF", 3, "entry") + header_line("STR", 4, "entry") +
+                     header_line("KEY", 5, "entry") + header_line("L8", 6, "entry") + header_line("L16", 7, "entry") +
+                     header_line("EMPTY", 8, "entry") + header_line("AFTER", 8, "entry"));
 }
 
 // A glyph reaches the resource file through a fontmap element.
@@ -175,7 +141,7 @@ TEST(Compile, GlyphThroughFontMap) {
   Compile c = compile(std::string("glyph 65 \"Aa\" ") + LETTER_A + "\ntable -\n- list8 fontmap .\n");
   EXPECT_EQ(c.run.status, 0) << c.run.err;
   EXPECT_EQ(c.run.err, "");
-  EXPECT_EQ(c.ri, layout({{map_with_letter(65)}}));
+  EXPECT_EQ(c.ri, resource_file({{map_with_letter(65)}}));
   EXPECT_EQ(c.run.out, "1 tables, largest has 3 entries, 3 entries, 0 labels, 908 bytes\r\n");
   EXPECT_EQ(c.h, "");
 }
@@ -184,19 +150,19 @@ TEST(Compile, GlyphThroughFontMap) {
 TEST(Compile, GlyphAliasInAString) {
   Compile c = compile(std::string("glyph 200 \"xx\" ") + LETTER_A + "\ntable -\n- \"<^/xx>\"\n");
   EXPECT_EQ(c.run.status, 0) << c.run.err;
-  EXPECT_EQ(c.ri, layout({{bytes({'<', 200, '>', 0})}}));
+  EXPECT_EQ(c.ri, resource_file({{bytes({'<', 200, '>', 0})}}));
 }
 
 TEST(Compile, LargeGlyphCodeWarnsAndWraps) {
   Compile c = compile(std::string("glyph\n300 \"\" ") + LETTER_A + "\ntable - - list16 fontmap .\n");
   EXPECT_EQ(c.run.status, 0);
   EXPECT_EQ(c.run.err, "t.src line 2: WARNING: value '300' is >= 256, 44 used.\r\n");
-  EXPECT_EQ(c.ri, layout({{map_with_letter(44)}}));
+  EXPECT_EQ(c.ri, resource_file({{map_with_letter(44)}}));
 
   Compile n = compile(std::string("glyph -1 \"\" ") + LETTER_A + "\ntable - - list16 fontmap .\n");
   EXPECT_EQ(n.run.status, 0);
   EXPECT_EQ(n.run.err, "");
-  EXPECT_EQ(n.ri, layout({{map_with_letter(255)}}));
+  EXPECT_EQ(n.ri, resource_file({{map_with_letter(255)}}));
 }
 
 // "?" and "!" in lists and glyph lines, for the configuration chosen; a
@@ -214,12 +180,12 @@ TEST(Compile, ListAndGlyphSelectors) {
   Compile a = compile(source, {"-f", "a", "-new"});
   EXPECT_EQ(a.run.status, 0) << a.run.err;
   EXPECT_EQ(a.run.err, "");
-  EXPECT_EQ(a.ri, layout({{bytes({1, 7, 3}), map_a}}));
+  EXPECT_EQ(a.ri, resource_file({{bytes({1, 7, 3}), map_a}}));
 
   Compile b = compile(source, {"-f", "b", "-new"});
   EXPECT_EQ(b.run.status, 0) << b.run.err;
   EXPECT_EQ(b.run.err, "");
-  EXPECT_EQ(b.ri, layout({{bytes({2, 3}), map_with_letter(1)}}));
+  EXPECT_EQ(b.ri, resource_file({{bytes({2, 3}), map_with_letter(1)}}));
 }
 
 // Alternatives that hold lists and keys, and a list that does not set the
@@ -234,13 +200,13 @@ TEST(Compile, AlternativeLists) {
   EXPECT_EQ(bad.run.status, 1);
   EXPECT_EQ(bad.run.err, "t.src line 3: Unexpected quoted string\r\n'', expecting list value.\r\n");
   EXPECT_EQ(bad.run.out, "");
-  EXPECT_EQ(bad.ri, layout({{"\x01", bytes({2, 0})}}));
-  EXPECT_EQ(bad.h, define("T", 0, "table") + define("A", 0, "entry") + define("B", 2, "entry"));
+  EXPECT_EQ(bad.ri, resource_file({{"\x01", bytes({2, 0})}}));
+  EXPECT_EQ(bad.h, header_line("T", 0, "table") + header_line("A", 0, "entry") + header_line("B", 2, "entry"));
 
   Compile good = compile("table T\nA list8 1 . _a list16 2 .\nB _b list8 x . _a key \"z\"\n");
   EXPECT_EQ(good.run.status, 0) << good.run.err;
   const std::vector<Table> tables = {{"\x01", bytes({2, 0}), bytes({'z', 0})}};
-  EXPECT_EQ(good.ri, layout(tables));
+  EXPECT_EQ(good.ri, resource_file(tables));
   EXPECT_EQ(good.run.out, summary(tables, 3));
 }
 
@@ -306,7 +272,7 @@ TEST(Compile, EveryErrorStopsTheCompile) {
     EXPECT_EQ(r.run.status, 1);
     EXPECT_EQ(r.run.out, c.out);
     EXPECT_EQ(r.run.err, c.err);
-    EXPECT_EQ(r.ri, layout(c.compiled));
+    EXPECT_EQ(r.ri, resource_file(c.compiled));
   }
 }
 
@@ -331,18 +297,18 @@ TEST(Compile, Includes) {
   EXPECT_EQ(c.run.status, 0) << c.run.err;
   EXPECT_EQ(c.run.err, "");
   const std::vector<Table> tables = {{"\x01"}, {z("in")}, {"\x02"}};
-  EXPECT_EQ(c.ri, layout(tables));
+  EXPECT_EQ(c.ri, resource_file(tables));
   EXPECT_EQ(c.run.out, summary(tables, 5));
-  EXPECT_EQ(c.h, define("T", 0, "table") + define("A", 0, "entry") + define("V", 1, "table") +
-                     define("U", 2, "table") + define("B", 0, "entry"));
+  EXPECT_EQ(c.h, header_line("T", 0, "table") + header_line("A", 0, "entry") + header_line("V", 1, "table") +
+                     header_line("U", 2, "table") + header_line("B", 0, "entry"));
 
   Compile n = compile("table T\ninclude \"a.inc\"\n", {"-f", "a", "-new"},
                       {{"a.inc", "table U\ninclude \"b.inc\"\n"}, {"b.inc", "table W\n"}});
   EXPECT_EQ(n.run.status, 1);
   EXPECT_EQ(n.run.out, "");
   EXPECT_EQ(n.run.err, "a.inc line 2: include files cannot be nested.\r\n");
-  EXPECT_EQ(n.ri, layout({{}, {}}));
-  EXPECT_EQ(n.h, define("T", 0, "table") + define("U", 1, "table"));
+  EXPECT_EQ(n.ri, resource_file({{}, {}}));
+  EXPECT_EQ(n.h, header_line("T", 0, "table") + header_line("U", 1, "table"));
 }
 
 std::string repeat(const std::string& text, int times) {
@@ -355,20 +321,20 @@ TEST(Compile, EntryLimit) {
   const Table full(256, "\x01");
   Compile ok = compile("table -\n" + repeat("- 1\n", 256));
   EXPECT_EQ(ok.run.status, 0) << ok.run.err;
-  EXPECT_EQ(ok.ri, layout({full}));
+  EXPECT_EQ(ok.ri, resource_file({full}));
   EXPECT_EQ(ok.run.out, "1 tables, largest has 258 entries, 258 entries, 0 labels, 906 bytes\r\n");
 
   Compile over = compile("table -\n" + repeat("- 1\n", 257));
   EXPECT_EQ(over.run.status, 1);
   EXPECT_EQ(over.run.out, "");
   EXPECT_EQ(over.run.err, "t.src line 258: More than 256 entries in a table.\r\n");
-  EXPECT_EQ(over.ri, layout({full}));
+  EXPECT_EQ(over.ri, resource_file({full}));
 }
 
 TEST(Compile, TableLimit) {
   Compile ok = compile(repeat("table -\n", 63) + "table -");
   EXPECT_EQ(ok.run.status, 0) << ok.run.err;
-  EXPECT_EQ(ok.ri, layout(std::vector<Table>(64)));
+  EXPECT_EQ(ok.ri, resource_file(std::vector<Table>(64)));
   EXPECT_EQ(ok.run.out, "64 tables, largest has 1 entries, 64 entries, 0 labels, 262 bytes\r\n");
 
   // The 65th table is refused when the end of the source closes it.
@@ -395,14 +361,14 @@ TEST(Compile, LabelLimit) {
     for (int e = 0; e < 256; e++) {
       const std::string name = "L" + std::to_string(256 * t + e);
       source += name + " 0\n";
-      header += define(name, e, "entry");
+      header += header_line(name, e, "entry");
     }
   }
   const std::vector<Table> tables(2, Table(256, std::string(1, '\0')));
   Compile ok = compile(source);
   EXPECT_EQ(ok.run.status, 0) << ok.run.err;
   EXPECT_EQ(ok.run.out, "2 tables, largest has 258 entries, 516 entries, 512 labels, 1678 bytes\r\n");
-  EXPECT_EQ(ok.ri, layout(tables));
+  EXPECT_EQ(ok.ri, resource_file(tables));
   EXPECT_EQ(ok.h, header);
 
   // 514 lines before it: two table lines and 512 entry lines.
@@ -410,7 +376,7 @@ TEST(Compile, LabelLimit) {
   EXPECT_EQ(over.run.status, 1);
   EXPECT_EQ(over.run.out, "");
   EXPECT_EQ(over.run.err, "t.src line 516: too many labels.\r\n");
-  EXPECT_EQ(over.ri, layout({tables[0], tables[1], {}}));
+  EXPECT_EQ(over.ri, resource_file({tables[0], tables[1], {}}));
   EXPECT_EQ(over.h, header);
 }
 

@@ -15,9 +15,6 @@ namespace {
 const std::string MISSING = "<missing>";
 
 // A line of the header file for a label.
-std::string define(const std::string& name, int value, const std::string& kind) {
-  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
-}
 
 // The 134-byte file header of a resource file with no tables.
 std::string empty_resource_file() {
@@ -61,7 +58,7 @@ TEST(FaultsWrite, ResourceFileOfExactlyTheLimitIsWritten) {
 // the 73 bytes of the two messages.
 TEST(FaultsWrite, ShortHeaderWriteStopsTheCompile) {
   const std::string a(16, 'A'), b(16, 'B'), c(16, 'C');
-  const std::string lines = define(a, 0, "table") + define(b, 0, "entry") + define(c, 1, "entry");
+  const std::string lines = header_line(a, 0, "table") + header_line(b, 0, "entry") + header_line(c, 1, "entry");
   ASSERT_EQ(lines.size(), 3u * 44u);
   for (long limit : {88L, 100L}) {
     SCOPED_TRACE(limit);

@@ -15,37 +15,6 @@ namespace {
 
 using Entries = std::vector<std::string>;  // the data of each entry of a table
 
-// A resource file holding these tables: header, then each table's entry
-// data followed by its entry directory.
-std::string resource_file(const std::vector<Entries>& tables) {
-  std::string file(134, '\0');
-  file[0] = static_cast<char>(0xFA);
-  file[1] = 1;
-  file[2] = static_cast<char>(tables.size());
-  auto word = [&file](size_t v) {
-    file += static_cast<char>(v & 0xFF);
-    file += static_cast<char>(v >> 8);
-  };
-  for (size_t t = 0; t < tables.size(); t++) {
-    std::vector<size_t> starts;
-    for (const std::string& e : tables[t]) {
-      starts.push_back(file.size());
-      file += e;
-    }
-    const size_t directory = file.size();
-    file[4 + 2 * t] = static_cast<char>(directory & 0xFF);
-    file[5 + 2 * t] = static_cast<char>(directory >> 8);
-    if (starts.empty()) {
-      word(0);
-      continue;
-    }
-    word(starts.size() + 1);
-    for (size_t s : starts) word(s);
-    word(directory);
-  }
-  return file;
-}
-
 // One compile of s.src (with extra files beside it) and what it left.
 struct Outcome {
   RunResult run;       // status and both streams
@@ -64,9 +33,6 @@ Outcome compile(const std::string& source, std::vector<std::string> options,
   return o;
 }
 
-std::string line(const std::string& name, int value, const char* kind) {
-  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
-}
 
 // A case of the table below: source, options, and the expected outcome.
 struct Case {
@@ -87,29 +53,29 @@ TEST(ReviewCompile, PartsMeetingInOneSource) {
       // A "_" alternative that does not select still has its string
       // expanded before it is dropped, so a ^$ without -c stops there.
       {"dropped alternative still expanded", "table T\nE _b \"^$\" 1", {"-f", "a"}, 1, "",
-       "s.src line 2: ^$ but no -c option.\r\n", {{}}, line("T", 0, "table") + line("E", 0, "entry")},
+       "s.src line 2: ^$ but no -c option.\r\n", {{}}, header_line("T", 0, "table") + header_line("E", 0, "entry")},
       // A "?" selector drops the next item unread: no escapes, no error,
       // and the list goes on with the element after it.
       {"list selector drops unread", "table T\nE list8 ?b \"^$\" 5 .", {"-f", "a"}, 0,
        "1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\r\n", "",
-       {{"\x05"}}, line("T", 0, "table") + line("E", 0, "entry")},
+       {{"\x05"}}, header_line("T", 0, "table") + header_line("E", 0, "entry")},
       // Values are tried as numbers first: B is binary with no digits (0)
       // and FFH is hexadecimal (255), although labels of those names exist.
       {"number before label", "table T\nX 1 B 2 FFH 3 C B D FFH E X", {"-f", "a"}, 0,
        "1 tables, largest has 8 entries, 8 entries, 7 labels, 157 bytes\r\n", "",
        {{"\x01", "\x02", "\x03", std::string(1, '\0'), std::string("\xFF\x00", 2), std::string(1, '\0')}},
-       line("T", 0, "table") + line("X", 0, "entry") + line("B", 1, "entry") + line("FFH", 2, "entry") +
-           line("C", 3, "entry") + line("D", 4, "entry") + line("E", 5, "entry")},
+       header_line("T", 0, "table") + header_line("X", 0, "entry") + header_line("B", 1, "entry") + header_line("FFH", 2, "entry") +
+           header_line("C", 3, "entry") + header_line("D", 4, "entry") + header_line("E", 5, "entry")},
       // A dropped list ends at "."; a "?" inside it is an ordinary token,
       // not a selector that would drop the ".".
       {"dropped list", "table T\nE _b list16 ?b . F 4", {"-f", "a"}, 0,
        "1 tables, largest has 3 entries, 3 entries, 3 labels, 141 bytes\r\n", "", {{"\x04"}},
-       line("T", 0, "table") + line("E", 0, "entry") + line("F", 0, "entry")},
+       header_line("T", 0, "table") + header_line("E", 0, "entry") + header_line("F", 0, "entry")},
       // A glyph code 0 put in by ^/ ends the string: only "a" and the zero
       // byte are stored.
       {"glyph code 0 ends the string", "glyph 0 \"xx\" " + GLYPH_LINES + "\ntable T\nE \"a^/xxb\"",
        {"-f", "a"}, 0, "1 tables, largest has 3 entries, 3 entries, 2 labels, 142 bytes\r\n", "",
-       {{std::string("a\0", 2)}}, line("T", 0, "table") + line("E", 0, "entry")},
+       {{std::string("a\0", 2)}}, header_line("T", 0, "table") + header_line("E", 0, "entry")},
       // The alias report of -gc comes from the expansion, before the trace
       // line of the string, also for a string that is then dropped.
       {"alias report in a dropped string", "table T\nE _b \"^/Qq\" 1", {"-f", "a", "-gc", "-v"}, 1,
@@ -123,14 +89,14 @@ TEST(ReviewCompile, PartsMeetingInOneSource) {
        "SKIPENTVAL string 'Qq' f\r\n"
        "EXPENTNAME token '1' f\r\n",
        "s.src line 2: label '1' has invalid characters.\r\n", {{}},
-       line("T", 0, "table") + line("E", 0, "entry")},
+       header_line("T", 0, "table") + header_line("E", 0, "entry")},
       // A list element that is no number and no earlier label is reported
       // twice: by the lookup and then as an invalid value; the elements
       // before it stay in the entry.
       {"list element reported twice", "table T\nE list16 1 NOPE 2 .", {"-f", "a"}, 1, "",
        "s.src line 2: label 'NOPE' not found.\r\n"
        "s.src line 2: invalid value 'NOPE':\r\nMust be number or label.\r\n",
-       {{std::string("\x01\x00", 2)}}, line("T", 0, "table") + line("E", 0, "entry")},
+       {{std::string("\x01\x00", 2)}}, header_line("T", 0, "table") + header_line("E", 0, "entry")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,7 +119,7 @@ TEST(ReviewCompile, IncludeEndJoinsTokensAndLinesResume) {
   EXPECT_EQ(joined.run.out, "1 tables, largest has 4 entries, 4 entries, 3 labels, 144 bytes\r\n");
   EXPECT_EQ(joined.run.err, "");
   EXPECT_EQ(joined.ri, resource_file({{"\x0C", "\x03"}}));
-  EXPECT_EQ(joined.header, line("T", 0, "table") + line("A", 0, "entry") + line("B", 1, "entry"));
+  EXPECT_EQ(joined.header, header_line("T", 0, "table") + header_line("A", 0, "entry") + header_line("B", 1, "entry"));
 
   // The included file ends a glyph definition, so the statement after the
   // include must begin with a keyword.
