@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "callmend_run.h"
 #include "e2e.h"
 #include "exm.h"
 #include "sys.h"
@@ -147,29 +148,6 @@ const std::string HDR_126 = bytes({0x44, 0x4C, 0x10, 0x00, 0x01, 0x00, 0x02, 0x0
 const std::string SEG_126 = " 01265H 0165FH 003FBH _DATA  DATA\r\n";
 const std::string NEARFAR_18 = " 0000:0018       _nearfar\r\n";
 const std::string MAP_126 = " Start  Stop   Length Name               Class\r\n" + SEG_126 + NEARFAR_18;
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-struct RunCase {
-  const char* what;
-  Files files;                    // written before the run
-  std::vector<std::string> args;
-  int status;
-  std::string out;
-  std::string err;
-  Files after;                    // expected afterwards ("<missing>" for none)
-};
-
-void check_run(const RunCase& c) {
-  SCOPED_TRACE(c.what);
-  std::string dir = make_scratch_dir();
-  for (const auto& f : c.files) write_file(dir + "/" + f.first, f.second);
-  RunResult r = run_program(CALLMEND_EXE, c.args, dir);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  for (const auto& f : c.after) EXPECT_EQ(read_file(dir + "/" + f.first), f.second) << f.first;
-}
 
 TEST(CallmendRun, CommandLine) {
   const std::string stamped = "Converted prog, data segment 126, 2 fixups\r\n";

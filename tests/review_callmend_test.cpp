@@ -8,32 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "callmend_run.h"
 #include "e2e.h"
 
 namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-struct Case {
-  const char* what;
-  Files files;                    // written before the run
-  std::vector<std::string> args;
-  int status;
-  std::string out;
-  std::string err;
-  Files after;                    // expected afterwards ("<missing>" for none)
-};
-
-void check(const Case& c) {
-  SCOPED_TRACE(c.what);
-  std::string dir = make_scratch_dir();
-  for (const auto& f : c.files) write_file(dir + "/" + f.first, f.second);
-  RunResult r = run_program(CALLMEND_EXE, c.args, dir);
-  EXPECT_EQ(r.status, c.status);
-  EXPECT_EQ(r.out, c.out);
-  EXPECT_EQ(r.err, c.err);
-  for (const auto& f : c.after) EXPECT_EQ(read_file(dir + "/" + f.first), f.second) << f.first;
-}
 
 // A 28-byte header: 'MZ' and the fixup count; every other byte 0.
 std::string header(int fixups) {
@@ -60,7 +38,7 @@ const std::string SEG_126 = " 01265H 0165FH 003FBH _DATA  DATA\n";
 
 // Stamping prog.EXM with the map text gives data segment ds (printed as
 // shown), or fails with NO_SEG and leaves the file alone when ds < 0.
-Case stamp_case(const char* what, const std::string& map, int ds, const char* shown = "") {
+RunCase stamp_case(const char* what, const std::string& map, int ds, const char* shown = "") {
   std::string h = header(2);
   if (ds < 0) return {what, {{"prog.EXM", h}, {"prog.MAP", map}}, {"prog"}, 1, "", NO_SEG, {{"prog.EXM", h}}};
   return {what,
@@ -73,7 +51,7 @@ Case stamp_case(const char* what, const std::string& map, int ds, const char* sh
 }
 
 TEST(ReviewCallmend, SegmentLinesAsTheReaderGivesThem) {
-  const Case cases[] = {
+  const RunCase cases[] = {
       // A carriage return is dropped wherever it stands, so the columns
       // close up behind it.
       stamp_case("return inside the line", " 01260H\r 0165FH 00400H _DATA  DATA\r\n", 0x126, "126"),
@@ -91,7 +69,7 @@ TEST(ReviewCallmend, SegmentLinesAsTheReaderGivesThem) {
       // The first segment line decides, whichever of the two names it has.
       stamp_case("_init_ in lower case first", " 00400H 0165FH 00400H _init_ X\n" + SEG_126, 0x40, "40"),
   };
-  for (const Case& c : cases) check(c);
+  for (const RunCase& c : cases) check_run(c);
 }
 
 // A 37-byte executable with one far call into segment 0000: header of 2
@@ -115,7 +93,7 @@ std::string one_call_patched(int nearfar) {
   return f + bytes({0x00, 0x00, 0x78, 0x56, 0xE8, disp & 0xFF, disp >> 8, 0x34, 0x12});
 }
 
-Case patch_case(const char* what, const std::string& after_segment, int nearfar) {
+RunCase patch_case(const char* what, const std::string& after_segment, int nearfar) {
   const std::string map = SEG_126 + after_segment;
   if (nearfar < 0)
     return {what, {{"prog.EXM", one_call()}, {"prog.MAP", map}}, {"-p", "prog"}, 1, "", NO_NEARFAR,
@@ -130,7 +108,7 @@ Case patch_case(const char* what, const std::string& after_segment, int nearfar)
 }
 
 TEST(ReviewCallmend, NearfarLinesAsTheReaderGivesThem) {
-  const Case cases[] = {
+  const RunCase cases[] = {
       patch_case("plain", " 0000:0018       _nearfar\n", 0x18),
       patch_case("name in capitals", " 0000:0018       _NEARFAR\r\n", 0x18),
       patch_case("longer name qualifies", " 0000:0018       _nearfar2\n", 0x18),
@@ -147,13 +125,13 @@ TEST(ReviewCallmend, NearfarLinesAsTheReaderGivesThem) {
       patch_case("first public line has a bad offset",
                  " 0000:00g8       _nearfar\n 0000:0018       _nearfar\n", -1),
   };
-  for (const Case& c : cases) check(c);
+  for (const RunCase& c : cases) check_run(c);
 }
 
 TEST(ReviewCallmend, CountsAreUnsigned) {
   // 0x9C40 = 40000 and 0xFFFF = 65535 print as unsigned numbers.
   const std::string map = SEG_126;
-  const Case cases[] = {
+  const RunCase cases[] = {
       {"report", {{"t", header(0x9C40)}}, {"-f", "t"}, 0, "t: 40000 fixups.\r\n", "", {{"t", header(0x9C40)}}},
       {"stamp summary",
        {{"prog.EXM", header(0xFFFF)}, {"prog.MAP", map}},
@@ -163,14 +141,14 @@ TEST(ReviewCallmend, CountsAreUnsigned) {
        "",
        {{"prog.EXM", stamped(header(0xFFFF), 0x126)}}},
   };
-  for (const Case& c : cases) check(c);
+  for (const RunCase& c : cases) check_run(c);
 }
 
 TEST(ReviewCallmend, EmptyAndLongNames) {
   const std::string h = header(2);
   const std::string e81 = std::string(77, 'e') + ".exe";  // 81 characters: fits
   const std::string e82 = std::string(78, 'e') + ".exe";  // 82 characters: does not
-  const Case cases[] = {
+  const RunCase cases[] = {
       // An empty argument is a file argument: the map name is ".MAP" and
       // the executable's ".EXM".
       {"empty name, no files", {}, {""}, 1, "", "Unable to open map file '.MAP'.\r\n", {}},
@@ -201,7 +179,7 @@ TEST(ReviewCallmend, EmptyAndLongNames) {
       // -f takes names as typed, however long.
       {"long name reported as typed", {{e82, h}}, {"-f", e82}, 0, e82 + ": 2 fixups.\r\n", "", {}},
   };
-  for (const Case& c : cases) check(c);
+  for (const RunCase& c : cases) check_run(c);
 }
 
 // A file without fixups reads no relocation table, so the table's offset,
@@ -212,7 +190,7 @@ TEST(ReviewCallmend, EmptyRelocationTableIsNeverRead) {
   h[24] = static_cast<char>(0xFF);  // table offset 0xFFFF
   h[25] = static_cast<char>(0xFF);
   const std::string map = SEG_126 + " 0000:0040       _nearfar\n";
-  check({"empty table far beyond the file",
+  check_run({"empty table far beyond the file",
          {{"prog.EXM", h}, {"prog.MAP", map}},
          {"-p", "prog"},
          0,
