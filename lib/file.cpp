@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "path.h"
+
 namespace {
 
 constexpr int HANDLE_LIMIT = 0x7FFF;  // largest handle a success value can carry
@@ -35,6 +37,7 @@ int clamp_count(int count) {
 
 }  // namespace
 
+// A created file keeps its name as given: only reads look for other spellings.
 int file_create(const char* name) {
   return as_handle(open(name, O_CREAT | O_TRUNC | O_WRONLY, 0666));
 }
@@ -48,6 +51,11 @@ int file_open(const char* name, int mode) {
   else
     return -EINVAL;
   int fd = open(name, flags);
+  // A name written on the target system may be spelled differently here.
+  if (fd < 0) {
+    const char* on_disk = path_retry_name(name, errno);
+    if (on_disk != nullptr) fd = open(on_disk, flags);
+  }
   // A directory is not a file to read: refuse it as the target system does,
   // rather than let every read of it fail.
   struct stat info;

@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
+
+#include "path.h"
 
 namespace {
 
@@ -25,6 +28,11 @@ void sys_set_exit_hook(void (*hook)(int status)) { S.exit_hook = hook; }
 
 bool text_stream_open(TextStream* s, const char* name) {
   s->fp = std::fopen(name, "rb");
+  if (s->fp == nullptr) {
+    // A name written on the target system may be spelled differently here.
+    const char* on_disk = path_retry_name(name, errno);
+    if (on_disk != nullptr) s->fp = std::fopen(on_disk, "rb");
+  }
   s->at_end = false;
   // A directory opens as a stream here but holds no lines: refuse it.
   struct stat info;

@@ -1,15 +1,19 @@
 // File services on a scratch directory.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "e2e.h"
 #include "file.h"
+#include "path.h"
+#include "sys.h"
 
 namespace {
 
@@ -137,6 +141,158 @@ TEST(FileServices, StandardHandlesNeedNoOpen) {
   EXPECT_EQ(put, 3);
   EXPECT_EQ(read_file(dir + "/out"), "out");
   EXPECT_GE(file_write(2, "", 0), 0);
+}
+
+// A tree of files written on the target system's terms. Each file holds its
+// own path, so a read shows which one was opened.
+//   inc/keys.inc  app.map  twin.txt TWIN.TXT  Mixed.src mixed.src MIXED.SRC
+//   Sub/Deep/file.txt  data/x.txt  DATA/y.txt  Data.d/z.txt DATA.D/z.txt
+class NamesByCase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_scratch_dir();
+    for (const char* d : {"inc", "Sub", "Sub/Deep", "data", "DATA", "Data.d", "DATA.D"})
+      ASSERT_EQ(mkdir((dir_ + "/" + d).c_str(), 0755), 0) << d;
+    for (const char* f : {"inc/keys.inc", "app.map", "twin.txt", "TWIN.TXT", "Mixed.src", "mixed.src",
+                          "MIXED.SRC", "Sub/Deep/file.txt", "data/x.txt", "DATA/y.txt", "Data.d/z.txt",
+                          "DATA.D/z.txt"})
+      write_file(dir_ + "/" + f, f);
+    ASSERT_NE(getcwd(saved_cwd_, sizeof saved_cwd_), nullptr);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(saved_cwd_), 0); }
+
+  // What file_open(name) reads, or "<none>" when it fails.
+  static std::string open_and_read(const std::string& name, int mode = FILE_READ_ONLY) {
+    int h = file_open(name.c_str(), mode);
+    if (h < 0) return "<none>";
+    char buf[64];
+    int n = file_read(h, buf, sizeof buf);
+    file_close(h);
+    return n < 0 ? "<unreadable>" : std::string(buf, static_cast<size_t>(n));
+  }
+
+  std::string dir_;
+  char saved_cwd_[PATH_SIZE];
+};
+
+// Each name is opened relative to the current directory and again with the
+// tree's absolute path in front.
+TEST_F(NamesByCase, ReadsFindTheOneEntryOfEachPart) {
+  const struct {
+    const char* name;
+    const char* opens;  // the file read, or "<none>"
+  } cases[] = {
+      {"INC\\Keys.Inc", "inc/keys.inc"},
+      {"APP.MAP", "app.map"},
+      {"app.map", "app.map"},
+      {"sub/deep/FILE.TXT", "Sub/Deep/file.txt"},  // directory parts by case
+      {"SUB\\DEEP\\file.txt", "Sub/Deep/file.txt"},
+      {"Twin.Txt", "<none>"},                      // two spellings: neither is taken
+      {"TWIN.TXT", "TWIN.TXT"},                    // an exact name always wins
+      {"twin.txt", "twin.txt"},
+      {"Mixed.src", "Mixed.src"},
+      {"MiXeD.SrC", "<none>"},
+      {"data/X.TXT", "data/x.txt"},                // the exact part beside DATA
+      {"data/Y.TXT", "<none>"},                    // ... is taken, and y.txt is not in it
+      {"DATA\\y.txt", "DATA/y.txt"},
+      {"Data/x.txt", "<none>"},                    // data and DATA, neither exact
+      {"data.D\\Z.txt", "<none>"},                 // Data.d and DATA.D
+      {"inc\\..\\APP.MAP", "app.map"},             // ".." and "." as they stand
+      {".\\INC\\.\\KEYS.INC", "inc/keys.inc"},
+      {"INC//\\KEYS.INC", "inc/keys.inc"},         // empty parts
+      {"INC\\KEYS.INC\\", "<none>"},               // a trailing separator asks for a directory
+      {"INC\\", "<none>"},                         // which is no file to read
+      {"INC\\MISSING.INC", "<none>"},
+      {"NOPE\\KEYS.INC", "<none>"},
+      {"APP.MAP.X", "<none>"},
+      {"", "<none>"},
+  };
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(open_and_read(c.name), c.opens);
+    EXPECT_EQ(open_and_read(dir_ + "/" + c.name), c.opens);
+    EXPECT_EQ(open_and_read(dir_ + "\\" + c.name), c.opens);
+  }
+}
+
+TEST_F(NamesByCase, ReadWriteOpenAndTextStreamsFindThemToo) {
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  int h = file_open("App.Map", FILE_READ_WRITE);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(file_write(h, "APP", 3), 3);
+  file_close(h);
+  EXPECT_EQ(read_file(dir_ + "/app.map"), "APP.map");
+  EXPECT_FALSE(file_exists(dir_ + "/App.Map"));
+  EXPECT_LT(file_open("Twin.txt", FILE_READ_WRITE), 0);
+
+  TextStream s;
+  ASSERT_TRUE(text_stream_open(&s, "SUB\\Deep\\File.Txt"));
+  char line[32];
+  EXPECT_EQ(text_stream_read_line(&s, line, sizeof line), 17);
+  EXPECT_STREQ(line, "Sub/Deep/file.txt");
+  text_stream_close(&s);
+  EXPECT_FALSE(text_stream_open(&s, "Twin.txt"));
+  EXPECT_FALSE(text_stream_open(&s, "INC\\"));
+}
+
+TEST_F(NamesByCase, CreatedFilesKeepTheirNames) {
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  int h = file_create("APP.MAP");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(file_write(h, "new", 3), 3);
+  file_close(h);
+  EXPECT_EQ(read_file(dir_ + "/APP.MAP"), "new");
+  EXPECT_EQ(read_file(dir_ + "/app.map"), "app.map");
+  // A backslash is part of the name of a created file, not a directory.
+  h = file_create("INC\\NEW.INC");
+  ASSERT_GE(h, 0);
+  file_close(h);
+  EXPECT_TRUE(file_exists(dir_ + "/INC\\NEW.INC"));
+  EXPECT_FALSE(file_exists(dir_ + "/inc/NEW.INC"));
+}
+
+// A name of 4095 bytes is matched; one more byte and it is not, nor is a
+// directory prefix and name that together go past the limit.
+TEST_F(NamesByCase, NamesUpToTheLongestPath) {
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  // 2038 ".\\" parts and 19 bytes that go into inc and out again: 4095 bytes,
+  // all of them kept in the path that is opened.
+  std::string at_limit;
+  for (int i = 0; i < 2038; i++) at_limit += ".\\";
+  at_limit += "INC\\..\\INC\\KEYS.INC";
+  // The same path with one empty part more.
+  std::string past_limit = ".\\\\" + at_limit.substr(2);
+  ASSERT_EQ(at_limit.size(), 4095u);
+  ASSERT_EQ(past_limit.size(), 4096u);
+  EXPECT_EQ(open_and_read(at_limit), "inc/keys.inc");
+  EXPECT_EQ(open_and_read(past_limit), "<none>");
+  EXPECT_EQ(open_and_read(std::string(10000, 'A')), "<none>");
+
+  char found[PATH_SIZE];
+  EXPECT_TRUE(path_match(found, "", at_limit.c_str()));
+  EXPECT_EQ(std::strlen(found), 4095u);
+  EXPECT_FALSE(path_match(found, "", past_limit.c_str()));
+  EXPECT_FALSE(path_match(found, ".", at_limit.c_str()));  // "./" in front makes 4097
+  // A part longer than any entry name can be.
+  EXPECT_FALSE(path_match(found, "", (std::string(300, 'x') + "\\KEYS.INC").c_str()));
+}
+
+// The helper with a directory in front: the directory is taken as it
+// stands, only the name's parts are matched.
+TEST_F(NamesByCase, MatchUnderADirectory) {
+  char found[PATH_SIZE];
+  ASSERT_TRUE(path_match(found, dir_.c_str(), "INC\\Keys.Inc"));
+  EXPECT_EQ(std::string(found), dir_ + "/inc/keys.inc");
+  ASSERT_TRUE(path_match(found, (dir_ + "/").c_str(), "sub\\DEEP"));
+  EXPECT_EQ(std::string(found), dir_ + "/Sub/Deep");
+  ASSERT_TRUE(path_match(found, (dir_ + "/Sub").c_str(), "DEEP\\"));
+  EXPECT_EQ(std::string(found), dir_ + "/Sub/Deep/");
+  EXPECT_FALSE(path_match(found, (dir_ + "/SUB").c_str(), "Deep\\file.txt"));  // the directory is not matched
+  EXPECT_FALSE(path_match(found, dir_.c_str(), "Twin.txt"));
+  // An absolute name leaves the directory out.
+  ASSERT_TRUE(path_match(found, "/nonexistent", (dir_ + "\\APP.MAP").c_str()));
+  EXPECT_EQ(std::string(found), dir_ + "/app.map");
 }
 
 }  // namespace
