@@ -1,0 +1,156 @@
+// File names written on the target system, where letter case does not
+// matter and `\` separates directories, read by the built programs from
+// files that a Linux tool chain wrote in its own spelling.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "callmend_run.h"
+#include "e2e.h"
+
+namespace {
+
+// Writes each file under dir, making the directories of its path first.
+void write_tree(const std::string& dir, const Files& files) {
+  for (const auto& f : files) {
+    for (size_t slash = f.first.find('/'); slash != std::string::npos; slash = f.first.find('/', slash + 1))
+      mkdir((dir + "/" + f.first.substr(0, slash)).c_str(), 0755);
+    write_file(dir + "/" + f.first, f.second);
+  }
+}
+
+const char* const KEYS_INC = "table KEYS\n  K1 5\n";
+
+// main.src: table MAIN with ONE 1, then the include statement given.
+std::string main_source(const std::string& include_string) {
+  return "table MAIN\n  ONE 1\ninclude \"" + include_string + "\"\n";
+}
+
+// Tables MAIN (ONE 1) and KEYS (K1 5): 134 header bytes and, per table, one
+// data byte and a directory of 3 words, 148 bytes; each directory counts 3.
+const char* const TWO_TABLES = "2 tables, largest has 3 entries, 6 entries, 4 labels, 148 bytes\r\n";
+
+std::string two_tables_header(const std::string& second, const std::string& entry) {
+  return header_line("MAIN", 0, "table") + header_line("ONE", 0, "entry") + header_line(second, 1, "table") +
+         header_line(entry, 0, "entry");
+}
+
+TEST(NamesTabforge, IncludeNamesWrittenOnTheTargetSystem) {
+  const struct {
+    const char* what;
+    Files files;
+    int status;
+    std::string out, err;
+    std::string ri, h;  // main.ri and main.h afterwards
+  } cases[] = {
+      // In the source a backslash inside a string is written twice, so the
+      // name is INC\Keys.Inc.
+      {"directory and letter case", {{"main.src", main_source("INC\\\\Keys.Inc")}, {"inc/keys.inc", KEYS_INC}}, 0,
+       TWO_TABLES, "", resource_file({{"\x01"}, {"\x05"}}), two_tables_header("KEYS", "K1")},
+      {"exact name wins",
+       {{"main.src", main_source("KEYS.INC")}, {"keys.inc", KEYS_INC}, {"KEYS.INC", "table UPPER\n  U1 6\n"}}, 0,
+       TWO_TABLES, "", resource_file({{"\x01"}, {"\x06"}}), two_tables_header("UPPER", "U1")},
+      {"two spellings, neither taken",
+       {{"main.src", main_source("Keys.Inc")}, {"keys.inc", KEYS_INC}, {"KEYS.INC", KEYS_INC}}, 1, "",
+       "Cannot open the source file 'Keys.Inc'.\r\n", resource_file({{"\x01"}}),
+       header_line("MAIN", 0, "table") + header_line("ONE", 0, "entry")},
+      // A single backslash is an escape: \K stores K.
+      {"single backslash", {{"main.src", main_source("INC\\Keys.Inc")}, {"inc/keys.inc", KEYS_INC}}, 1, "",
+       "Cannot open the source file 'INCKeys.Inc'.\r\n", resource_file({{"\x01"}}),
+       header_line("MAIN", 0, "table") + header_line("ONE", 0, "entry")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = make_scratch_dir();
+    write_tree(dir, c.files);
+    RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "main.src"}, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(dir + "/main.ri"), c.ri);
+    EXPECT_EQ(read_file(dir + "/main.h"), c.h);
+  }
+}
+
+// The source, the header to check and the resource file to list, all named
+// in capitals beside the files a compile on Linux wrote.
+TEST(NamesTabforge, SourceHeaderAndListingByLetterCase) {
+  std::string dir = make_scratch_dir();
+  write_tree(dir, {{"main.src", main_source("INC\\\\KEYS.INC")}, {"inc/keys.inc", KEYS_INC}});
+  RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "MAIN.SRC", "-h", "main.h", "-o", "main.ri"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, TWO_TABLES);
+
+  // The header is checked, not written: it is found as main.h.
+  r = run_program(TABFORGE_EXE, {"-f", "a", "-h", "MAIN.H", "-o", "main.ri", "main.src"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, TWO_TABLES);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(file_exists(dir + "/MAIN.H"));
+  EXPECT_EQ(read_file(dir + "/main.h"), two_tables_header("KEYS", "K1"));
+
+  // MAIN.SRC lists MAIN.ri, which is main.ri; the listing is that of the
+  // exact name.
+  RunResult exact = run_program(TABFORGE_EXE, {"-dump", "main.src"}, dir);
+  r = run_program(TABFORGE_EXE, {"-dump", "MAIN.SRC"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(exact.out, "");
+  EXPECT_EQ(r.out, exact.out);
+
+  // Files that are created keep the name given.
+  r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "MAIN.SRC"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir + "/MAIN.ri"), resource_file({{"\x01"}, {"\x05"}}));
+  EXPECT_EQ(read_file(dir + "/MAIN.h"), two_tables_header("KEYS", "K1"));
+}
+
+// An EXM file of one fixup: a 32-byte header (2 paragraphs) whose relocation
+// table at 28 holds offset 3, segment 0, and behind it a far call
+// 9A 34 12 00 00 whose segment word is at load-image offset 3.
+const std::string EXM = bytes({'M', 'Z', 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                               0,   0,   0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 3, 0, 0, 0,
+                               0x9A, 0x34, 0x12, 0, 0});
+// Signature DL and the data segment 0x126 at 26.
+const std::string EXM_STAMPED = bytes({'D', 'L', 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                                       0,   0,   0, 0, 0, 0, 0, 0, 28, 0, 0x26, 0x01, 3, 0, 0, 0,
+                                       0x9A, 0x34, 0x12, 0, 0});
+// Patched too: no fixups, the table's offset word 0, and the call a near
+// call to _nearfar at 0x40, displacement 0x40 - 3 = 0x3D, then 0x1234.
+const std::string EXM_PATCHED = bytes({'D', 'L', 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                                       0,   0,   0, 0, 0, 0, 0, 0, 28, 0, 0x26, 0x01, 0, 0, 0, 0,
+                                       0xE8, 0x3D, 0x00, 0x34, 0x12});
+const char* const MAP =
+    " Start  Stop   Length Name               Class\n"
+    " 00000H 0125FH 01260H _TEXT              CODE\n"
+    " 01260H 0165FH 00400H _DATA              DATA\n"
+    "\n"
+    "  Address         Publics by Name\n"
+    "\n"
+    " 0000:0040       _nearfar\n";
+
+// callmend APP makes the working names APP.EXM and APP.MAP, which a Linux
+// linker wrote as app.exm and app.map.
+TEST(NamesCallmend, WorkingNamesFoundByLetterCase) {
+  const RunCase cases[] = {
+      {"stamp", {{"app.exm", EXM}, {"app.map", MAP}}, {"APP"}, 0, "Converted APP, data segment 126, 1 fixups\r\n", "",
+       {{"app.exm", EXM_STAMPED}, {"APP.EXM", "<missing>"}}},
+      {"patch", {{"app.exm", EXM}, {"app.map", MAP}}, {"-p", "APP"}, 0,
+       "patching 1 fixups ...\t3\r\nConverted APP, data segment 126, 0 fixups\r\n", "",
+       {{"app.exm", EXM_PATCHED}, {"app.map", MAP}}},
+      {"own extension, map named", {{"app.exe", EXM}, {"app.map", MAP}}, {"app.exe", "app.map"}, 0,
+       "Converted app.exe, data segment 126, 1 fixups\r\n", "", {{"app.exe", EXM_STAMPED}}},
+      {"fixup count", {{"app.exm", EXM}}, {"-f", "App.Exm"}, 0, "App.Exm: 1 fixups.\r\n", "", {{"app.exm", EXM}}},
+      {"exact names win", {{"app.exm", EXM}, {"APP.EXM", EXM}, {"app.map", ""}, {"APP.MAP", MAP}}, {"APP"}, 0,
+       "Converted APP, data segment 126, 1 fixups\r\n", "", {{"APP.EXM", EXM_STAMPED}, {"app.exm", EXM}}},
+      {"two map files", {{"app.exm", EXM}, {"app.map", MAP}, {"App.Map", MAP}}, {"APP"}, 1, "",
+       "Unable to open map file 'APP.MAP'.\r\n", {{"app.exm", EXM}}},
+      {"two executables", {{"app.exm", EXM}, {"App.exm", EXM}, {"app.map", MAP}}, {"APP"}, 1, "",
+       "Unable to open exm file 'APP.EXM'.\r\n", {{"app.exm", EXM}, {"App.exm", EXM}}},
+  };
+  for (const RunCase& c : cases) check_run(c);
+}
+
+}  // namespace
