@@ -116,7 +116,8 @@ bool path_match(char* found, const char* dir, const char* name) {
   }
   // A trailing separator still asks for a directory.
   if (any_part && is_separator(p[-1]) && !append_separator(found, &length)) return false;
-  return length > 0;
+  // A name of separators alone is the root; one of nothing names no file.
+  return any_part || is_separator(name[0]);
 }
 
 const char* path_retry_name(const char* name, int error) {

@@ -18,7 +18,8 @@ constexpr int PATH_SIZE = 4096;
 // the current directory; not used when name is absolute), then each part of
 // name as it is spelled on disk, joined by "/". Empty parts are dropped,
 // "." and ".." are kept as they are and a trailing separator stays. False
-// when a part matches no entry or several, or the path would not fit.
+// when a part matches no entry or several, when the name is empty, or when
+// the path would not fit.
 bool path_match(char* found, const char* dir, const char* name);
 
 // The name to open instead of name after opening name failed with error:

@@ -290,6 +290,7 @@ TEST_F(NamesByCase, MatchUnderADirectory) {
   EXPECT_EQ(std::string(found), dir_ + "/Sub/Deep/");
   EXPECT_FALSE(path_match(found, (dir_ + "/SUB").c_str(), "Deep\\file.txt"));  // the directory is not matched
   EXPECT_FALSE(path_match(found, dir_.c_str(), "Twin.txt"));
+  EXPECT_FALSE(path_match(found, dir_.c_str(), ""));
   // An absolute name leaves the directory out.
   ASSERT_TRUE(path_match(found, "/nonexistent", (dir_ + "\\APP.MAP").c_str()));
   EXPECT_EQ(std::string(found), dir_ + "/app.map");
