@@ -13,6 +13,7 @@
 #include "cmdline.h"
 #include "e2e.h"
 #include "exm.h"
+#include "exm_builder.h"
 #include "version.h"
 #include "workname.h"
 
@@ -200,13 +201,7 @@ TEST(CallmendRun, MapScan) {
   // The executable is stamped after a good scan and untouched after a bad one.
   auto with_map = [&](const char* what, const std::string& map, std::vector<std::string> args, int status,
                       std::string out, std::string err, int ds = -1) {
-    std::string after = HDR;
-    if (ds >= 0) {
-      after[0] = 'D';
-      after[1] = 'L';
-      after[26] = static_cast<char>(ds & 0xFF);
-      after[27] = static_cast<char>(ds >> 8);
-    }
+    std::string after = ds >= 0 ? exm_stamped(HDR, ds) : HDR;
     return RunCase{what, {{"prog.EXM", HDR}, {"prog.MAP", map}}, std::move(args), status, std::move(out),
                    std::move(err), {{"prog.EXM", after}}};
   };
@@ -272,13 +267,8 @@ TEST(CallmendRun, PatchThreeCallsAndAgain) {
              {"prog", "-p"}, 0, "patching 0 fixups ...\r\nConverted prog, data segment 126, 0 fixups\r\n", "",
              {{"prog.EXM", THREE_PATCHED}}});
   // Stamping leaves the relocation table and the calls alone.
-  std::string stamped = THREE;
-  stamped[0] = 0x44;
-  stamped[1] = 0x4C;
-  stamped[26] = 0x26;
-  stamped[27] = 0x01;
   check_run({"stamp only", {{"prog.EXM", THREE}, {"prog.MAP", MAP_126}}, {"prog"}, 0,
-             "Converted prog, data segment 126, 3 fixups\r\n", "", {{"prog.EXM", stamped}}});
+             "Converted prog, data segment 126, 3 fixups\r\n", "", {{"prog.EXM", exm_stamped(THREE, 0x126)}}});
 }
 
 // The errors of a conversion come back to callmend_main as its status: the
@@ -363,32 +353,21 @@ TEST(CallmendRun, PatchRefusals) {
 // 46080 (in the second piece) and bytes beyond the buffer.
 std::string large_file(int fixup, int size) {
   std::string f = HDR;
-  f[6] = 0x01;
-  f[28] = static_cast<char>(fixup & 0xFF);
-  f[29] = static_cast<char>(fixup >> 8);
+  exm_put_word(f, 6, 1);
+  exm_put_word(f, 28, fixup);
   f.resize(static_cast<size_t>(size), '\x90');
   int at = 32 + fixup - 3;
-  if (at + 5 <= size) {
-    f[at] = static_cast<char>(0x9A);
-    f[at + 1] = 0x78;
-    f[at + 2] = 0x56;
-    f[at + 3] = 0x00;
-    f[at + 4] = 0x00;
-  }
+  if (at + 5 <= size) f.replace(static_cast<size_t>(at), 5, bytes({0x9A, 0x78, 0x56, 0x00, 0x00}));
   return f;
 }
 
 // A large file with the header -p leaves: 'DL', no fixups, the data segment
 // 0x0126 and its one table entry cleared.
-std::string patched_header(std::string f) {
-  f[0] = 0x44;
-  f[1] = 0x4C;
-  f[6] = 0;
-  f[26] = 0x26;
-  f[27] = 0x01;
-  f[28] = 0;
-  f[29] = 0;
-  return f;
+std::string patched_header(const std::string& f) {
+  std::string p = exm_stamped(f, 0x126);
+  exm_put_word(p, 6, 0);
+  exm_put_word(p, 28, 0);
+  return p;
 }
 
 TEST(CallmendRun, PatchLargeFiles) {
