@@ -32,7 +32,7 @@ RunCase stamp_case(const char* what, const std::string& map, int ds, const char*
           {{"prog.EXM", exm_stamped(h, ds)}}};
 }
 
-TEST(ReviewCallmend, SegmentLinesAsTheReaderGivesThem) {
+TEST(CallmendCorners, SegmentLinesAsTheReaderGivesThem) {
   const RunCase cases[] = {
       // A carriage return is dropped wherever it stands, so the columns
       // close up behind it.
@@ -89,7 +89,7 @@ RunCase patch_case(const char* what, const std::string& after_segment, int nearf
           {{"prog.EXM", one_call_patched(nearfar)}}};
 }
 
-TEST(ReviewCallmend, NearfarLinesAsTheReaderGivesThem) {
+TEST(CallmendCorners, NearfarLinesAsTheReaderGivesThem) {
   const RunCase cases[] = {
       patch_case("plain", " 0000:0018       _nearfar\n", 0x18),
       patch_case("name in capitals", " 0000:0018       _NEARFAR\r\n", 0x18),
@@ -110,7 +110,7 @@ TEST(ReviewCallmend, NearfarLinesAsTheReaderGivesThem) {
   for (const RunCase& c : cases) check_run(c);
 }
 
-TEST(ReviewCallmend, CountsAreUnsigned) {
+TEST(CallmendCorners, CountsAreUnsigned) {
   // 0x9C40 = 40000 and 0xFFFF = 65535 print as unsigned numbers.
   const std::string map = SEG_126;
   const RunCase cases[] = {
@@ -127,7 +127,7 @@ TEST(ReviewCallmend, CountsAreUnsigned) {
   for (const RunCase& c : cases) check_run(c);
 }
 
-TEST(ReviewCallmend, EmptyAndLongNames) {
+TEST(CallmendCorners, EmptyAndLongNames) {
   const std::string h = exm_header_bytes(2);
   const std::string e81 = std::string(77, 'e') + ".exe";  // 81 characters: fits
   const std::string e82 = std::string(78, 'e') + ".exe";  // 82 characters: does not
@@ -168,7 +168,7 @@ TEST(ReviewCallmend, EmptyAndLongNames) {
 // A file without fixups reads no relocation table, so the table's offset,
 // even one past the end of the file, does not matter: -p patches nothing and
 // converts the file.
-TEST(ReviewCallmend, EmptyRelocationTableIsNeverRead) {
+TEST(CallmendCorners, EmptyRelocationTableIsNeverRead) {
   std::string h = exm_header_bytes(0);
   exm_put_word(h, 24, 0xFFFF);  // table offset
   const std::string map = SEG_126 + " 0000:0040       _nearfar\n";
