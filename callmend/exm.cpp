@@ -28,6 +28,9 @@ constexpr int EXM_HEADER_MIN = 28;
 // Bytes that exm_stamp and exm_report_fixups read.
 constexpr int EXM_SMALL_READ = 1024;
 
+// The handle of the conversion while no file is open.
+constexpr int EXM_NO_FILE = -1;
+
 // Opcodes of the far call and of the near call that replaces it.
 constexpr unsigned char OP_CALL_FAR = 0x9A;
 constexpr unsigned char OP_CALL_NEAR = 0xE8;
@@ -36,17 +39,17 @@ constexpr unsigned char OP_CALL_NEAR = 0xE8;
 struct ExmState {
   unsigned char image[EXM_IMAGE_SIZE];  // the front of the file
   char name[WORKNAME_SIZE];             // the EXM file's working name
-  int handle;                           // the open file, or -1
+  int handle;                           // the open file, or EXM_NO_FILE
   int first_count;                      // bytes the first read took
   int second_count;                     // bytes the second read took
 };
 
-ExmState E = {{}, {}, -1, 0, 0};
+ExmState E = {{}, {}, EXM_NO_FILE, 0, 0};
 
 // Clears the state for a new operation.
 void exm_reset() {
   E.name[0] = '\0';
-  E.handle = -1;
+  E.handle = EXM_NO_FILE;
   E.first_count = 0;
   E.second_count = 0;
 }
@@ -63,8 +66,8 @@ void exm_set_word(int offset, uint16_t value) {
 // Closes the file, if open, after the caller has reported why the
 // conversion stops.
 StepResult exm_stop() {
-  if (E.handle >= 0) file_close(E.handle);
-  E.handle = -1;
+  if (E.handle != EXM_NO_FILE) file_close(E.handle);
+  E.handle = EXM_NO_FILE;
   return StepResult::FAILED;
 }
 
@@ -77,8 +80,9 @@ StepResult exm_fail(const char* message) {
 // Makes the working name and opens the file read-write.
 StepResult exm_open(const char* exm_arg) {
   if (workname_make(E.name, exm_arg, "EXM", false) == StepResult::FAILED) return StepResult::FAILED;
-  E.handle = file_open(E.name, FILE_READ_WRITE);
-  if (E.handle < 0) return exm_fail("Unable to open exm file '%s'.\n");
+  int handle = file_open(E.name, FILE_READ_WRITE);
+  if (handle < 0) return exm_fail("Unable to open exm file '%s'.\n");
+  E.handle = handle;
   return StepResult::DONE;
 }
 
@@ -105,7 +109,7 @@ StepResult exm_rewind() {
 // Closes the file after a conversion that did its job.
 StepResult exm_finish() {
   file_close(E.handle);
-  E.handle = -1;
+  E.handle = EXM_NO_FILE;
   return StepResult::DONE;
 }
 
