@@ -23,7 +23,7 @@ void BM_CallmendPatch(benchmark::State& state) {
   bench_write_file("prog.EXM", exm);
   bench_silence();
   char* argv[] = {arg_prog, arg_patch, arg_name};
-  if (callmend_main(3, argv) != 0 || bench_output().find("patching " + std::to_string(fixups) + " fixups ...") != 0) {
+  if (callmend_main(3, argv) != CALLMEND_DONE || bench_output().find("patching " + std::to_string(fixups) + " fixups ...") != 0) {
     state.SkipWithError(("callmend -p failed: " + bench_output()).c_str());
     return;
   }

@@ -5,7 +5,7 @@
 #include "exm.h"
 #include "fmt.h"
 #include "mapscan.h"
-#include "sys.h"
+#include "step.h"
 #include "text.h"
 #include "version.h"
 
@@ -29,14 +29,15 @@ struct CmdState {
 
 CmdState C;
 
-// Prints the usage text and ends the program with status 1.
-[[noreturn]] void cmd_usage() {
+// Prints the usage text; the run then ends with CALLMEND_FAILED.
+int cmd_usage() {
   msg_print(USAGE, VERSION_BLOCK);
-  sys_exit(1);
+  return CALLMEND_FAILED;
 }
 
-// Reads the arguments into C; ends the program at an unknown option.
-void cmd_parse(int argc, char** argv) {
+// Reads the arguments into C; FAILED at the first unknown option, before
+// anything has been printed.
+StepResult cmd_parse(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (text_equal_nocase(arg, "-f")) {
@@ -44,38 +45,50 @@ void cmd_parse(int argc, char** argv) {
     } else if (text_equal_nocase(arg, "-p")) {
       C.patch = true;
     } else if (arg[0] == '-') {
-      cmd_usage();
+      return StepResult::FAILED;
     } else if (C.exm_arg == nullptr) {
       C.exm_arg = arg;
     } else {
       C.map_arg = arg;
     }
   }
+  return StepResult::DONE;
+}
+
+// Scans the map file and converts the EXM file; FAILED after the message of
+// the step that failed.
+StepResult cmd_convert() {
+  MapResult map = {0, 0};
+  if (map_scan(C.map_arg != nullptr ? C.map_arg : C.exm_arg, C.patch, &map) == StepResult::FAILED)
+    return StepResult::FAILED;
+  uint16_t fixups = 0;
+  StepResult converted = C.patch ? exm_patch(C.exm_arg, map.data_segment, map.nearfar, &fixups)
+                                 : exm_stamp(C.exm_arg, map.data_segment, &fixups);
+  if (converted == StepResult::FAILED) return StepResult::FAILED;
+  msg_print("Converted %s, data segment %x, %u fixups\n", C.exm_arg,
+            static_cast<unsigned>(map.data_segment), static_cast<unsigned>(fixups));
+  return StepResult::DONE;
 }
 
 }  // namespace
 
 int callmend_main(int argc, char** argv) {
   C = CmdState{false, false, nullptr, nullptr};
-  if (argc < 2) cmd_usage();
-  cmd_parse(argc, argv);
+  if (argc < 2) return cmd_usage();
+  if (cmd_parse(argc, argv) == StepResult::FAILED) return cmd_usage();
   if (C.exm_arg == nullptr) {
     msg_error("No .exm file specified -- program cannot run.\n");
-    cmd_usage();
+    return cmd_usage();
   }
   if (C.report && C.patch) {
     msg_error("Cannot specify both -f and -p.\n");
-    cmd_usage();
+    return cmd_usage();
   }
   if (C.report) {
+    // Each file is reported on its own; the run does its job whatever they give.
     for (int i = 1; i < argc; i++)
       if (argv[i][0] != '-') exm_report_fixups(argv[i]);
-    return 0;
+    return CALLMEND_DONE;
   }
-  MapResult map = map_scan(C.map_arg != nullptr ? C.map_arg : C.exm_arg, C.patch);
-  uint16_t fixups = C.patch ? exm_patch(C.exm_arg, map.data_segment, map.nearfar)
-                            : exm_stamp(C.exm_arg, map.data_segment);
-  msg_print("Converted %s, data segment %x, %u fixups\n", C.exm_arg,
-            static_cast<unsigned>(map.data_segment), static_cast<unsigned>(fixups));
-  return 0;
+  return cmd_convert() == StepResult::DONE ? CALLMEND_DONE : CALLMEND_FAILED;
 }

@@ -3,6 +3,10 @@
 // Operations: callmend_main.
 #pragma once
 
-// Runs callmend on its arguments; returns the exit status of a completed run
-// (errors end the program through sys_exit).
+// Exit statuses of a run.
+constexpr int CALLMEND_DONE = 0;    // the run did its job
+constexpr int CALLMEND_FAILED = 1;  // the usage text or an error was printed
+
+// Runs callmend on its arguments and returns its exit status; nothing in
+// callmend ends the process itself.
 int callmend_main(int argc, char** argv);

@@ -6,7 +6,6 @@
 
 #include "file.h"
 #include "fmt.h"
-#include "sys.h"
 #include "workname.h"
 
 namespace {
@@ -18,8 +17,19 @@ constexpr int HDR_HEADER_PARAS = 8;
 constexpr int HDR_RELOC_OFFSET = 24;
 constexpr int HDR_DATA_SEGMENT = 26;
 
+// The two reads that fill the image buffer: one read moves at most 32767
+// bytes.
+constexpr int EXM_FIRST_PIECE = 28672;
+constexpr int EXM_SECOND_PIECE = 17408;
+static_assert(EXM_FIRST_PIECE + EXM_SECOND_PIECE == EXM_IMAGE_SIZE);
+// Bytes of the header that every operation needs.
+constexpr int EXM_HEADER_MIN = 28;
+
 // Bytes that exm_stamp and exm_report_fixups read.
 constexpr int EXM_SMALL_READ = 1024;
+
+// The handle of the conversion while no file is open.
+constexpr int EXM_NO_FILE = -1;
 
 // Opcodes of the far call and of the near call that replaces it.
 constexpr unsigned char OP_CALL_FAR = 0x9A;
@@ -29,17 +39,17 @@ constexpr unsigned char OP_CALL_NEAR = 0xE8;
 struct ExmState {
   unsigned char image[EXM_IMAGE_SIZE];  // the front of the file
   char name[WORKNAME_SIZE];             // the EXM file's working name
-  int handle;                           // the open file, or -1
+  int handle;                           // the open file, or EXM_NO_FILE
   int first_count;                      // bytes the first read took
   int second_count;                     // bytes the second read took
 };
 
-ExmState E = {{}, {}, -1, 0, 0};
+ExmState E = {{}, {}, EXM_NO_FILE, 0, 0};
 
 // Clears the state for a new operation.
 void exm_reset() {
   E.name[0] = '\0';
-  E.handle = -1;
+  E.handle = EXM_NO_FILE;
   E.first_count = 0;
   E.second_count = 0;
 }
@@ -53,24 +63,27 @@ void exm_set_word(int offset, uint16_t value) {
   E.image[offset + 1] = static_cast<unsigned char>(value >> 8);
 }
 
-// Closes the file and ends the program; the caller has reported why.
-[[noreturn]] void exm_stop() {
-  if (E.handle >= 0) file_close(E.handle);
-  E.handle = -1;
-  sys_exit(1);
+// Closes the file, if open, after the caller has reported why the
+// conversion stops.
+StepResult exm_stop() {
+  if (E.handle != EXM_NO_FILE) file_close(E.handle);
+  E.handle = EXM_NO_FILE;
+  return StepResult::FAILED;
 }
 
-// Ends the program after message with the working name.
-[[noreturn]] void exm_fail(const char* message) {
+// Reports message with the working name and stops the conversion.
+StepResult exm_fail(const char* message) {
   msg_error(message, E.name);
-  exm_stop();
+  return exm_stop();
 }
 
 // Makes the working name and opens the file read-write.
-void exm_open(const char* exm_arg) {
-  workname_make(E.name, exm_arg, "EXM", false);
-  E.handle = file_open(E.name, FILE_READ_WRITE);
-  if (E.handle < 0) exm_fail("Unable to open exm file '%s'.\n");
+StepResult exm_open(const char* exm_arg) {
+  if (workname_make(E.name, exm_arg, "EXM", false) == StepResult::FAILED) return StepResult::FAILED;
+  int handle = file_open(E.name, FILE_READ_WRITE);
+  if (handle < 0) return exm_fail("Unable to open exm file '%s'.\n");
+  E.handle = handle;
+  return StepResult::DONE;
 }
 
 // Writes the EXM signature and the data segment into the header copy.
@@ -81,14 +94,23 @@ void exm_mark_header(uint16_t data_segment) {
 }
 
 // Writes count bytes of the image from offset at the current position.
-void exm_write_back(int offset, int count) {
+StepResult exm_write_back(int offset, int count) {
   if (file_write(E.handle, E.image + offset, count) != count)
-    exm_fail("Unable to update exm file %s.\n");
+    return exm_fail("Unable to update exm file %s.\n");
+  return StepResult::DONE;
 }
 
 // Goes back to the start of the file before the write-back.
-void exm_rewind() {
-  if (file_seek(E.handle, 0, FILE_SEEK_START) != 0) exm_fail("Unable to update exm file %s.\n");
+StepResult exm_rewind() {
+  if (file_seek(E.handle, 0, FILE_SEEK_START) != 0) return exm_fail("Unable to update exm file %s.\n");
+  return StepResult::DONE;
+}
+
+// Closes the file after a conversion that did its job.
+StepResult exm_finish() {
+  file_close(E.handle);
+  E.handle = EXM_NO_FILE;
+  return StepResult::DONE;
 }
 
 }  // namespace
@@ -112,32 +134,31 @@ void exm_report_fixups(const char* name) {
   }
 }
 
-uint16_t exm_stamp(const char* exm_arg, uint16_t data_segment) {
+StepResult exm_stamp(const char* exm_arg, uint16_t data_segment, uint16_t* fixups) {
   exm_reset();
-  exm_open(exm_arg);
+  if (exm_open(exm_arg) == StepResult::FAILED) return StepResult::FAILED;
   E.first_count = file_read(E.handle, E.image, EXM_SMALL_READ);
-  if (E.first_count < EXM_HEADER_MIN) exm_fail("Unable to read exm file %s.\n");
+  if (E.first_count < EXM_HEADER_MIN) return exm_fail("Unable to read exm file %s.\n");
   exm_mark_header(data_segment);
-  exm_rewind();
-  exm_write_back(0, E.first_count);
-  file_close(E.handle);
-  E.handle = -1;
-  return exm_word(HDR_FIXUP_COUNT);
+  if (exm_rewind() == StepResult::FAILED) return StepResult::FAILED;
+  if (exm_write_back(0, E.first_count) == StepResult::FAILED) return StepResult::FAILED;
+  *fixups = exm_word(HDR_FIXUP_COUNT);
+  return exm_finish();
 }
 
-uint16_t exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfar) {
+StepResult exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfar, uint16_t* fixups_left) {
   exm_reset();
-  exm_open(exm_arg);
+  if (exm_open(exm_arg) == StepResult::FAILED) return StepResult::FAILED;
   E.first_count = file_read(E.handle, E.image, EXM_FIRST_PIECE);
-  if (E.first_count < 0) exm_fail("Unable to read exm file %s.\n");
+  if (E.first_count < 0) return exm_fail("Unable to read exm file %s.\n");
   if (E.first_count == EXM_FIRST_PIECE) {
     // A second read that finds the end of the file takes 0 bytes: a file of
     // exactly the first piece is whole.
     E.second_count = file_read(E.handle, E.image + EXM_FIRST_PIECE, EXM_SECOND_PIECE);
-    if (E.second_count < 0) exm_fail("Unable to read exm file %s.\n");
+    if (E.second_count < 0) return exm_fail("Unable to read exm file %s.\n");
   }
   int bytes_read = E.first_count + E.second_count;
-  if (bytes_read < EXM_HEADER_MIN) exm_fail("Unable to read exm file %s.\n");
+  if (bytes_read < EXM_HEADER_MIN) return exm_fail("Unable to read exm file %s.\n");
 
   exm_mark_header(data_segment);
   uint16_t fixups = exm_word(HDR_FIXUP_COUNT);
@@ -147,39 +168,41 @@ uint16_t exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfar)
   // Every entry is read from the buffer, so the whole table must be there;
   // a file without fixups reads no table, wherever its offset points.
   if (fixups > 0 && table + 4 * static_cast<int32_t>(fixups) > bytes_read)
-    exm_fail("Relocation table of %s lies outside the file.\n");
+    return exm_fail("Relocation table of %s lies outside the file.\n");
 
   msg_print("patching %d fixups ...", static_cast<int>(fixups));
   for (int32_t i = 0; i < fixups; i++) {
     int entry = static_cast<int>(table + 4 * i);
-    exm_patch_call(bytes_read, exm_word(entry), nearfar, header_bytes);
+    if (exm_patch_call(bytes_read, exm_word(entry), nearfar, header_bytes) == StepResult::FAILED)
+      return exm_stop();
     exm_set_word(entry, 0);
   }
   msg_print("\n");
 
-  exm_rewind();
-  exm_write_back(0, E.first_count);
-  if (E.second_count > 0) exm_write_back(EXM_FIRST_PIECE, E.second_count);
-  file_close(E.handle);
-  E.handle = -1;
-  return 0;
+  if (exm_rewind() == StepResult::FAILED) return StepResult::FAILED;
+  if (exm_write_back(0, E.first_count) == StepResult::FAILED) return StepResult::FAILED;
+  if (E.second_count > 0 && exm_write_back(EXM_FIRST_PIECE, E.second_count) == StepResult::FAILED)
+    return StepResult::FAILED;
+  *fixups_left = exm_word(HDR_FIXUP_COUNT);
+  return exm_finish();
 }
 
-void exm_patch_call(int bytes_read, uint16_t fixup, uint16_t nearfar, int32_t header_bytes) {
+StepResult exm_patch_call(int bytes_read, uint16_t fixup, uint16_t nearfar, int32_t header_bytes) {
   msg_print("\t%x", static_cast<unsigned>(fixup));
   if (bytes_read > EXM_IMAGE_SIZE) bytes_read = EXM_IMAGE_SIZE;  // never past the buffer
   int32_t at = header_bytes + fixup - 3;
   if (at < 0 || at + 5 > bytes_read) {
     msg_error("All of .exm doesn't fit into %u bytes.\n", static_cast<unsigned>(EXM_IMAGE_SIZE));
-    exm_stop();
+    return StepResult::FAILED;
   }
   int call = static_cast<int>(at);
   if (E.image[call] != OP_CALL_FAR || exm_word(call + 3) != 0) {
     msg_error("Don't know how to fixup a call at %x.\n", static_cast<unsigned>(fixup));
-    exm_stop();
+    return StepResult::FAILED;
   }
   uint16_t target = exm_word(call + 1);
   exm_set_word(call + 3, target);
   exm_set_word(call + 1, static_cast<uint16_t>(nearfar - fixup));
   E.image[call] = OP_CALL_NEAR;
+  return StepResult::DONE;
 }

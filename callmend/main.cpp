@@ -1,4 +1,4 @@
-// The entry of callmend.
+// The entry of callmend: the only place that ends the process.
 #include "cmdline.h"
 #include "sys.h"
 

@@ -45,38 +45,38 @@ bool map_is_nearfar_line() {
          text_equal_nocase_n(M.line + 10, "       _nearfar", 15);
 }
 
-// Closes the map file and ends the program after message.
-[[noreturn]] void map_fail(const char* message) {
+// Closes the map file and reports message with the working name.
+StepResult map_fail(const char* message) {
   text_stream_close(&M.stream);
   msg_error(message, M.name);
-  sys_exit(1);
+  return StepResult::FAILED;
 }
 
 }  // namespace
 
-MapResult map_scan(const char* map_arg, bool patching) {
+StepResult map_scan(const char* map_arg, bool patching, MapResult* result) {
   M = MapState{};
-  MapResult result = {0, 0};
-  workname_make(M.name, map_arg, "MAP", true);
+  *result = MapResult{0, 0};
+  if (workname_make(M.name, map_arg, "MAP", true) == StepResult::FAILED) return StepResult::FAILED;
   if (!text_stream_open(&M.stream, M.name)) {
     msg_error("Unable to open map file '%s'.\n", M.name);
-    sys_exit(1);
+    return StepResult::FAILED;
   }
   const char* no_segment = "Unable to find start of data segment in %s.\n";
   bool found = false;
   while (!found && map_next_line()) found = map_is_segment_line();
-  if (!found) map_fail(no_segment);
+  if (!found) return map_fail(no_segment);
   // The start address has five digits; the first four are the paragraph.
   M.line[5] = '\0';
-  if (!num_convert(M.line + 1, &result.data_segment, 16)) map_fail(no_segment);
+  if (!num_convert(M.line + 1, &result->data_segment, 16)) return map_fail(no_segment);
   if (patching) {
     const char* no_nearfar = "Unable to find _nearfar in %s.\n";
     found = false;
     while (!found && map_next_line()) found = map_is_nearfar_line();
-    if (!found) map_fail(no_nearfar);
+    if (!found) return map_fail(no_nearfar);
     M.line[10] = '\0';
-    if (!num_convert(M.line + 6, &result.nearfar, 16)) map_fail(no_nearfar);
+    if (!num_convert(M.line + 6, &result->nearfar, 16)) return map_fail(no_nearfar);
   }
   text_stream_close(&M.stream);
-  return result;
+  return StepResult::DONE;
 }

@@ -2,17 +2,16 @@
 #include "workname.h"
 
 #include "fmt.h"
-#include "sys.h"
 #include "text.h"
 
-void workname_make(char* dest, const char* name, const char* ext, bool replace) {
+StepResult workname_make(char* dest, const char* name, const char* ext, bool replace) {
   if (fname_ext_length(name, ext, replace) >= WORKNAME_SIZE) {
     msg_error("File name '%s' is too long.\n", name);
-    sys_exit(1);
+    return StepResult::FAILED;
   }
   if (text_copy_bounded(dest, WORKNAME_SIZE, name)) {
     fname_set_ext(dest, ext, replace);
-    return;
+    return StepResult::DONE;
   }
   // Only a replaced extension can shorten a name that does not fit as it
   // stands: keep what comes before the old extension, with its dot.
@@ -20,4 +19,5 @@ void workname_make(char* dest, const char* name, const char* ext, bool replace) 
   size_t i = 0;
   for (; i <= dot; i++) dest[i] = name[i];
   text_copy(dest + i, ext);
+  return StepResult::DONE;
 }

@@ -2,34 +2,21 @@
 // two bytes (little-endian) say how many of the following bytes form the
 // EXM file; the rest is the map file. Each input is reported with -f,
 // stamped, and patched with -p, each on fresh copies of the two files.
-// callmend ends the process on an error through sys_exit; here the exit
-// hook throws, so that one process runs many inputs.
+// callmend returns its errors to callmend_main, so one process runs many
+// inputs.
 #include <cstddef>
 #include <cstdint>
 
 #include "cmdline.h"
 #include "common.h"
-#include "sys.h"
 
 namespace {
-
-// Thrown by the exit hook in place of ending the process.
-struct Exited {
-  int status;  // the status callmend ended with
-};
-
-void throw_exit(int status) { throw Exited{status}; }
 
 int run(const char* const* args, int count) {
   char* argv[8];
   for (int i = 0; i < count; i++) argv[i] = const_cast<char*>(args[i]);
   argv[count] = nullptr;
-  int status;
-  try {
-    status = callmend_main(count, argv);
-  } catch (const Exited& e) {
-    status = e.status;
-  }
+  int status = callmend_main(count, argv);
   fuzz_close_stray();
   return status;
 }
@@ -40,7 +27,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_enter_scratch("fuzz_callmend");
   fuzz_silence();
   fuzz_note_handles();
-  sys_set_exit_hook(throw_exit);
   return 0;
 }
 

@@ -2,33 +2,27 @@
 // whole runs of the program on small executables and map files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "capture.h"
 #include "callmend_run.h"
+#include "capture.h"
+#include "cmdline.h"
 #include "e2e.h"
 #include "exm.h"
-#include "sys.h"
+#include "exm_builder.h"
 #include "version.h"
 #include "workname.h"
 
 namespace {
 
-// --- In-process tests: output captured, exits turned into exceptions. ---
-
-struct Exited {
-  int status;
-};
-
-[[noreturn]] void throw_exit(int status) { throw Exited{status}; }
+// --- In-process tests, with the output captured. ---
 
 class CallmendCore : public ::testing::Test {
  protected:
-  void SetUp() override { sys_set_exit_hook(throw_exit); }
-  void TearDown() override { sys_set_exit_hook(nullptr); }
-
   OutputCapture capture_;  // the output of the test
 };
 
@@ -44,7 +38,7 @@ TEST_F(CallmendCore, FarCallBecomesNearCallThroughNearfar) {
   // Header of 0x20 bytes: the call at fixup 0x0103 - 3 of the load image
   // starts at 0x20 + 0x100. Displacement 0x0040 - 0x0103 = 0xFF3D.
   put_image(0x120, bytes({0x9A, 0x34, 0x12, 0x00, 0x00}));
-  exm_patch_call(0x200, 0x0103, 0x0040, 0x20);
+  EXPECT_EQ(exm_patch_call(0x200, 0x0103, 0x0040, 0x20), StepResult::DONE);
   EXPECT_EQ(image_bytes(0x120, 5), bytes({0xE8, 0x3D, 0xFF, 0x34, 0x12}));
   EXPECT_EQ(g_out, "\t103");
   EXPECT_EQ(g_err, "");
@@ -53,7 +47,7 @@ TEST_F(CallmendCore, FarCallBecomesNearCallThroughNearfar) {
 TEST_F(CallmendCore, CallMustLieWithinTheBytesRead) {
   // Header 0x20, fixup 0x13: the call takes bytes 0x30..0x34.
   put_image(0x30, bytes({0x9A, 0x01, 0x00, 0x00, 0x00}));
-  exm_patch_call(0x35, 0x13, 0, 0x20);  // ends on the last byte read
+  EXPECT_EQ(exm_patch_call(0x35, 0x13, 0, 0x20), StepResult::DONE);  // ends on the last byte read
   EXPECT_EQ(image_bytes(0x30, 5), bytes({0xE8, 0xED, 0xFF, 0x01, 0x00}));
 
   struct Case {
@@ -70,12 +64,8 @@ TEST_F(CallmendCore, CallMustLieWithinTheBytesRead) {
   for (const Case& c : outside) {
     g_out.clear();
     g_err.clear();
-    try {
-      exm_patch_call(c.bytes_read, c.fixup, 0, c.header_bytes);
-      ADD_FAILURE() << "no exit for fixup " << c.fixup;
-    } catch (const Exited& e) {
-      EXPECT_EQ(e.status, 1);
-    }
+    EXPECT_EQ(exm_patch_call(c.bytes_read, c.fixup, 0, c.header_bytes), StepResult::FAILED)
+        << "fixup " << c.fixup;
     EXPECT_EQ(g_err, "All of .exm doesn't fit into 46080 bytes.\r\n");
   }
 }
@@ -89,7 +79,7 @@ TEST_F(CallmendCore, OnlyFarCallsWithSegmentZeroArePatched) {
   for (const std::string& call : refused) {
     g_err.clear();
     put_image(0x120, call);
-    EXPECT_THROW(exm_patch_call(0x200, 0x0103, 0, 0x20), Exited);
+    EXPECT_EQ(exm_patch_call(0x200, 0x0103, 0, 0x20), StepResult::FAILED);
     EXPECT_EQ(g_err, "Don't know how to fixup a call at 103.\r\n");
     EXPECT_EQ(image_bytes(0x120, 5), call);
   }
@@ -97,30 +87,39 @@ TEST_F(CallmendCore, OnlyFarCallsWithSegmentZeroArePatched) {
 
 TEST_F(CallmendCore, WorkingNames) {
   char name[WORKNAME_SIZE];
-  workname_make(name, "prog", "MAP", true);
-  EXPECT_STREQ(name, "prog.MAP");
-  workname_make(name, "prog.exm", "MAP", true);
-  EXPECT_STREQ(name, "prog.MAP");
-  workname_make(name, "prog", "EXM", false);
-  EXPECT_STREQ(name, "prog.EXM");
-  workname_make(name, "prog.exe", "EXM", false);
-  EXPECT_STREQ(name, "prog.exe");
+  struct Made {
+    const char* given;
+    const char* ext;
+    bool replace;
+    const char* made;
+  };
+  const Made made[] = {
+      {"prog", "MAP", true, "prog.MAP"},
+      {"prog.exm", "MAP", true, "prog.MAP"},
+      {"prog", "EXM", false, "prog.EXM"},
+      {"prog.exe", "EXM", false, "prog.exe"},
+  };
+  for (const Made& m : made) {
+    EXPECT_EQ(workname_make(name, m.given, m.ext, m.replace), StepResult::DONE) << m.given;
+    EXPECT_STREQ(name, m.made);
+  }
 
   // 81 characters fit, 82 do not.
   const std::string stem77(77, 'n');
-  workname_make(name, stem77.c_str(), "EXM", false);
+  EXPECT_EQ(workname_make(name, stem77.c_str(), "EXM", false), StepResult::DONE);
   EXPECT_EQ(std::string(name), stem77 + ".EXM");
   const std::string stem78(78, 'n');
-  EXPECT_THROW(workname_make(name, stem78.c_str(), "EXM", false), Exited);
+  EXPECT_EQ(workname_make(name, stem78.c_str(), "EXM", false), StepResult::FAILED);
   EXPECT_EQ(g_err, "File name '" + stem78 + "' is too long.\r\n");
 
   // A name longer than the buffer whose new extension makes it fit.
   const std::string long_ext = "a." + std::string(100, 'x');
-  workname_make(name, long_ext.c_str(), "MAP", true);
+  EXPECT_EQ(workname_make(name, long_ext.c_str(), "MAP", true), StepResult::DONE);
   EXPECT_STREQ(name, "a.MAP");
   g_err.clear();
-  EXPECT_THROW(workname_make(name, long_ext.c_str(), "EXM", false), Exited);
+  EXPECT_EQ(workname_make(name, long_ext.c_str(), "EXM", false), StepResult::FAILED);
   EXPECT_EQ(g_err, "File name '" + long_ext + "' is too long.\r\n");
+  EXPECT_STREQ(name, "a.MAP");  // a refused name leaves the buffer alone
 }
 
 // --- Whole runs. ---
@@ -202,13 +201,7 @@ TEST(CallmendRun, MapScan) {
   // The executable is stamped after a good scan and untouched after a bad one.
   auto with_map = [&](const char* what, const std::string& map, std::vector<std::string> args, int status,
                       std::string out, std::string err, int ds = -1) {
-    std::string after = HDR;
-    if (ds >= 0) {
-      after[0] = 'D';
-      after[1] = 'L';
-      after[26] = static_cast<char>(ds & 0xFF);
-      after[27] = static_cast<char>(ds >> 8);
-    }
+    std::string after = ds >= 0 ? exm_stamped(HDR, ds) : HDR;
     return RunCase{what, {{"prog.EXM", HDR}, {"prog.MAP", map}}, std::move(args), status, std::move(out),
                    std::move(err), {{"prog.EXM", after}}};
   };
@@ -274,13 +267,58 @@ TEST(CallmendRun, PatchThreeCallsAndAgain) {
              {"prog", "-p"}, 0, "patching 0 fixups ...\r\nConverted prog, data segment 126, 0 fixups\r\n", "",
              {{"prog.EXM", THREE_PATCHED}}});
   // Stamping leaves the relocation table and the calls alone.
-  std::string stamped = THREE;
-  stamped[0] = 0x44;
-  stamped[1] = 0x4C;
-  stamped[26] = 0x26;
-  stamped[27] = 0x01;
   check_run({"stamp only", {{"prog.EXM", THREE}, {"prog.MAP", MAP_126}}, {"prog"}, 0,
-             "Converted prog, data segment 126, 3 fixups\r\n", "", {{"prog.EXM", stamped}}});
+             "Converted prog, data segment 126, 3 fixups\r\n", "", {{"prog.EXM", exm_stamped(THREE, 0x126)}}});
+}
+
+// The errors of a conversion come back to callmend_main as its status: the
+// calling process goes on, with the output and files of a real run and no
+// file left open.
+TEST(CallmendRun, ErrorsReturnToTheTopLevel) {
+  auto open_handles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  std::string bad_op = THREE;
+  bad_op[48 + 5] = static_cast<char>(0xEA);  // the second call is a far jump
+  const std::string long_name(78, 'n');
+  struct Case {
+    const char* what;
+    std::string exm;                 // prog.EXM beside prog.MAP (MAP_126)
+    std::vector<std::string> args;   // after the program name; "@" stands for dir/prog
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"unknown option", HDR, {"-x", "@"}, USAGE, ""},
+      {"map missing", HDR, {"@", "@/none"}, "", "Unable to open map file '@/none.MAP'.\r\n"},
+      {"exm too short", HDR.substr(0, 27), {"@"}, "", "Unable to read exm file @.EXM.\r\n"},
+      {"call refused", bad_op, {"-p", "@"}, "patching 3 fixups ...\t3\t8", "Don't know how to fixup a call at 8.\r\n"},
+      {"name too long", HDR, {long_name}, "", "File name '" + long_name + "' is too long.\r\n"},
+  };
+  OutputCapture capture;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string prog = make_scratch_dir() + "/prog";
+    write_file(prog + ".EXM", c.exm);
+    write_file(prog + ".MAP", MAP_126);
+    auto with_prog = [&](std::string text) {
+      for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + prog.size()))
+        text.replace(at, 1, prog);
+      return text;
+    };
+    std::vector<std::string> args = {"callmend"};
+    for (const std::string& a : c.args) args.push_back(with_prog(a));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    g_out.clear();
+    g_err.clear();
+    auto before = open_handles();
+    EXPECT_EQ(callmend_main(static_cast<int>(argv.size()), argv.data()), CALLMEND_FAILED);
+    EXPECT_EQ(open_handles(), before);
+    EXPECT_EQ(g_out, c.out);
+    EXPECT_EQ(g_err, with_prog(c.err));
+    EXPECT_EQ(read_file(prog + ".EXM"), c.exm);
+  }
 }
 
 TEST(CallmendRun, PatchRefusals) {
@@ -315,32 +353,21 @@ TEST(CallmendRun, PatchRefusals) {
 // 46080 (in the second piece) and bytes beyond the buffer.
 std::string large_file(int fixup, int size) {
   std::string f = HDR;
-  f[6] = 0x01;
-  f[28] = static_cast<char>(fixup & 0xFF);
-  f[29] = static_cast<char>(fixup >> 8);
+  exm_put_word(f, 6, 1);
+  exm_put_word(f, 28, fixup);
   f.resize(static_cast<size_t>(size), '\x90');
   int at = 32 + fixup - 3;
-  if (at + 5 <= size) {
-    f[at] = static_cast<char>(0x9A);
-    f[at + 1] = 0x78;
-    f[at + 2] = 0x56;
-    f[at + 3] = 0x00;
-    f[at + 4] = 0x00;
-  }
+  if (at + 5 <= size) f.replace(static_cast<size_t>(at), 5, bytes({0x9A, 0x78, 0x56, 0x00, 0x00}));
   return f;
 }
 
 // A large file with the header -p leaves: 'DL', no fixups, the data segment
 // 0x0126 and its one table entry cleared.
-std::string patched_header(std::string f) {
-  f[0] = 0x44;
-  f[1] = 0x4C;
-  f[6] = 0;
-  f[26] = 0x26;
-  f[27] = 0x01;
-  f[28] = 0;
-  f[29] = 0;
-  return f;
+std::string patched_header(const std::string& f) {
+  std::string p = exm_stamped(f, 0x126);
+  exm_put_word(p, 6, 0);
+  exm_put_word(p, 28, 0);
+  return p;
 }
 
 TEST(CallmendRun, PatchLargeFiles) {

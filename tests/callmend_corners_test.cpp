@@ -10,27 +10,9 @@
 
 #include "callmend_run.h"
 #include "e2e.h"
+#include "exm_builder.h"
 
 namespace {
-
-// A 28-byte header: 'MZ' and the fixup count; every other byte 0.
-std::string header(int fixups) {
-  std::string h(28, '\0');
-  h[0] = 'M';
-  h[1] = 'Z';
-  h[6] = static_cast<char>(fixups & 0xFF);
-  h[7] = static_cast<char>(fixups >> 8);
-  return h;
-}
-
-// The header after stamping with data segment ds.
-std::string stamped(std::string h, int ds) {
-  h[0] = 'D';
-  h[1] = 'L';
-  h[26] = static_cast<char>(ds & 0xFF);
-  h[27] = static_cast<char>(ds >> 8);
-  return h;
-}
 
 const std::string NO_SEG = "Unable to find start of data segment in prog.MAP.\r\n";
 const std::string NO_NEARFAR = "Unable to find _nearfar in prog.MAP.\r\n";
@@ -39,7 +21,7 @@ const std::string SEG_126 = " 01265H 0165FH 003FBH _DATA  DATA\n";
 // Stamping prog.EXM with the map text gives data segment ds (printed as
 // shown), or fails with NO_SEG and leaves the file alone when ds < 0.
 RunCase stamp_case(const char* what, const std::string& map, int ds, const char* shown = "") {
-  std::string h = header(2);
+  std::string h = exm_header_bytes(2);
   if (ds < 0) return {what, {{"prog.EXM", h}, {"prog.MAP", map}}, {"prog"}, 1, "", NO_SEG, {{"prog.EXM", h}}};
   return {what,
           {{"prog.EXM", h}, {"prog.MAP", map}},
@@ -47,10 +29,10 @@ RunCase stamp_case(const char* what, const std::string& map, int ds, const char*
           0,
           std::string("Converted prog, data segment ") + shown + ", 2 fixups\r\n",
           "",
-          {{"prog.EXM", stamped(h, ds)}}};
+          {{"prog.EXM", exm_stamped(h, ds)}}};
 }
 
-TEST(ReviewCallmend, SegmentLinesAsTheReaderGivesThem) {
+TEST(CallmendCorners, SegmentLinesAsTheReaderGivesThem) {
   const RunCase cases[] = {
       // A carriage return is dropped wherever it stands, so the columns
       // close up behind it.
@@ -76,9 +58,9 @@ TEST(ReviewCallmend, SegmentLinesAsTheReaderGivesThem) {
 // paragraphs, table at 0x1C with the entry offset 0003, segment 5678; the
 // call 9A 34 12 00 00 starts at 32 + 3 - 3 = 32.
 std::string one_call() {
-  std::string f = header(1);
-  f[8] = 0x02;
-  f[24] = 0x1C;
+  std::string f = exm_header_bytes(1);
+  exm_put_word(f, 8, 2);
+  exm_put_word(f, 24, 0x1C);
   return f + bytes({0x03, 0x00, 0x78, 0x56, 0x9A, 0x34, 0x12, 0x00, 0x00});
 }
 
@@ -86,9 +68,9 @@ std::string one_call() {
 // displacement nearfar - 3, target 1234 moved behind it, count and entry
 // offset 0, the entry's segment word kept.
 std::string one_call_patched(int nearfar) {
-  std::string f = stamped(header(0), 0x126);
-  f[8] = 0x02;
-  f[24] = 0x1C;
+  std::string f = exm_stamped(exm_header_bytes(0), 0x126);
+  exm_put_word(f, 8, 2);
+  exm_put_word(f, 24, 0x1C);
   int disp = (nearfar - 3) & 0xFFFF;
   return f + bytes({0x00, 0x00, 0x78, 0x56, 0xE8, disp & 0xFF, disp >> 8, 0x34, 0x12});
 }
@@ -107,7 +89,7 @@ RunCase patch_case(const char* what, const std::string& after_segment, int nearf
           {{"prog.EXM", one_call_patched(nearfar)}}};
 }
 
-TEST(ReviewCallmend, NearfarLinesAsTheReaderGivesThem) {
+TEST(CallmendCorners, NearfarLinesAsTheReaderGivesThem) {
   const RunCase cases[] = {
       patch_case("plain", " 0000:0018       _nearfar\n", 0x18),
       patch_case("name in capitals", " 0000:0018       _NEARFAR\r\n", 0x18),
@@ -128,24 +110,25 @@ TEST(ReviewCallmend, NearfarLinesAsTheReaderGivesThem) {
   for (const RunCase& c : cases) check_run(c);
 }
 
-TEST(ReviewCallmend, CountsAreUnsigned) {
+TEST(CallmendCorners, CountsAreUnsigned) {
   // 0x9C40 = 40000 and 0xFFFF = 65535 print as unsigned numbers.
   const std::string map = SEG_126;
   const RunCase cases[] = {
-      {"report", {{"t", header(0x9C40)}}, {"-f", "t"}, 0, "t: 40000 fixups.\r\n", "", {{"t", header(0x9C40)}}},
+      {"report", {{"t", exm_header_bytes(0x9C40)}}, {"-f", "t"}, 0, "t: 40000 fixups.\r\n", "",
+       {{"t", exm_header_bytes(0x9C40)}}},
       {"stamp summary",
-       {{"prog.EXM", header(0xFFFF)}, {"prog.MAP", map}},
+       {{"prog.EXM", exm_header_bytes(0xFFFF)}, {"prog.MAP", map}},
        {"prog"},
        0,
        "Converted prog, data segment 126, 65535 fixups\r\n",
        "",
-       {{"prog.EXM", stamped(header(0xFFFF), 0x126)}}},
+       {{"prog.EXM", exm_stamped(exm_header_bytes(0xFFFF), 0x126)}}},
   };
   for (const RunCase& c : cases) check_run(c);
 }
 
-TEST(ReviewCallmend, EmptyAndLongNames) {
-  const std::string h = header(2);
+TEST(CallmendCorners, EmptyAndLongNames) {
+  const std::string h = exm_header_bytes(2);
   const std::string e81 = std::string(77, 'e') + ".exe";  // 81 characters: fits
   const std::string e82 = std::string(78, 'e') + ".exe";  // 82 characters: does not
   const RunCase cases[] = {
@@ -158,7 +141,7 @@ TEST(ReviewCallmend, EmptyAndLongNames) {
        0,
        "Converted , data segment 126, 2 fixups\r\n",
        "",
-       {{".EXM", stamped(h, 0x126)}}},
+       {{".EXM", exm_stamped(h, 0x126)}}},
       {"empty name reported as typed", {}, {"-f", ""}, 0, "", "Unable to open file ''.\r\n", {}},
       // The map is scanned before the executable's name is made.
       {"long executable name, missing map", {}, {e82, "m"}, 1, "", "Unable to open map file 'm.MAP'.\r\n", {}},
@@ -175,7 +158,7 @@ TEST(ReviewCallmend, EmptyAndLongNames) {
        0,
        "Converted " + e81 + ", data segment 126, 2 fixups\r\n",
        "",
-       {{e81, stamped(h, 0x126)}}},
+       {{e81, exm_stamped(h, 0x126)}}},
       // -f takes names as typed, however long.
       {"long name reported as typed", {{e82, h}}, {"-f", e82}, 0, e82 + ": 2 fixups.\r\n", "", {}},
   };
@@ -185,10 +168,9 @@ TEST(ReviewCallmend, EmptyAndLongNames) {
 // A file without fixups reads no relocation table, so the table's offset,
 // even one past the end of the file, does not matter: -p patches nothing and
 // converts the file.
-TEST(ReviewCallmend, EmptyRelocationTableIsNeverRead) {
-  std::string h = header(0);
-  h[24] = static_cast<char>(0xFF);  // table offset 0xFFFF
-  h[25] = static_cast<char>(0xFF);
+TEST(CallmendCorners, EmptyRelocationTableIsNeverRead) {
+  std::string h = exm_header_bytes(0);
+  exm_put_word(h, 24, 0xFFFF);  // table offset
   const std::string map = SEG_126 + " 0000:0040       _nearfar\n";
   check_run({"empty table far beyond the file",
          {{"prog.EXM", h}, {"prog.MAP", map}},
@@ -196,7 +178,7 @@ TEST(ReviewCallmend, EmptyRelocationTableIsNeverRead) {
          0,
          "patching 0 fixups ...\r\nConverted prog, data segment 126, 0 fixups\r\n",
          "",
-         {{"prog.EXM", stamped(h, 0x126)}}});
+         {{"prog.EXM", exm_stamped(h, 0x126)}}});
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// The bytes of EXM files for the callmend tests: a bare executable header,
+// its words by offset, and what a stamp writes into it. Every word is
+// little-endian; the offsets are those of the executable header.
+//
+// Operations: exm_header_bytes, exm_put_word, exm_stamped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A 28-byte header: 'MZ' and the fixup count at 6; every other byte 0.
+std::string exm_header_bytes(int fixups);
+// Sets the word at offset at of file (which must hold it) to value.
+void exm_put_word(std::string& file, size_t at, int value);
+// file as a stamp leaves it: 'DL' at 0 and the data segment at 26.
+std::string exm_stamped(std::string file, int data_segment);
