@@ -2,6 +2,8 @@
 // usage text and the run they choose.
 #include "cmdline.h"
 
+#include <cstring>
+
 #include "exm.h"
 #include "fmt.h"
 #include "mapscan.h"
@@ -25,6 +27,8 @@ struct CmdState {
   bool patch;           // -p: patch the far calls too
   const char* exm_arg;  // the first argument that is not an option, or nullptr
   const char* map_arg;  // the last later one, or nullptr
+  bool help;            // --help came before any unknown option
+  bool version;         // --version came before any unknown option
 };
 
 CmdState C;
@@ -36,10 +40,19 @@ int cmd_usage() {
 }
 
 // Reads the arguments into C; FAILED at the first unknown option, before
-// anything has been printed.
+// anything has been printed. --help and --version, spelled exactly so, end
+// the reading where they stand.
 StepResult cmd_parse(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0) {
+      C.help = true;
+      return StepResult::DONE;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      C.version = true;
+      return StepResult::DONE;
+    }
     if (text_equal_nocase(arg, "-f")) {
       C.report = true;
     } else if (text_equal_nocase(arg, "-p")) {
@@ -73,9 +86,18 @@ StepResult cmd_convert() {
 }  // namespace
 
 int callmend_main(int argc, char** argv) {
-  C = CmdState{false, false, nullptr, nullptr};
+  C = CmdState{false, false, nullptr, nullptr, false, false};
   if (argc < 2) return cmd_usage();
   if (cmd_parse(argc, argv) == StepResult::FAILED) return cmd_usage();
+  // Asked for, the usage text and the version are the run's whole job.
+  if (C.help) {
+    msg_print(USAGE, VERSION_BLOCK);
+    return CALLMEND_DONE;
+  }
+  if (C.version) {
+    msg_print("%s", VERSION_BLOCK);
+    return CALLMEND_DONE;
+  }
   if (C.exm_arg == nullptr) {
     msg_error("No .exm file specified -- program cannot run.\n");
     return cmd_usage();

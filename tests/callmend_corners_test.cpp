@@ -130,7 +130,8 @@ TEST(CallmendCorners, CountsAreUnsigned) {
 TEST(CallmendCorners, EmptyAndLongNames) {
   const std::string h = exm_header_bytes(2);
   const std::string e81 = std::string(77, 'e') + ".exe";  // 81 characters: fits
-  const std::string e82 = std::string(78, 'e') + ".exe";  // 82 characters: does not
+  const std::string e82 = std::string(78, 'e') + ".exe";  // 82 characters: fits too
+  const std::string e4096 = std::string(4092, 'e') + ".exe";  // 4096 characters: does not
   const RunCase cases[] = {
       // An empty argument is a file argument: the map name is ".MAP" and
       // the executable's ".EXM".
@@ -144,13 +145,13 @@ TEST(CallmendCorners, EmptyAndLongNames) {
        {{".EXM", exm_stamped(h, 0x126)}}},
       {"empty name reported as typed", {}, {"-f", ""}, 0, "", "Unable to open file ''.\r\n", {}},
       // The map is scanned before the executable's name is made.
-      {"long executable name, missing map", {}, {e82, "m"}, 1, "", "Unable to open map file 'm.MAP'.\r\n", {}},
+      {"long executable name, missing map", {}, {e4096, "m"}, 1, "", "Unable to open map file 'm.MAP'.\r\n", {}},
       {"long executable name after a good map",
        {{"m.MAP", SEG_126}},
-       {e82, "m"},
+       {e4096, "m"},
        1,
        "",
-       "File name '" + e82 + "' is too long.\r\n",
+       "File name '" + e4096 + "' is too long.\r\n",
        {}},
       {"81 characters fit",
        {{e81, h}, {"m.MAP", SEG_126}},

@@ -104,16 +104,16 @@ TEST_F(CallmendCore, WorkingNames) {
     EXPECT_STREQ(name, m.made);
   }
 
-  // 81 characters fit, 82 do not.
-  const std::string stem77(77, 'n');
-  EXPECT_EQ(workname_make(name, stem77.c_str(), "EXM", false), StepResult::DONE);
-  EXPECT_EQ(std::string(name), stem77 + ".EXM");
-  const std::string stem78(78, 'n');
-  EXPECT_EQ(workname_make(name, stem78.c_str(), "EXM", false), StepResult::FAILED);
-  EXPECT_EQ(g_err, "File name '" + stem78 + "' is too long.\r\n");
+  // A working name of 4095 characters fits, one of 4096 does not.
+  const std::string stem4091(4091, 'n');
+  EXPECT_EQ(workname_make(name, stem4091.c_str(), "EXM", false), StepResult::DONE);
+  EXPECT_EQ(std::string(name), stem4091 + ".EXM");
+  const std::string stem4092(4092, 'n');
+  EXPECT_EQ(workname_make(name, stem4092.c_str(), "EXM", false), StepResult::FAILED);
+  EXPECT_EQ(g_err, "File name '" + stem4092 + "' is too long.\r\n");
 
   // A name longer than the buffer whose new extension makes it fit.
-  const std::string long_ext = "a." + std::string(100, 'x');
+  const std::string long_ext = "a." + std::string(4100, 'x');
   EXPECT_EQ(workname_make(name, long_ext.c_str(), "MAP", true), StepResult::DONE);
   EXPECT_STREQ(name, "a.MAP");
   g_err.clear();
@@ -175,8 +175,8 @@ TEST(CallmendRun, CommandLine) {
        "Unable to read exm file prog.EXM.\r\n", {{"prog.EXM", HDR.substr(0, 27)}}},
       {"exm too short to patch", {{"prog.EXM", HDR.substr(0, 27)}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
        "Unable to read exm file prog.EXM.\r\n", {{"prog.EXM", HDR.substr(0, 27)}}},
-      {"name too long for its map name", {}, {std::string(78, 'n')}, 1, "",
-       "File name '" + std::string(78, 'n') + "' is too long.\r\n", {}},
+      {"name too long for its map name", {}, {std::string(4092, 'n')}, 1, "",
+       "File name '" + std::string(4092, 'n') + "' is too long.\r\n", {}},
   };
   for (const RunCase& c : cases) check_run(c);
 }
@@ -280,7 +280,7 @@ TEST(CallmendRun, ErrorsReturnToTheTopLevel) {
   };
   std::string bad_op = THREE;
   bad_op[48 + 5] = static_cast<char>(0xEA);  // the second call is a far jump
-  const std::string long_name(78, 'n');
+  const std::string long_name(4092, 'n');  // its working names would take 4096 characters
   struct Case {
     const char* what;
     std::string exm;                 // prog.EXM beside prog.MAP (MAP_126)
