@@ -158,6 +158,18 @@ TEST(CallmendRun, CommandLine) {
        {{"prog.EXM", HDR}}},
       {"unknown option before the flag conflict", {}, {"-f", "-p", "-"}, 1, USAGE, "", {}},
       {"options only", {}, {"-f"}, 1, USAGE, "No .exm file specified -- program cannot run.\r\n", {}},
+      // --help and --version, spelled exactly so, are the whole run where
+      // they stand: nothing before them has been checked, nothing after is read.
+      {"--help", {}, {"--help"}, 0, USAGE, "", {}},
+      {"--help among a run's arguments", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}},
+       {"-f", "-p", "prog", "--help", "-x"}, 0, USAGE, "", {{"prog.EXM", HDR}}},
+      {"--version", {}, {"--version"}, 0, crlf(VERSION_BLOCK), "", {}},
+      {"--version before a name", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}}, {"--version", "prog"}, 0,
+       crlf(VERSION_BLOCK), "", {{"prog.EXM", HDR}}},
+      {"unknown option before --help", {}, {"-x", "--help"}, 1, USAGE, "", {}},
+      {"other spellings of --help", {}, {"--HELP"}, 1, USAGE, "", {}},
+      {"-help", {}, {"-help"}, 1, USAGE, "", {}},
+      {"--version with more", {}, {"--version=1"}, 1, USAGE, "", {}},
       {"both flags", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}}, {"-F", "prog", "-p"}, 1, USAGE,
        "Cannot specify both -f and -p.\r\n", {{"prog.EXM", HDR}}},
       {"plain name", {{"prog.EXM", HDR}, {"prog.MAP", MAP_126}}, {"prog"}, 0, stamped, "",
