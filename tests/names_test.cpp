@@ -1,9 +1,13 @@
 // File names written on the target system, where letter case does not
 // matter and `\` separates directories, read by the built programs from
-// files that a Linux tool chain wrote in its own spelling.
+// files that a Linux tool chain wrote in its own spelling; and whole path
+// names, up to the longest the platform takes, in deep directory trees.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +155,134 @@ TEST(NamesCallmend, WorkingNamesFoundByLetterCase) {
        "Unable to open exm file 'APP.EXM'.\r\n", {{"app.exm", EXM}, {"App.exm", EXM}}},
   };
   for (const RunCase& c : cases) check_run(c);
+}
+
+// --- Whole names in deep directory trees ---------------------------------
+
+// Makes directories under base, each part at most 200 bytes, so that the
+// directory, "/" and leaf make a path of exactly length characters; returns
+// the directory.
+std::string deep_dir(const std::string& base, size_t length, const std::string& leaf) {
+  size_t left = length - base.size() - 1 - leaf.size();  // the "/part" pieces still to add
+  EXPECT_NE(left, 1u);
+  std::string dir = base;
+  char letter = 'a';
+  while (left > 1) {
+    size_t part = std::min<size_t>(200, left - 1);
+    if (left - (part + 1) == 1) part--;  // never leave a lone "/"
+    dir += "/" + std::string(part, letter);
+    letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+    EXPECT_EQ(mkdir(dir.c_str(), 0755), 0) << dir.size();
+    left -= part + 1;
+  }
+  return dir;
+}
+
+// Writes and reads leaf in dir through a handle of the directory, so that a
+// whole path past the platform's limit can be made and checked as well.
+void write_at(const std::string& dir, const std::string& leaf, const std::string& content) {
+  int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(d, 0) << dir.size();
+  int f = openat(d, leaf.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(write(f, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  close(f);
+  close(d);
+}
+
+std::string read_at(const std::string& dir, const std::string& leaf) {
+  int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (d < 0) return "<no directory>";
+  int f = openat(d, leaf.c_str(), O_RDONLY);
+  close(d);
+  if (f < 0) return "<missing>";
+  std::string content;
+  char buffer[512];
+  for (ssize_t n; (n = read(f, buffer, sizeof buffer)) > 0;) content.append(buffer, static_cast<size_t>(n));
+  close(f);
+  return content;
+}
+
+// One run of callmend on whole names, and the EXM file it must leave.
+struct WholeRun {
+  const char* what;               // the case, for the failure messages
+  std::vector<std::string> args;  // the command line after the program name
+  int status;                     // expected exit status
+  std::string out, err;           // expected standard output and error
+  std::string exm;                // dir/exm_leaf afterwards
+};
+
+// Runs each case on a fresh EXM (dir/exm_leaf) and map (dir/prog.MAP).
+void check_whole_runs(const std::string& dir, const std::string& exm_leaf, const std::vector<WholeRun>& runs) {
+  for (const WholeRun& c : runs) {
+    SCOPED_TRACE(c.what);
+    write_at(dir, exm_leaf, EXM);
+    write_at(dir, "prog.MAP", MAP);
+    RunResult r = run_program(CALLMEND_EXE, c.args, "/");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_at(dir, exm_leaf), c.exm);
+  }
+}
+
+// Absolute names of 200 to 4000 characters, as a build system passes them:
+// the working names are the whole name with its new extension, and every
+// message shows the whole name.
+TEST(NamesCallmend, WholeNamesInDeepTrees) {
+  for (size_t length : {200u, 1000u, 2500u, 4000u}) {
+    SCOPED_TRACE(length);
+    const std::string dir = deep_dir(make_scratch_dir(), length, "prog");
+    const std::string prog = dir + "/prog";
+    ASSERT_EQ(prog.size(), length);
+    check_whole_runs(dir, "prog.EXM", {
+        {"patch", {"-p", prog}, 0, "patching 1 fixups ...\t3\r\nConverted " + prog + ", data segment 126, 0 fixups\r\n",
+         "", EXM_PATCHED},
+        {"stamp", {prog}, 0, "Converted " + prog + ", data segment 126, 1 fixups\r\n", "", EXM_STAMPED},
+        {"fixup count", {"-f", prog + ".EXM"}, 0, prog + ".EXM: 1 fixups.\r\n", "", EXM},
+        {"map missing", {"-p", prog, dir + "/none"}, 1, "", "Unable to open map file '" + dir + "/none.MAP'.\r\n",
+         EXM},
+        {"executable missing", {"-p", dir + "/gone", prog}, 1, "",
+         "Unable to open exm file '" + dir + "/gone.EXM'.\r\n", EXM},
+    });
+  }
+}
+
+// A working name of 4095 characters is used; one of 4096 is refused before
+// any file is opened for writing, and the file stays as it was. -f takes its
+// names as typed: one of 4096 characters opens no file, and the run goes on.
+TEST(NamesCallmend, WholeNamesAtTheLimit) {
+  // dir/prog takes 4091 characters: dir/prog.EXM and dir/prog.MAP 4095.
+  const std::string dir = deep_dir(make_scratch_dir(), 4091, "prog");
+  const std::string prog = dir + "/prog", exe = dir + "/prog.exe";
+  ASSERT_EQ(exe.size(), 4095u);
+  check_whole_runs(dir, "prog.EXM", {
+      {"4095 characters", {"-p", prog}, 0,
+       "patching 1 fixups ...\t3\r\nConverted " + prog + ", data segment 126, 0 fixups\r\n", "", EXM_PATCHED},
+      {"-f, 4095 characters", {"-f", prog + ".EXM"}, 0, prog + ".EXM: 1 fixups.\r\n", "", EXM},
+  });
+  check_whole_runs(dir, "prog.exe", {
+      {"own extension, 4095 characters", {exe, prog}, 0, "Converted " + exe + ", data segment 126, 1 fixups\r\n", "",
+       EXM_STAMPED},
+  });
+
+  // far/prog takes 4092 characters: its working names would take 4096.
+  const std::string far = deep_dir(make_scratch_dir(), 4092, "prog");
+  const std::string far_prog = far + "/prog", far_exe = far + "/prog.exe";
+  ASSERT_EQ(far_exe.size(), 4096u);
+  const std::string too_long = "File name '" + far_prog + "' is too long.\r\n";
+  check_whole_runs(far, "prog.EXM", {
+      {"4096 characters", {"-p", far_prog}, 1, "", too_long, EXM},
+      {"4096 characters, map named", {far_prog, prog}, 1, "", too_long, EXM},
+      {"map of 4096 characters", {"-p", prog, far_prog}, 1, "", too_long, EXM},
+      {"-f, 4096 characters", {"-f", far_prog + ".EXM", prog + ".EXM"}, 0, prog + ".EXM: 1 fixups.\r\n",
+       "Unable to open file '" + far_prog + ".EXM'.\r\n", EXM},
+  });
+  // The map is found and read first; the executable's name is refused after.
+  check_whole_runs(far, "prog.exe", {
+      {"own extension, 4096 characters", {"-p", far_exe, prog}, 1, "", "File name '" + far_exe + "' is too long.\r\n",
+       EXM},
+  });
 }
 
 }  // namespace
