@@ -191,17 +191,26 @@ std::string exm(int fixups, int table) {
   return f;
 }
 
+// With standard input closed (run through the shell with <&-), the
+// directory and p.EXM are each opened as handle 0: an ordinary handle, so
+// the directory is still refused and p.EXM still read.
 TEST(FaultsCallmend, ReportOnFilesThatCannotBeOpenedGoesOn) {
-  std::string dir = make_scratch_dir();
-  make_dir(dir + "/adir");
-  write_file(dir + "/p.EXM", exm(2, 28));
-  RunResult r = run_program(CALLMEND_EXE, {"-f", "adir", "nope", "p.EXM", "nodir/q"}, dir);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "p.EXM: 2 fixups.\r\n");
-  EXPECT_EQ(r.err,
-            "Unable to open file 'adir'.\r\n"
-            "Unable to open file 'nope'.\r\n"
-            "Unable to open file 'nodir/q'.\r\n");
+  const std::vector<std::string> args = {"-f", "adir", "nope", "p.EXM", "nodir/q"};
+  std::vector<std::string> closed_stdin = {"-c", "exec \"$0\" \"$@\" <&-", CALLMEND_EXE};
+  closed_stdin.insert(closed_stdin.end(), args.begin(), args.end());
+  for (bool stdin_closed : {false, true}) {
+    SCOPED_TRACE(stdin_closed ? "standard input closed" : "standard input open");
+    std::string dir = make_scratch_dir();
+    make_dir(dir + "/adir");
+    write_file(dir + "/p.EXM", exm(2, 28));
+    RunResult r = stdin_closed ? run_program("/bin/sh", closed_stdin, dir) : run_program(CALLMEND_EXE, args, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "p.EXM: 2 fixups.\r\n");
+    EXPECT_EQ(r.err,
+              "Unable to open file 'adir'.\r\n"
+              "Unable to open file 'nope'.\r\n"
+              "Unable to open file 'nodir/q'.\r\n");
+  }
 }
 
 // A target that is a directory cannot be opened for writing, even by root.
