@@ -343,6 +343,13 @@ TEST(CallmendRun, PatchRefusals) {
   table_far[24] = 0x15;  // table at 0x15 + 12 = 0x21: still inside
   std::string table_beyond = THREE;
   table_beyond[24] = 0x45;  // 0x45 + 12 = 0x51 > 0x50 bytes
+  // No header paragraphs: fixup 3 puts the call at byte 0, the signature.
+  // The file holds 9A 5A 00 00 00 there, a far call with segment 0, but the
+  // signature D L is written before the calls are looked at.
+  std::string at_signature = exm_header_bytes(1);
+  at_signature[0] = static_cast<char>(0x9A);
+  exm_put_word(at_signature, 24, 28);
+  at_signature += bytes({0x03, 0x00, 0x00, 0x00});
   const RunCase cases[] = {
       {"not a far call", {{"prog.EXM", bad_op}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
        "patching 3 fixups ...\t3\t8", "Don't know how to fixup a call at 8.\r\n", {{"prog.EXM", bad_op}}},
@@ -352,6 +359,8 @@ TEST(CallmendRun, PatchRefusals) {
        "Relocation table of prog.EXM lies outside the file.\r\n", {{"prog.EXM", table_out}}},
       {"table beyond the file", {{"prog.EXM", table_beyond}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
        "Relocation table of prog.EXM lies outside the file.\r\n", {{"prog.EXM", table_beyond}}},
+      {"call at the signature", {{"prog.EXM", at_signature}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
+       "patching 1 fixups ...\t3", "Don't know how to fixup a call at 3.\r\n", {{"prog.EXM", at_signature}}},
   };
   for (const RunCase& c : cases) check_run(c);
   // The table may lie anywhere in the bytes read: at 0x15 its first entry
