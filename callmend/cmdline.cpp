@@ -33,9 +33,12 @@ struct CmdState {
 
 CmdState C;
 
+// Prints the usage text with the version block on standard output.
+void cmd_print_usage() { msg_print(USAGE, VERSION_BLOCK); }
+
 // Prints the usage text; the run then ends with CALLMEND_FAILED.
 int cmd_usage() {
-  msg_print(USAGE, VERSION_BLOCK);
+  cmd_print_usage();
   return CALLMEND_FAILED;
 }
 
@@ -91,7 +94,7 @@ int callmend_main(int argc, char** argv) {
   if (cmd_parse(argc, argv) == StepResult::FAILED) return cmd_usage();
   // Asked for, the usage text and the version are the run's whole job.
   if (C.help) {
-    msg_print(USAGE, VERSION_BLOCK);
+    cmd_print_usage();
     return CALLMEND_DONE;
   }
   if (C.version) {
