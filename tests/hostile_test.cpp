@@ -251,8 +251,11 @@ std::vector<Case> cases() {
                {{"in.src", "include \"" + long_name + "\"\n"}, {long_name, "bogus\n"}}, COMPILE, 1,
                std::string(80, 'n') + " line 1: got 'bogus' when expecting keyword.\r\n", "",
                {{"in.ri", no_tables}}});
-  c.push_back({"EXM name of 100 characters", false, {{long_name, two}}, {long_name}, 1, "",
-               "File name '" + long_name + "' is too long.\r\n", {{long_name, two}}});
+  // An EXM name is used whole; only one whose map name would pass the
+  // longest path is refused.
+  const std::string longest_exm(4092, 'n');
+  c.push_back({"EXM name whose map name passes the longest path", false, {}, {longest_exm}, 1, "",
+               "File name '" + longest_exm + "' is too long.\r\n", {}});
   c.push_back({"counted name of 100 characters", false, {}, {"-f", long_name}, 0, "",
                "Unable to open file '" + long_name + "'.\r\n", {}});
   return c;
