@@ -1,8 +1,9 @@
 // The formatting engine and its two sinks: the shared 512-byte output buffer
-// written to a file handle, and a caller's zero-terminated buffer.
+// handed to the write call of a file handle, and a caller's zero-terminated
+// buffer.
 #include "fmt.h"
 
-#include "file.h"
+#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -27,9 +28,9 @@ struct FmtState {
   int depth;                     // current nesting of R conversions
 };
 
-FmtState F = {{}, 0, 1, 0, file_write, SINK_HANDLE, nullptr, 0, 0, 0};
+FmtState F = {{}, 0, 1, 0, sys_out_write, SINK_HANDLE, nullptr, 0, 0, 0};
 
-// Writes the waiting characters to handle with one write.
+// Hands the waiting characters to the write call for handle, in one call.
 void flush_to(int handle) {
   F.last_result = F.writer(handle, F.buffer, F.fill);
   F.fill = 0;
@@ -247,4 +248,4 @@ void msg_format_list(char* dest, size_t size, const char* format, MsgArgList arg
   F.dest = nullptr;
 }
 
-void msg_set_writer(MsgWriteFn writer) { F.writer = writer != nullptr ? writer : file_write; }
+void msg_set_writer(MsgWriteFn writer) { F.writer = writer != nullptr ? writer : sys_out_write; }

@@ -11,6 +11,7 @@
 
 #include "e2e.h"
 #include "fmt.h"
+#include "sys.h"
 
 namespace {
 
@@ -295,20 +296,26 @@ TEST(Output, CallerBufferDoesNotDisturbBufferedSink) {
 }
 
 TEST(Output, DefaultWriterReachesTheHandle) {
-  // Standard output is pointed at a file for the length of one message.
+  // Standard output is pointed at a file for the length of one message. The
+  // message waits in the buffer of standard output until that is written out.
   std::string path = make_scratch_dir() + "/out.txt";
   int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0666);
   ASSERT_GE(fd, 0);
   std::fflush(stdout);
+  sys_out_flush();
   int saved = dup(1);
   ASSERT_GE(saved, 0);
   dup2(fd, 1);
   msg_set_writer(nullptr);
   int result = msg_print("a\n%d\n", 7);
+  std::string before_flush = read_file(path);
+  int flushed = sys_out_flush();
   dup2(saved, 1);
   close(saved);
   close(fd);
   EXPECT_EQ(result, 6);
+  EXPECT_EQ(before_flush, "");
+  EXPECT_EQ(flushed, 0);
   EXPECT_EQ(read_file(path), "a\r\n7\r\n");
 }
 

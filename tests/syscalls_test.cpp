@@ -1,7 +1,10 @@
 // The system calls of whole runs, counted under strace: the source read in
-// 1024-byte blocks, one write per header line, per message and for the
-// resource file, one read for a listing, and the fixed reads, seek and
-// write-back of callmend. A change that adds calls fails here.
+// 1024-byte blocks, one write per header line and for the resource file,
+// one read for a listing, and the fixed reads, seek and write-back of
+// callmend. Standard output and standard error are written when the other
+// stream takes bytes, before standard input is read, when a buffer of 32767
+// bytes is full and at the end of the run. A change that adds calls fails
+// here.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,11 +27,12 @@ struct Call {
   long result;       // what the call returned
 };
 
-// What a traced run did to each file it opened by name, and to handles 1
-// and 2 (keyed "<stdout>" and "<stderr>").
+// What a traced run did to each file it opened by name, and to handles 0, 1
+// and 2 (keyed "<stdin>", "<stdout>" and "<stderr>").
 struct Trace {
   RunResult run;
   std::map<std::string, std::vector<Call>> files;  // calls on each file, in order
+  std::vector<std::string> sequence;               // "<file> call count" of every call, in order
   std::map<std::string, int> opens;                // successful opens of each file
   std::map<std::string, int> failed_opens;         // opens that failed
 };
@@ -78,19 +82,20 @@ long number_after_last_comma(const std::string& args) {
   return std::strtol(args.c_str() + (comma == std::string::npos ? 0 : comma + 1), nullptr, 10);
 }
 
-// Runs exe under strace in dir and sorts the traced calls by file.
+// Runs exe under strace in dir, with input on standard input, and sorts the
+// traced calls by file.
 Trace run_traced(const std::string& strace, const std::string& exe, const std::vector<std::string>& args,
-                 const std::string& dir) {
+                 const std::string& dir, const std::string& input = "") {
   std::string log = dir + "/strace.log";
   std::vector<std::string> all = {"-f", "-qq", "-s", "0", "-E", sanitizer_options(),
                                   "-e", "trace=read,write,lseek,openat,close", "-o", log, exe};
   all.insert(all.end(), args.begin(), args.end());
   Trace t;
-  t.run = run_program(strace, all, dir);
+  t.run = run_program(strace, all, dir, input);
 
   static const std::regex line_re(R"(^\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+))");
   static const std::regex open_re(R"re(^AT_FDCWD, "([^"]*)")re");
-  std::map<long, std::string> handles = {{1, "<stdout>"}, {2, "<stderr>"}};
+  std::map<long, std::string> handles = {{0, "<stdin>"}, {1, "<stdout>"}, {2, "<stderr>"}};
   std::istringstream lines(read_file(log));
   std::string line;
   std::smatch m;
@@ -120,6 +125,7 @@ Trace run_traced(const std::string& strace, const std::string& exe, const std::v
     else if (call != "close")
       arg = number_after_last_comma(args_text);
     t.files[h->second].push_back(Call{call, arg, result});
+    t.sequence.push_back(h->second + " " + call + (call == "close" ? "" : " " + std::to_string(arg)));
     if (call == "close" && fd > 2) handles.erase(h);
   }
   return t;
@@ -140,6 +146,13 @@ std::string show(const std::vector<Call>& list) {
   std::string s;
   for (const Call& c : list)
     s += c.name + " " + std::to_string(c.arg) + "=" + std::to_string(c.result) + "; ";
+  return s;
+}
+
+// What show() gives for one complete write of each of texts, in order.
+std::string whole_writes(const std::vector<std::string>& texts) {
+  std::string s;
+  for (const std::string& t : texts) s += "write " + std::to_string(t.size()) + "=" + std::to_string(t.size()) + "; ";
   return s;
 }
 
@@ -230,20 +243,23 @@ TEST_F(Syscalls, CompileReadsBlocksSeeksOnceAndWritesEachLineAndTheFileOnce) {
   EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
 }
 
-// Every trace line and the summary is one write to standard output, every
-// diagnostic one write to standard error; the resource file is still written
-// once after an error.
-TEST_F(Syscalls, EveryMessageIsOneWrite) {
+// The trace lines wait in the buffer of standard output until the error
+// goes to standard error: they go out in one write, before it; the error
+// goes out at the end. The resource file is still written once after it.
+TEST_F(Syscalls, TraceLinesGoOutInOneWriteBeforeTheError) {
   write_file(path("v.src"), "table T\n  A 1\n  B \"b\"\n  A 2\n");
   Trace t = run_traced(strace_, TABFORGE_EXE, {"-v", "-f", "a", "-new", "v.src"}, dir_);
   ASSERT_EQ(t.run.status, 1);
   EXPECT_EQ(t.run.err, "v.src line 4: duplicate label 'A'.\r\n");
-  auto out_writes = calls(t, "<stdout>", "write");
   // Items table, T, A, 1, B, "b", A; three registrations; value lines for 1
   // and for the string.
   EXPECT_EQ(line_ends(t.run.out), 12) << t.run.out;
-  EXPECT_EQ(out_writes.size(), 12u) << show(out_writes);
-  EXPECT_EQ(calls(t, "<stderr>", "write").size(), 1u);
+  const std::string out_write = "<stdout> write " + std::to_string(t.run.out.size());
+  const std::string err_write = "<stderr> write " + std::to_string(t.run.err.size());
+  std::vector<std::string> std_writes;
+  for (const std::string& c : t.sequence)
+    if (c.rfind("<std", 0) == 0) std_writes.push_back(c);
+  EXPECT_EQ(std_writes, (std::vector<std::string>{out_write, err_write}));
   EXPECT_EQ(calls(t, "v.h", "write").size(), 3u);
   EXPECT_EQ(calls(t, "v.ri", "write").size(), 1u);
 }
@@ -316,8 +332,12 @@ TEST_F(Syscalls, FixupReportReadsOneBlockPerFile) {
     EXPECT_EQ(calls(t, f, "close").size(), 1u) << f;
   }
   EXPECT_EQ(t.failed_opens["none.EXM"], 1);
-  EXPECT_EQ(calls(t, "<stdout>", "write").size(), 2u);
-  EXPECT_EQ(calls(t, "<stderr>", "write").size(), 1u);
+  // The first line goes out when the error is written, the error when the
+  // second line is, and that line at the end.
+  const std::string error = "Unable to open file 'none.EXM'.\r\n";
+  EXPECT_EQ(t.run.err, error);
+  EXPECT_EQ(show(calls(t, "<stdout>", "write")), whole_writes({"a.EXM: 3 fixups.\r\n", "b.EXM: 3 fixups.\r\n"}));
+  EXPECT_EQ(show(calls(t, "<stderr>", "write")), whole_writes({error}));
 }
 
 // A file shorter than the block is read with one call too: the short
@@ -350,21 +370,22 @@ TEST_F(Syscalls, StampReadsOneBlockAndWritesItBack) {
 }
 
 // -p reads the pieces of 28672 and 17408 bytes, seeks back once and writes
-// both pieces back; each fixup's progress item is a write of its own.
+// both pieces back; the progress line and the summary go out in one write
+// at the end.
 TEST_F(Syscalls, PatchReadsTwoPiecesSeeksOnceAndWritesThemBack) {
   write_file(path("prog.EXM"), exm_with_three_calls());
   write_file(path("prog.MAP"), MAP_TEXT);
   Trace t = run_traced(strace_, CALLMEND_EXE, {"-p", "prog"}, dir_);
   ASSERT_EQ(t.run.status, 0) << t.run.err;
-  EXPECT_EQ(t.run.out, "patching 3 fixups ...\t103\t203\t303\r\nConverted prog, data segment 126, 0 fixups\r\n");
+  const std::string out = "patching 3 fixups ...\t103\t203\t303\r\nConverted prog, data segment 126, 0 fixups\r\n";
+  EXPECT_EQ(t.run.out, out);
   auto all = t.files["prog.EXM"];
   EXPECT_EQ(show(all), "read 28672=28672; read 17408=17408; lseek 0=0; write 28672=28672; write 17408=17408; close 0=0; ");
   EXPECT_EQ(t.opens["prog.EXM"], 1);
   EXPECT_EQ(t.opens["prog.MAP"], 1);
   EXPECT_EQ(calls(t, "prog.MAP", "close").size(), 1u);
   EXPECT_LE(calls(t, "prog.MAP", "read").size(), 2u);
-  // "patching ...", three items, the line end and the summary.
-  EXPECT_EQ(calls(t, "<stdout>", "write").size(), 6u);
+  EXPECT_EQ(show(calls(t, "<stdout>", "write")), whole_writes({out}));
   EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
 }
 
