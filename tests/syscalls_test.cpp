@@ -4,11 +4,16 @@
 // callmend. Standard output and standard error are written when the other
 // stream takes bytes, before standard input is read, when a buffer of 32767
 // bytes is full and at the end of the run. A change that adds calls fails
-// here.
+// here. Runs with both streams in one pipe show that their bytes keep the
+// order of the messages.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -387,6 +392,261 @@ TEST_F(Syscalls, PatchReadsTwoPiecesSeeksOnceAndWritesThemBack) {
   EXPECT_LE(calls(t, "prog.MAP", "read").size(), 2u);
   EXPECT_EQ(show(calls(t, "<stdout>", "write")), whole_writes({out}));
   EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
+}
+
+// The listing of a full 16384-byte file: table 0 holds one entry of 12228
+// bytes, tables 1 to 4 hold 250 two-byte entries each, so the listing is
+// longer than two buffers. It goes out as whole buffers of 32767 bytes and
+// the rest at the end, where it made one write per byte before.
+TEST_F(Syscalls, ListingOfAFullFileIsAFewWholeBuffers) {
+  std::vector<std::vector<std::string>> tables(5);
+  std::string big;
+  for (int k = 0; k < 12228; k++) big += static_cast<char>((k * 7) & 0xFF);
+  tables[0].push_back(big);
+  for (int i = 1; i <= 4; i++)
+    for (int j = 0; j < 250; j++) {
+      int v = (i * 9000 + j * 37) & 0xFFFF;
+      tables[static_cast<size_t>(i)].push_back(bytes({v & 0xFF, v >> 8}));
+    }
+  std::string ri = resource_file(tables);
+  ASSERT_EQ(ri.size(), 16384u);
+  write_file(path("full.ri"), ri);
+
+  // The listing by its rules: per table a heading, then one line per entry,
+  // the entries of a table at the offsets behind the previous table's
+  // directory of count word, offsets and end offset.
+  std::string want;
+  char line[128];
+  int offset = 134;
+  for (size_t i = 0; i < tables.size(); i++) {
+    const int count = static_cast<int>(tables[i].size()) + 1;
+    want += "\r\n========================================\r\ntable " + std::to_string(i) + " of 5:\r\n\r\n";
+    for (size_t j = 0; j < tables[i].size(); j++) {
+      const std::string& e = tables[i][j];
+      const int length = static_cast<int>(e.size());
+      if (length == 2) {
+        unsigned lo = static_cast<unsigned char>(e[0]), hi = static_cast<unsigned char>(e[1]);
+        std::snprintf(line, sizeof line, "entry %zu of %d  start %4d  length   2  %02x %02x  #%d\r\n", j, count,
+                      offset, lo, hi, static_cast<int16_t>(lo | hi << 8));
+        want += line;
+      } else {
+        std::snprintf(line, sizeof line, "entry %zu of %d  start %4d  length %3d ", j, count, offset, length);
+        want += line;
+        for (char c : e) {
+          std::snprintf(line, sizeof line, " %02x", static_cast<unsigned char>(c));
+          want += line;
+        }
+        want += "\r\n";
+      }
+      offset += length;
+    }
+    offset += 2 * (count + 1);
+  }
+  ASSERT_GT(want.size(), 2u * 32767u);
+  ASSERT_LT(want.size(), 3u * 32767u);
+
+  Trace t = run_traced(strace_, TABFORGE_EXE, {"-dump", "full.src"}, dir_);
+  EXPECT_EQ(t.run.status, 1);
+  EXPECT_EQ(t.run.err, "");
+  EXPECT_TRUE(t.run.out == want) << "the listing differs";
+  const long rest = static_cast<long>(want.size()) - 2 * 32767;
+  EXPECT_EQ(show(calls(t, "<stdout>", "write")), "write 32767=32767; write 32767=32767; write " +
+                                                     std::to_string(rest) + "=" + std::to_string(rest) + "; ");
+  EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
+}
+
+// A compile whose messages alternate between the two streams: -gl and -gc
+// lines on standard output, glyph-code warnings on standard error, and the
+// summary. Only one stream holds bytes at a time, the other going out first.
+const char* const TURNS_SOURCE =
+    "glyph 321 \"ab\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n"
+    "table T\n"
+    "  A \"^/ab\"\n"
+    "  B \"^?zz\"\n"
+    "glyph 300 \"\" \"XXXX\" \"XXXX\" \"XXXX\" \"XXXX\" \"XXXX\" \"XXXX\"\n"
+    "table U\n"
+    "  C \"^/ab\"\n";
+
+// What TURNS_SOURCE prints, message by message, for a source named name.
+// Glyph codes 321 and 300 use 65 and 44; ^/ab is the glyph 65, 'A'; no
+// glyph has the alias zz. Table T holds "A" and "" with their zero bytes
+// and a four-word directory, U holds "A" and a three-word directory: 134 +
+// 11 + 8 bytes.
+std::vector<std::string> turns_messages(const std::string& name) {
+  return {name + " line 1: WARNING: value '321' is >= 256, 65 used.\r\n",
+          "alias ab encountered\r\n",
+          "alias zz encountered, but no glyph\r\n",
+          name + " line 5: WARNING: value '300' is >= 256, 44 used.\r\n",
+          "alias ab encountered\r\n",
+          "2 tables, largest has 4 entries, 7 entries, 5 labels, 153 bytes\r\n"};
+}
+
+std::vector<std::string> std_calls(const Trace& t) {
+  std::vector<std::string> out;
+  for (const std::string& c : t.sequence)
+    if (c.rfind("<std", 0) == 0) out.push_back(c);
+  return out;
+}
+
+std::string write_of(const std::string& stream, const std::string& text) {
+  return "<" + stream + "> write " + std::to_string(text.size());
+}
+
+TEST_F(Syscalls, StreamsTakeTurnsInTheOrderOfTheMessages) {
+  write_file(path("t.src"), TURNS_SOURCE);
+  Trace t = run_traced(strace_, TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "t.src"}, dir_);
+  ASSERT_EQ(t.run.status, 0) << t.run.err;
+  auto m = turns_messages("t.src");
+  EXPECT_EQ(t.run.err, m[0] + m[3]);
+  EXPECT_EQ(t.run.out, m[1] + m[2] + m[4] + m[5]);
+  EXPECT_EQ(std_calls(t), (std::vector<std::string>{write_of("stderr", m[0]), write_of("stdout", m[1] + m[2]),
+                                                    write_of("stderr", m[3]), write_of("stdout", m[4] + m[5])}));
+}
+
+// The source read from standard input: what waits goes out before each
+// read, so the messages of the first block come before the read that finds
+// the end, and the summary comes at the end of the run.
+TEST_F(Syscalls, StandardInputIsReadAfterTheMessagesWentOut) {
+  Trace t = run_traced(strace_, TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "-o", "s.ri", "-h", "s.h", ""}, dir_,
+                       TURNS_SOURCE);
+  ASSERT_EQ(t.run.status, 0) << t.run.err;
+  auto m = turns_messages("");
+  const size_t size = std::string(TURNS_SOURCE).size();
+  ASSERT_LT(size, 1024u);
+  EXPECT_EQ(std_calls(t),
+            (std::vector<std::string>{"<stdin> read 1024", write_of("stderr", m[0]), write_of("stdout", m[1] + m[2]),
+                                      write_of("stderr", m[3]), write_of("stdout", m[4]), "<stdin> read 1024",
+                                      write_of("stdout", m[5])}));
+  EXPECT_EQ(show(calls(t, "<stdin>", "read")), "read 1024=" + std::to_string(size) + "; read 1024=0; ");
+}
+
+// --- Both streams in one pipe ---------------------------------------------
+
+// A run with standard output and standard error in one pipe, as "2>&1 |"
+// gives them, and standard input from another.
+struct JoinedRun {
+  int status;          // exit status, or 128 + signal number
+  std::string output;  // both streams, in the order they reached the pipe
+  bool heard;          // the output held wait_for before the rest was sent
+};
+
+// Runs exe in dir with first on its standard input; when wait_for is given,
+// waits (up to 10 s) until the output holds it, and only then sends rest and
+// ends the input. A program that waited for input with the text still in
+// its buffers would not be heard.
+JoinedRun run_joined(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+                     const std::string& first = "", const std::string& wait_for = "", const std::string& rest = "") {
+  JoinedRun r = {-1, "", wait_for.empty()};
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return r;
+  pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  // The child may end before it takes all its input.
+  void (*old_pipe)(int) = signal(SIGPIPE, SIG_IGN);
+  auto send = [&](const std::string& text) {
+    if (!text.empty() && write(in[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) r.heard = false;
+  };
+  // Reads what comes within ms milliseconds; false at the end of the output.
+  auto take = [&](int ms) {
+    pollfd p = {out[0], POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buf[4096];
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) return false;
+    r.output.append(buf, static_cast<size_t>(n));
+    return true;
+  };
+  send(first);
+  if (!wait_for.empty()) {
+    for (int waited = 0; waited < 10000 && r.output.find(wait_for) == std::string::npos; waited += 10)
+      if (!take(10)) break;
+    r.heard = r.output.find(wait_for) != std::string::npos;
+  }
+  send(rest);
+  close(in[1]);
+  while (take(10000)) {
+  }
+  close(out[0]);
+  signal(SIGPIPE, old_pipe);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return r;
+}
+
+class OnePipe : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = make_scratch_dir(); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(OnePipe, CompileMessagesKeepTheirOrder) {
+  write_file(path("t.src"), TURNS_SOURCE);
+  JoinedRun r = run_joined(TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "t.src"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  std::string want;
+  for (const std::string& m : turns_messages("t.src")) want += m;
+  EXPECT_EQ(r.output, want);
+}
+
+// -f over files that can be read and files that cannot: report lines and
+// errors alternate.
+TEST_F(OnePipe, FixupReportsAndErrorsAlternate) {
+  write_file(path("a.EXM"), exm_with_three_calls());
+  write_file(path("b.EXM"), exm_with_three_calls());
+  write_file(path("short.EXM"), exm_with_three_calls().substr(0, 27));
+  write_file(path("c.EXM"), exm_with_three_calls());
+  JoinedRun r = run_joined(CALLMEND_EXE, {"-f", "a.EXM", "none.EXM", "b.EXM", "short.EXM", "c.EXM"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output,
+            "a.EXM: 3 fixups.\r\n"
+            "Unable to open file 'none.EXM'.\r\n"
+            "b.EXM: 3 fixups.\r\n"
+            "Unable to read file short.EXM.\r\n"
+            "c.EXM: 3 fixups.\r\n");
+}
+
+// A conversion that stops at its second far call: the progress line so far,
+// then the error, written out as the process ends through its exit.
+TEST_F(OnePipe, ProgressThenTheErrorThatEndsTheRun) {
+  std::string exm = exm_with_three_calls();
+  exm[48 + 0x200] = '\x90';  // no far call at the second fixup
+  write_file(path("prog.EXM"), exm);
+  write_file(path("prog.MAP"), MAP_TEXT);
+  JoinedRun r = run_joined(CALLMEND_EXE, {"-p", "prog"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "patching 3 fixups ...\t103\t203Don't know how to fixup a call at 203.\r\n");
+  EXPECT_EQ(read_file(path("prog.EXM")), exm);
+}
+
+// The source comes through a pipe in two parts; the second is sent only
+// once the messages of the first have arrived, which they must before the
+// compiler waits for more input.
+TEST_F(OnePipe, MessagesArriveBeforeTheProgramWaitsForInput) {
+  const std::string source = TURNS_SOURCE;
+  const size_t split = source.find("glyph 300");
+  auto m = turns_messages("");
+  JoinedRun r = run_joined(TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "-o", "s.ri", "-h", "s.h", ""}, dir_,
+                           source.substr(0, split), m[0] + m[1] + m[2], source.substr(split));
+  EXPECT_TRUE(r.heard) << "before the second part: " << r.output;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, m[0] + m[1] + m[2] + m[3] + m[4] + m[5]);
 }
 
 }  // namespace
