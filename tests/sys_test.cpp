@@ -283,4 +283,56 @@ TEST(StdStreamFailure, ShortWriteMarksTheStream) {
   EXPECT_EQ(read_file(path), "ab");
 }
 
+// Every line read_line gives for content, read with a buffer of size bytes.
+std::vector<std::string> lines_of(const std::string& content, int size) {
+  std::string path = make_scratch_dir() + "/lines.txt";
+  write_file(path, content);
+  TextStream s;
+  EXPECT_TRUE(text_stream_open(&s, path.c_str()));
+  std::vector<std::string> lines;
+  std::vector<char> buf(static_cast<size_t>(size) + 1, 'Q');
+  for (int i = 0; i < 100; i++) {
+    int n = text_stream_read_line(&s, buf.data(), size);
+    if (n < 0) break;
+    EXPECT_EQ(static_cast<size_t>(n), std::string(buf.data()).size());
+    EXPECT_EQ(buf[static_cast<size_t>(size)], 'Q');
+    lines.push_back(buf.data());
+  }
+  EXPECT_TRUE(s.at_end);
+  text_stream_close(&s);
+  EXPECT_EQ(s.fp, nullptr);
+  return lines;
+}
+
+TEST(TextStream, LinesWithReturnsDropped) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(lines_of("one\r\ntwo\nthree", 64), (V{"one\n", "two\n", "three"}));
+  EXPECT_EQ(lines_of("a\r\r\nb\rc\n", 64), (V{"a\n", "bc\n"}));
+  EXPECT_EQ(lines_of("\n\n", 64), (V{"\n", "\n"}));
+  EXPECT_EQ(lines_of("", 64), V{});
+  // A line of returns only, at the end, stores nothing: it is the end.
+  EXPECT_EQ(lines_of("x\n\r\r", 64), V{"x\n"});
+  // Long lines come in pieces of size - 1 characters; returns do not count.
+  EXPECT_EQ(lines_of("abcdefg\n", 4), (V{"abc", "def", "g\n"}));
+  EXPECT_EQ(lines_of("a\rb\rc\rd\n", 4), (V{"abc", "d\n"}));
+  EXPECT_EQ(lines_of("abc\n", 4), (V{"abc", "\n"}));
+}
+
+TEST(TextStream, MissingFileDoesNotOpen) {
+  TextStream s;
+  EXPECT_FALSE(text_stream_open(&s, (make_scratch_dir() + "/none").c_str()));
+  char buf[8];
+  EXPECT_EQ(text_stream_read_line(&s, buf, sizeof buf), -1);
+}
+
+TEST(TextStream, StandardInputStaysOpen) {
+  bool open_before = fcntl(0, F_GETFD) != -1;
+  TextStream s;
+  text_stream_stdin(&s);
+  EXPECT_EQ(s.fp, stdin);
+  text_stream_close(&s);
+  EXPECT_EQ(s.fp, nullptr);
+  EXPECT_EQ(fcntl(0, F_GETFD) != -1, open_before);
+}
+
 }  // namespace
