@@ -40,6 +40,19 @@ void write_out(OutStream& s, int handle) {
   s.fill = 0;
 }
 
+// Takes count bytes into stream s of handle when they do not fit in what is
+// left of its buffer: each full buffer goes out as it fills.
+void take_in_pieces(OutStream& s, int handle, const char* from, int count) {
+  while (count > 0) {
+    int take = OUT_BUFFER_SIZE - s.fill < count ? OUT_BUFFER_SIZE - s.fill : count;
+    std::memcpy(s.data + s.fill, from, static_cast<size_t>(take));
+    s.fill += take;
+    from += take;
+    count -= take;
+    if (s.fill == OUT_BUFFER_SIZE) write_out(s, handle);
+  }
+}
+
 // The write-out at the end of the process, when main returns or exit is
 // called by anyone.
 void flush_at_exit() { sys_out_flush(); }
@@ -57,22 +70,21 @@ void sys_set_exit_hook(void (*hook)(int status)) { S.exit_hook = hook; }
 int sys_out_write(int handle, const void* buffer, int count) {
   if (handle != 1 && handle != 2) return file_write(handle, buffer, count);
   OutStream& own = S.out[handle - 1];
+  OutStream& other = S.out[2 - handle];
   // Only one stream holds bytes at any time: the other one goes out first,
   // so that the two keep their order in a file or pipe they share.
-  write_out(S.out[2 - handle], 3 - handle);
+  if (other.fill > 0) write_out(other, 3 - handle);
   if (!S.flush_registered) {
     S.flush_registered = true;
     std::atexit(flush_at_exit);
   }
   int total = count < 0 ? 0 : (count > FILE_MAX_COUNT ? FILE_MAX_COUNT : count);
-  const char* from = static_cast<const char*>(buffer);
-  for (int left = total; left > 0;) {
-    int take = OUT_BUFFER_SIZE - own.fill < left ? OUT_BUFFER_SIZE - own.fill : left;
-    std::memcpy(own.data + own.fill, from, static_cast<size_t>(take));
-    own.fill += take;
-    from += take;
-    left -= take;
-    if (own.fill == OUT_BUFFER_SIZE) write_out(own, handle);
+  if (total < OUT_BUFFER_SIZE - own.fill) {
+    // The common case: a message that fits with room to spare.
+    std::memcpy(own.data + own.fill, buffer, static_cast<size_t>(total));
+    own.fill += total;
+  } else {
+    take_in_pieces(own, handle, static_cast<const char*>(buffer), total);
   }
   return own.failure < 0 ? own.failure : total;
 }
