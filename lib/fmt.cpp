@@ -3,6 +3,8 @@
 // buffer.
 #include "fmt.h"
 
+#include <cstring>
+
 #include "sys.h"
 
 namespace {
@@ -45,6 +47,25 @@ void put(char c) {
   F.buffer[F.fill++] = c;
 }
 
+// Sends the n characters at text, as n calls of put would: a full buffer
+// goes out when the next character comes. A long run is copied in blocks.
+void put_run(const char* text, unsigned n) {
+  constexpr unsigned SHORT_RUN = 16;  // below this a block copy costs more than it saves
+  if (n < SHORT_RUN || F.sink == SINK_DEST) {
+    for (unsigned i = 0; i < n; i++) put(text[i]);
+    return;
+  }
+  while (n > 0) {
+    if (F.fill == OUT_BUFFER_HOLD) flush_to(F.handle);
+    unsigned room = static_cast<unsigned>(OUT_BUFFER_HOLD - F.fill);
+    unsigned take = room < n ? room : n;
+    std::memcpy(F.buffer + F.fill, text, take);
+    F.fill += static_cast<int>(take);
+    text += take;
+    n -= take;
+  }
+}
+
 // Sends count copies of c.
 void put_repeated(char c, unsigned count) {
   for (unsigned i = 0; i < count; i++) put(c);
@@ -53,12 +74,17 @@ void put_repeated(char c, unsigned count) {
 // Sends a text, a carriage return before each line feed; returns how many
 // characters of the text were sent (the added returns not counted).
 unsigned put_text(const char* text) {
-  unsigned n = 0;
-  for (; *text != '\0'; text++, n++) {
-    if (*text == '\n') put('\r');
-    put(*text);
+  const char* start = text;
+  for (;;) {
+    const char* run_start = text;
+    while (*text != '\0' && *text != '\n') text++;
+    put_run(run_start, static_cast<unsigned>(text - run_start));
+    if (*text == '\0') break;
+    put('\r');
+    put('\n');
+    text++;
   }
-  return n;
+  return static_cast<unsigned>(text - start);
 }
 
 // Reads the arguments of one format, in order.

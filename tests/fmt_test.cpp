@@ -262,15 +262,33 @@ TEST(Output, WriteSizesAroundTheBufferLimit) {
   const Limit limits[] = {
       {1, {1}}, {510, {510}}, {511, {511}}, {512, {511, 1}}, {1022, {511, 511}}, {1023, {511, 511, 1}},
   };
+  // The same text as the format and as a text argument after a 3-character
+  // prefix, which moves the limit by 3.
   for (const Limit& l : limits) {
-    Capture cap;
     std::string text(l.length, 'x');
-    msg_print(text.c_str());
+    {
+      Capture cap;
+      msg_print(text.c_str());
+      std::vector<size_t> sizes;
+      for (const Write& w : g_writes) sizes.push_back(w.data.size());
+      EXPECT_EQ(sizes, l.writes) << "length " << l.length;
+      EXPECT_EQ(joined(), text);
+    }
+    if (l.length < 3) continue;
+    Capture cap;
+    msg_print("ab:%s", text.substr(3).c_str());
     std::vector<size_t> sizes;
     for (const Write& w : g_writes) sizes.push_back(w.data.size());
-    EXPECT_EQ(sizes, l.writes) << "length " << l.length;
-    EXPECT_EQ(joined(), text);
+    EXPECT_EQ(sizes, l.writes) << "argument, length " << l.length;
+    EXPECT_EQ(joined(), "ab:" + text.substr(3));
   }
+  // A line end of a text argument that falls on the limit: the carriage
+  // return fills the buffer, the line feed begins the next write.
+  Capture cap;
+  msg_print("%s", (std::string(510, 'x') + "\nyz").c_str());
+  ASSERT_EQ(g_writes.size(), 2u);
+  EXPECT_EQ(g_writes[0].data, std::string(510, 'x') + "\r");
+  EXPECT_EQ(g_writes[1].data, "\nyz");
 }
 
 TEST(Output, NothingStaysBufferedBetweenCalls) {
