@@ -241,11 +241,13 @@ TEST_F(StdStreams, ReadingStandardInputWritesOutFirst) {
 // would, and from then on every call on it says so; the other stream goes
 // on. Run in a child, since the mark stays for the life of the process.
 TEST(StdStreamFailure, FailedWriteMarksTheStream) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
   EXPECT_EXIT(
       {
         int full = open("/dev/full", O_WRONLY);
         if (full < 0) std::exit(2);
         dup2(full, 1);
+        msg_set_writer(nullptr);
         int first = msg_print("lost\n");
         int flushed = sys_out_flush();
         int later = msg_print("x");
