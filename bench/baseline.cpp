@@ -6,12 +6,15 @@
 //
 // Steps, taken in order from the command line:
 //   -r FILE BLOCK       read FILE in reads of BLOCK bytes up to its end
+//   -l FILE SIZE        read FILE with one read of up to SIZE bytes
 //   -t FILE             read FILE line by line as a text stream
 //   -w FILE SIZE COUNT  create FILE and write SIZE bytes in COUNT writes
 //   -u FILE FIRST NEXT  read FIRST bytes of FILE, and NEXT more when the
 //                       first read was full; go back to the start and
 //                       write the same bytes back
 //   -o COUNT SIZE       write SIZE bytes to standard output in COUNT writes
+//                       (a write moves at most 32767 bytes, so a larger
+//                       piece is the fewest writes that can carry it)
 #include <cstdlib>
 
 #include "file.h"
@@ -53,6 +56,13 @@ void step_read(const char* name, int block) {
   if (h < 0) fail("baseline: cannot open a file to read");
   while (file_read(h, B.buffer, block) > 0) {
   }
+  file_close(h);
+}
+
+void step_load(const char* name, int size) {
+  int h = file_open(name, FILE_READ_ONLY);
+  if (h < 0) fail("baseline: cannot open a file to load");
+  file_read(h, B.buffer, size);
   file_close(h);
 }
 
@@ -108,6 +118,9 @@ int main(int argc, char** argv) {
     if (op[0] == '-' && op[1] == 'r' && op[2] == '\0' && left >= 2) {
       step_read(argv[i + 1], count_arg(argv[i + 2], BUFFER_SIZE));
       i += 2;
+    } else if (op[0] == '-' && op[1] == 'l' && op[2] == '\0' && left >= 2) {
+      step_load(argv[i + 1], count_arg(argv[i + 2], FILE_MAX_COUNT));
+      i += 2;
     } else if (op[0] == '-' && op[1] == 't' && op[2] == '\0' && left >= 1) {
       step_text(argv[i + 1]);
       i += 1;
@@ -121,7 +134,7 @@ int main(int argc, char** argv) {
       write_pieces(1, count_arg(argv[i + 2], 1L << 24), count_arg(argv[i + 1], 1L << 20));
       i += 2;
     } else {
-      fail("usage: baseline [-r FILE BLOCK] [-t FILE] [-w FILE SIZE COUNT] [-u FILE FIRST NEXT] [-o COUNT SIZE]...");
+      fail("usage: baseline [-r FILE BLOCK] [-l FILE SIZE] [-t FILE] [-w FILE SIZE COUNT] [-u FILE FIRST NEXT] [-o COUNT SIZE]...");
     }
   }
   return 0;

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "path.h"
+#include "sys.h"
 
 namespace {
 
@@ -69,7 +70,10 @@ int file_open(const char* name, int mode) {
 // One read of the system, taken again only when a signal cut it off before
 // it moved anything. A file gives fewer bytes than asked only at its end; a
 // pipe or a terminal gives what it holds, which the callers take as it comes.
+// What waits for standard output and error goes out before standard input
+// is read.
 int file_read(int handle, void* buffer, int count) {
+  if (handle == 0) sys_out_flush();
   int want = clamp_count(count);
   for (;;) {
     ssize_t n = read(handle, buffer, static_cast<size_t>(want));

@@ -1,9 +1,11 @@
 // The formatting engine and its two sinks: the shared 512-byte output buffer
-// written to a file handle, and a caller's zero-terminated buffer.
+// handed to the write call of a file handle, and a caller's zero-terminated
+// buffer.
 #include "fmt.h"
 
-#include "file.h"
-#include "text.h"
+#include <cstring>
+
+#include "sys.h"
 
 namespace {
 
@@ -27,9 +29,9 @@ struct FmtState {
   int depth;                     // current nesting of R conversions
 };
 
-FmtState F = {{}, 0, 1, 0, file_write, SINK_HANDLE, nullptr, 0, 0, 0};
+FmtState F = {{}, 0, 1, 0, sys_out_write, SINK_HANDLE, nullptr, 0, 0, 0};
 
-// Writes the waiting characters to handle with one write.
+// Hands the waiting characters to the write call for handle, in one call.
 void flush_to(int handle) {
   F.last_result = F.writer(handle, F.buffer, F.fill);
   F.fill = 0;
@@ -45,6 +47,25 @@ void put(char c) {
   F.buffer[F.fill++] = c;
 }
 
+// Sends the n characters at text, as n calls of put would: a full buffer
+// goes out when the next character comes. A long run is copied in blocks.
+void put_run(const char* text, unsigned n) {
+  constexpr unsigned SHORT_RUN = 16;  // below this a block copy costs more than it saves
+  if (n < SHORT_RUN || F.sink == SINK_DEST) {
+    for (unsigned i = 0; i < n; i++) put(text[i]);
+    return;
+  }
+  while (n > 0) {
+    if (F.fill == OUT_BUFFER_HOLD) flush_to(F.handle);
+    unsigned room = static_cast<unsigned>(OUT_BUFFER_HOLD - F.fill);
+    unsigned take = room < n ? room : n;
+    std::memcpy(F.buffer + F.fill, text, take);
+    F.fill += static_cast<int>(take);
+    text += take;
+    n -= take;
+  }
+}
+
 // Sends count copies of c.
 void put_repeated(char c, unsigned count) {
   for (unsigned i = 0; i < count; i++) put(c);
@@ -53,12 +74,17 @@ void put_repeated(char c, unsigned count) {
 // Sends a text, a carriage return before each line feed; returns how many
 // characters of the text were sent (the added returns not counted).
 unsigned put_text(const char* text) {
-  unsigned n = 0;
-  for (; *text != '\0'; text++, n++) {
-    if (*text == '\n') put('\r');
-    put(*text);
+  const char* start = text;
+  for (;;) {
+    const char* run_start = text;
+    while (*text != '\0' && *text != '\n') text++;
+    put_run(run_start, static_cast<unsigned>(text - run_start));
+    if (*text == '\0') break;
+    put('\r');
+    put('\n');
+    text++;
   }
-  return n;
+  return static_cast<unsigned>(text - start);
 }
 
 // Reads the arguments of one format, in order.
@@ -86,18 +112,31 @@ const char* take_text(ArgCursor* cur) {
   return (a != nullptr && a->kind == MsgArg::TEXT && a->text != nullptr) ? a->text : "";
 }
 
-// Sends the digits of magnitude in base, most significant first, after
-// enough copies of pad to make width digits.
-void put_unsigned(uint32_t magnitude, unsigned base, unsigned width, char pad) {
+// Sends the digits of magnitude in BASE, most significant first, after
+// enough copies of pad to make width digits. The base is a constant of each
+// copy, so that a digit costs a shift or a multiplication, not a division:
+// the listings print thousands of numbers.
+template <unsigned BASE>
+void put_digits(uint32_t magnitude, unsigned width, char pad) {
   static constexpr char DIGITS[] = "0123456789abcdef";
-  char digits[32];  // enough for 32 bits in base 2
-  unsigned n = 0;
+  char digits[32];  // enough for 32 bits in base 2, filled from its end
+  unsigned at = sizeof digits;
   do {
-    digits[n++] = DIGITS[magnitude % base];
-    magnitude /= base;
+    digits[--at] = DIGITS[magnitude % BASE];
+    magnitude /= BASE;
   } while (magnitude != 0);
+  unsigned n = static_cast<unsigned>(sizeof digits) - at;
   if (width > n) put_repeated(pad, width - n);
-  while (n > 0) put(digits[--n]);
+  for (; at < sizeof digits; at++) put(digits[at]);
+}
+
+// Sends the digits of magnitude in base 8, 10 or 16.
+void put_unsigned(uint32_t magnitude, unsigned base, unsigned width, char pad) {
+  switch (base) {
+    case 16: put_digits<16>(magnitude, width, pad); break;
+    case 8: put_digits<8>(magnitude, width, pad); break;
+    default: put_digits<10>(magnitude, width, pad); break;
+  }
 }
 
 // Sends a signed value: the sign first, then the padded magnitude.
@@ -130,39 +169,54 @@ void put_grouped(int16_t value, unsigned width) {
 
 void run(const char* format, const MsgArgList* args);
 
-// Runs one directive whose conversion character is conv.
+// ch_is_digit, kept here where the engine can have it inline: it tests
+// every character of every width.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Runs one directive whose conversion character is conv, taken in upper
+// case: each letter has its two cases as labels, which spares the engine a
+// call of ch_to_upper for every directive.
 void convert(char conv, unsigned width, bool width_given, char pad, ArgCursor* cur) {
-  switch (ch_to_upper(static_cast<unsigned char>(conv))) {
+  switch (conv) {
     case 'D':
+    case 'd':
       put_signed(static_cast<int16_t>(take_number(cur)), 10, width, pad);
       break;
     case 'U':
+    case 'u':
       put_unsigned(static_cast<uint16_t>(take_number(cur)), 10, width, pad);
       break;
     case 'X':
+    case 'x':
       put_unsigned(static_cast<uint16_t>(take_number(cur)), 16, width, pad);
       break;
     case 'O':
+    case 'o':
       put_unsigned(static_cast<uint16_t>(take_number(cur)), 8, width, pad);
       break;
     case 'L':
+    case 'l':
       put_signed(take_number(cur), 10, width, pad);
       break;
     case 'H':
+    case 'h':
       put_unsigned(static_cast<uint32_t>(take_number(cur)), 16, width, pad);
       break;
     case ',':
       put_grouped(static_cast<int16_t>(take_number(cur)), width);
       break;
-    case 'S': {
+    case 'S':
+    case 's': {
       unsigned n = put_text(take_text(cur));
       if (width_given && width > n) put_repeated(' ', width - n);
       break;
     }
     case 'C':
+    case 'c':
       put(static_cast<char>(take_number(cur) & 0xFF));
       break;
-    case 'R': {
+    case 'R':
+    case 'r': {
       const MsgArg* f = take(cur);
       const MsgArg* l = take(cur);
       const char* nested = (f != nullptr && f->kind == MsgArg::TEXT) ? f->text : nullptr;
@@ -176,7 +230,8 @@ void convert(char conv, unsigned width, bool width_given, char pad, ArgCursor* c
     }
     case '%': put_repeated('%', width); break;
     case ' ': put_repeated(' ', width); break;
-    case 'Z': put_repeated('\0', width); break;
+    case 'Z':
+    case 'z': put_repeated('\0', width); break;
     case DEL_CHAR: put_repeated(DEL_CHAR, width); break;
     default:
       // Unknown and reserved conversions print nothing and take nothing.
@@ -202,10 +257,10 @@ void run(const char* format, const MsgArgList* args) {
       p++;
       width = static_cast<uint16_t>(take_number(&cur));
       width_given = true;
-    } else if (ch_is_digit(static_cast<unsigned char>(*p))) {
+    } else if (is_digit(*p)) {
       if (*p == '0') pad = '0';
       width = 0;
-      while (ch_is_digit(static_cast<unsigned char>(*p)))
+      while (is_digit(*p))
         width = (width * 10 + static_cast<unsigned>(*p++ - '0')) & 0xFFFF;
       width_given = true;
     }
@@ -247,4 +302,4 @@ void msg_format_list(char* dest, size_t size, const char* format, MsgArgList arg
   F.dest = nullptr;
 }
 
-void msg_set_writer(MsgWriteFn writer) { F.writer = writer != nullptr ? writer : file_write; }
+void msg_set_writer(MsgWriteFn writer) { F.writer = writer != nullptr ? writer : sys_out_write; }

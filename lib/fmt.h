@@ -1,5 +1,8 @@
 // Formatted output: one formatting engine with its own small format
 // language, writing to standard output, standard error or a caller's buffer.
+// A message reaches the write call in one piece when it fits in 511
+// characters, else in pieces of 511; the write call is the buffered
+// standard streams of sys (sys_out_write) unless a test replaces it.
 //
 // Operations:
 //   msg_print   format to standard output (handle 1)
@@ -41,14 +44,18 @@ struct MsgArgList {
 // Signature of the write call the buffered sinks use; a test seam.
 using MsgWriteFn = int (*)(int handle, const void* buffer, int count);
 
-// Formats to standard output; returns the result of the last write.
+// Formats to standard output; returns the result of the last write call:
+// with the standard streams, the count handed over, or a negative result
+// once a write of standard output has failed or fallen short.
 int msg_print_list(const char* format, MsgArgList args);
-// Formats to standard error; returns the result of the last write.
+// Formats to standard error; returns the result of the last write call, as
+// msg_print_list does.
 int msg_error_list(const char* format, MsgArgList args);
 // Formats into dest, which holds size bytes; stores at most size - 1
 // characters and always a terminating zero (when size > 0).
 void msg_format_list(char* dest, size_t size, const char* format, MsgArgList args);
-// Replaces the write call of the buffered sinks (nullptr restores file_write).
+// Replaces the write call of the buffered sinks (nullptr restores
+// sys_out_write, the standard streams).
 void msg_set_writer(MsgWriteFn writer);
 
 template <class... A>

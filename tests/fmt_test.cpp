@@ -11,6 +11,7 @@
 
 #include "e2e.h"
 #include "fmt.h"
+#include "sys.h"
 
 namespace {
 
@@ -261,15 +262,33 @@ TEST(Output, WriteSizesAroundTheBufferLimit) {
   const Limit limits[] = {
       {1, {1}}, {510, {510}}, {511, {511}}, {512, {511, 1}}, {1022, {511, 511}}, {1023, {511, 511, 1}},
   };
+  // The same text as the format and as a text argument after a 3-character
+  // prefix, which moves the limit by 3.
   for (const Limit& l : limits) {
-    Capture cap;
     std::string text(l.length, 'x');
-    msg_print(text.c_str());
+    {
+      Capture cap;
+      msg_print(text.c_str());
+      std::vector<size_t> sizes;
+      for (const Write& w : g_writes) sizes.push_back(w.data.size());
+      EXPECT_EQ(sizes, l.writes) << "length " << l.length;
+      EXPECT_EQ(joined(), text);
+    }
+    if (l.length < 3) continue;
+    Capture cap;
+    msg_print("ab:%s", text.substr(3).c_str());
     std::vector<size_t> sizes;
     for (const Write& w : g_writes) sizes.push_back(w.data.size());
-    EXPECT_EQ(sizes, l.writes) << "length " << l.length;
-    EXPECT_EQ(joined(), text);
+    EXPECT_EQ(sizes, l.writes) << "argument, length " << l.length;
+    EXPECT_EQ(joined(), "ab:" + text.substr(3));
   }
+  // A line end of a text argument that falls on the limit: the carriage
+  // return fills the buffer, the line feed begins the next write.
+  Capture cap;
+  msg_print("%s", (std::string(510, 'x') + "\nyz").c_str());
+  ASSERT_EQ(g_writes.size(), 2u);
+  EXPECT_EQ(g_writes[0].data, std::string(510, 'x') + "\r");
+  EXPECT_EQ(g_writes[1].data, "\nyz");
 }
 
 TEST(Output, NothingStaysBufferedBetweenCalls) {
@@ -295,20 +314,26 @@ TEST(Output, CallerBufferDoesNotDisturbBufferedSink) {
 }
 
 TEST(Output, DefaultWriterReachesTheHandle) {
-  // Standard output is pointed at a file for the length of one message.
+  // Standard output is pointed at a file for the length of one message. The
+  // message waits in the buffer of standard output until that is written out.
   std::string path = make_scratch_dir() + "/out.txt";
   int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0666);
   ASSERT_GE(fd, 0);
   std::fflush(stdout);
+  sys_out_flush();
   int saved = dup(1);
   ASSERT_GE(saved, 0);
   dup2(fd, 1);
   msg_set_writer(nullptr);
   int result = msg_print("a\n%d\n", 7);
+  std::string before_flush = read_file(path);
+  int flushed = sys_out_flush();
   dup2(saved, 1);
   close(saved);
   close(fd);
   EXPECT_EQ(result, 6);
+  EXPECT_EQ(before_flush, "");
+  EXPECT_EQ(flushed, 0);
   EXPECT_EQ(read_file(path), "a\r\n7\r\n");
 }
 

@@ -1,11 +1,19 @@
 // The system calls of whole runs, counted under strace: the source read in
-// 1024-byte blocks, one write per header line, per message and for the
-// resource file, one read for a listing, and the fixed reads, seek and
-// write-back of callmend. A change that adds calls fails here.
+// 1024-byte blocks, one write per header line and for the resource file,
+// one read for a listing, and the fixed reads, seek and write-back of
+// callmend. Standard output and standard error are written when the other
+// stream takes bytes, before standard input is read, when a buffer of 32767
+// bytes is full and at the end of the run. A change that adds calls fails
+// here. Runs with both streams in one pipe show that their bytes keep the
+// order of the messages.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -24,11 +32,12 @@ struct Call {
   long result;       // what the call returned
 };
 
-// What a traced run did to each file it opened by name, and to handles 1
-// and 2 (keyed "<stdout>" and "<stderr>").
+// What a traced run did to each file it opened by name, and to handles 0, 1
+// and 2 (keyed "<stdin>", "<stdout>" and "<stderr>").
 struct Trace {
   RunResult run;
   std::map<std::string, std::vector<Call>> files;  // calls on each file, in order
+  std::vector<std::string> sequence;               // "<file> call count" of every call, in order
   std::map<std::string, int> opens;                // successful opens of each file
   std::map<std::string, int> failed_opens;         // opens that failed
 };
@@ -78,19 +87,20 @@ long number_after_last_comma(const std::string& args) {
   return std::strtol(args.c_str() + (comma == std::string::npos ? 0 : comma + 1), nullptr, 10);
 }
 
-// Runs exe under strace in dir and sorts the traced calls by file.
+// Runs exe under strace in dir, with input on standard input, and sorts the
+// traced calls by file.
 Trace run_traced(const std::string& strace, const std::string& exe, const std::vector<std::string>& args,
-                 const std::string& dir) {
+                 const std::string& dir, const std::string& input = "") {
   std::string log = dir + "/strace.log";
   std::vector<std::string> all = {"-f", "-qq", "-s", "0", "-E", sanitizer_options(),
                                   "-e", "trace=read,write,lseek,openat,close", "-o", log, exe};
   all.insert(all.end(), args.begin(), args.end());
   Trace t;
-  t.run = run_program(strace, all, dir);
+  t.run = run_program(strace, all, dir, input);
 
   static const std::regex line_re(R"(^\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+))");
   static const std::regex open_re(R"re(^AT_FDCWD, "([^"]*)")re");
-  std::map<long, std::string> handles = {{1, "<stdout>"}, {2, "<stderr>"}};
+  std::map<long, std::string> handles = {{0, "<stdin>"}, {1, "<stdout>"}, {2, "<stderr>"}};
   std::istringstream lines(read_file(log));
   std::string line;
   std::smatch m;
@@ -120,6 +130,7 @@ Trace run_traced(const std::string& strace, const std::string& exe, const std::v
     else if (call != "close")
       arg = number_after_last_comma(args_text);
     t.files[h->second].push_back(Call{call, arg, result});
+    t.sequence.push_back(h->second + " " + call + (call == "close" ? "" : " " + std::to_string(arg)));
     if (call == "close" && fd > 2) handles.erase(h);
   }
   return t;
@@ -140,6 +151,13 @@ std::string show(const std::vector<Call>& list) {
   std::string s;
   for (const Call& c : list)
     s += c.name + " " + std::to_string(c.arg) + "=" + std::to_string(c.result) + "; ";
+  return s;
+}
+
+// What show() gives for one complete write of each of texts, in order.
+std::string whole_writes(const std::vector<std::string>& texts) {
+  std::string s;
+  for (const std::string& t : texts) s += "write " + std::to_string(t.size()) + "=" + std::to_string(t.size()) + "; ";
   return s;
 }
 
@@ -230,20 +248,23 @@ TEST_F(Syscalls, CompileReadsBlocksSeeksOnceAndWritesEachLineAndTheFileOnce) {
   EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
 }
 
-// Every trace line and the summary is one write to standard output, every
-// diagnostic one write to standard error; the resource file is still written
-// once after an error.
-TEST_F(Syscalls, EveryMessageIsOneWrite) {
+// The trace lines wait in the buffer of standard output until the error
+// goes to standard error: they go out in one write, before it; the error
+// goes out at the end. The resource file is still written once after it.
+TEST_F(Syscalls, TraceLinesGoOutInOneWriteBeforeTheError) {
   write_file(path("v.src"), "table T\n  A 1\n  B \"b\"\n  A 2\n");
   Trace t = run_traced(strace_, TABFORGE_EXE, {"-v", "-f", "a", "-new", "v.src"}, dir_);
   ASSERT_EQ(t.run.status, 1);
   EXPECT_EQ(t.run.err, "v.src line 4: duplicate label 'A'.\r\n");
-  auto out_writes = calls(t, "<stdout>", "write");
   // Items table, T, A, 1, B, "b", A; three registrations; value lines for 1
   // and for the string.
   EXPECT_EQ(line_ends(t.run.out), 12) << t.run.out;
-  EXPECT_EQ(out_writes.size(), 12u) << show(out_writes);
-  EXPECT_EQ(calls(t, "<stderr>", "write").size(), 1u);
+  const std::string out_write = "<stdout> write " + std::to_string(t.run.out.size());
+  const std::string err_write = "<stderr> write " + std::to_string(t.run.err.size());
+  std::vector<std::string> std_writes;
+  for (const std::string& c : t.sequence)
+    if (c.rfind("<std", 0) == 0) std_writes.push_back(c);
+  EXPECT_EQ(std_writes, (std::vector<std::string>{out_write, err_write}));
   EXPECT_EQ(calls(t, "v.h", "write").size(), 3u);
   EXPECT_EQ(calls(t, "v.ri", "write").size(), 1u);
 }
@@ -316,8 +337,12 @@ TEST_F(Syscalls, FixupReportReadsOneBlockPerFile) {
     EXPECT_EQ(calls(t, f, "close").size(), 1u) << f;
   }
   EXPECT_EQ(t.failed_opens["none.EXM"], 1);
-  EXPECT_EQ(calls(t, "<stdout>", "write").size(), 2u);
-  EXPECT_EQ(calls(t, "<stderr>", "write").size(), 1u);
+  // The first line goes out when the error is written, the error when the
+  // second line is, and that line at the end.
+  const std::string error = "Unable to open file 'none.EXM'.\r\n";
+  EXPECT_EQ(t.run.err, error);
+  EXPECT_EQ(show(calls(t, "<stdout>", "write")), whole_writes({"a.EXM: 3 fixups.\r\n", "b.EXM: 3 fixups.\r\n"}));
+  EXPECT_EQ(show(calls(t, "<stderr>", "write")), whole_writes({error}));
 }
 
 // A file shorter than the block is read with one call too: the short
@@ -350,22 +375,278 @@ TEST_F(Syscalls, StampReadsOneBlockAndWritesItBack) {
 }
 
 // -p reads the pieces of 28672 and 17408 bytes, seeks back once and writes
-// both pieces back; each fixup's progress item is a write of its own.
+// both pieces back; the progress line and the summary go out in one write
+// at the end.
 TEST_F(Syscalls, PatchReadsTwoPiecesSeeksOnceAndWritesThemBack) {
   write_file(path("prog.EXM"), exm_with_three_calls());
   write_file(path("prog.MAP"), MAP_TEXT);
   Trace t = run_traced(strace_, CALLMEND_EXE, {"-p", "prog"}, dir_);
   ASSERT_EQ(t.run.status, 0) << t.run.err;
-  EXPECT_EQ(t.run.out, "patching 3 fixups ...\t103\t203\t303\r\nConverted prog, data segment 126, 0 fixups\r\n");
+  const std::string out = "patching 3 fixups ...\t103\t203\t303\r\nConverted prog, data segment 126, 0 fixups\r\n";
+  EXPECT_EQ(t.run.out, out);
   auto all = t.files["prog.EXM"];
   EXPECT_EQ(show(all), "read 28672=28672; read 17408=17408; lseek 0=0; write 28672=28672; write 17408=17408; close 0=0; ");
   EXPECT_EQ(t.opens["prog.EXM"], 1);
   EXPECT_EQ(t.opens["prog.MAP"], 1);
   EXPECT_EQ(calls(t, "prog.MAP", "close").size(), 1u);
   EXPECT_LE(calls(t, "prog.MAP", "read").size(), 2u);
-  // "patching ...", three items, the line end and the summary.
-  EXPECT_EQ(calls(t, "<stdout>", "write").size(), 6u);
+  EXPECT_EQ(show(calls(t, "<stdout>", "write")), whole_writes({out}));
   EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
+}
+
+// The listing of a full 16384-byte file: table 0 holds one entry of 12228
+// bytes, tables 1 to 4 hold 250 two-byte entries each, so the listing is
+// longer than two buffers. It goes out as whole buffers of 32767 bytes and
+// the rest at the end, where it made one write per byte before.
+TEST_F(Syscalls, ListingOfAFullFileIsAFewWholeBuffers) {
+  std::vector<std::vector<std::string>> tables(5);
+  std::string big;
+  for (int k = 0; k < 12228; k++) big += static_cast<char>((k * 7) & 0xFF);
+  tables[0].push_back(big);
+  for (int i = 1; i <= 4; i++)
+    for (int j = 0; j < 250; j++) {
+      int v = (i * 9000 + j * 37) & 0xFFFF;
+      tables[static_cast<size_t>(i)].push_back(bytes({v & 0xFF, v >> 8}));
+    }
+  std::string ri = resource_file(tables);
+  ASSERT_EQ(ri.size(), 16384u);
+  write_file(path("full.ri"), ri);
+
+  // The listing by its rules: per table a heading, then one line per entry,
+  // the entries of a table at the offsets behind the previous table's
+  // directory of count word, offsets and end offset.
+  std::string want;
+  char line[128];
+  int offset = 134;
+  for (size_t i = 0; i < tables.size(); i++) {
+    const int count = static_cast<int>(tables[i].size()) + 1;
+    want += "\r\n========================================\r\ntable " + std::to_string(i) + " of 5:\r\n\r\n";
+    for (size_t j = 0; j < tables[i].size(); j++) {
+      const std::string& e = tables[i][j];
+      const int length = static_cast<int>(e.size());
+      if (length == 2) {
+        unsigned lo = static_cast<unsigned char>(e[0]), hi = static_cast<unsigned char>(e[1]);
+        std::snprintf(line, sizeof line, "entry %zu of %d  start %4d  length   2  %02x %02x  #%d\r\n", j, count,
+                      offset, lo, hi, static_cast<int16_t>(lo | hi << 8));
+        want += line;
+      } else {
+        std::snprintf(line, sizeof line, "entry %zu of %d  start %4d  length %3d ", j, count, offset, length);
+        want += line;
+        for (char c : e) {
+          std::snprintf(line, sizeof line, " %02x", static_cast<unsigned char>(c));
+          want += line;
+        }
+        want += "\r\n";
+      }
+      offset += length;
+    }
+    offset += 2 * (count + 1);
+  }
+  ASSERT_GT(want.size(), 2u * 32767u);
+  ASSERT_LT(want.size(), 3u * 32767u);
+
+  Trace t = run_traced(strace_, TABFORGE_EXE, {"-dump", "full.src"}, dir_);
+  EXPECT_EQ(t.run.status, 1);
+  EXPECT_EQ(t.run.err, "");
+  EXPECT_TRUE(t.run.out == want) << "the listing differs";
+  const long rest = static_cast<long>(want.size()) - 2 * 32767;
+  EXPECT_EQ(show(calls(t, "<stdout>", "write")), "write 32767=32767; write 32767=32767; write " +
+                                                     std::to_string(rest) + "=" + std::to_string(rest) + "; ");
+  EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
+}
+
+// A compile whose messages alternate between the two streams: -gl and -gc
+// lines on standard output, glyph-code warnings on standard error, and the
+// summary. Only one stream holds bytes at a time, the other going out first.
+const char* const TURNS_SOURCE =
+    "glyph 321 \"ab\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n"
+    "table T\n"
+    "  A \"^/ab\"\n"
+    "  B \"^?zz\"\n"
+    "glyph 300 \"\" \"XXXX\" \"XXXX\" \"XXXX\" \"XXXX\" \"XXXX\" \"XXXX\"\n"
+    "table U\n"
+    "  C \"^/ab\"\n";
+
+// What TURNS_SOURCE prints, message by message, for a source named name.
+// Glyph codes 321 and 300 use 65 and 44; ^/ab is the glyph 65, 'A'; no
+// glyph has the alias zz. Table T holds "A" and "" with their zero bytes
+// and a four-word directory, U holds "A" and a three-word directory: 134 +
+// 11 + 8 bytes.
+std::vector<std::string> turns_messages(const std::string& name) {
+  return {name + " line 1: WARNING: value '321' is >= 256, 65 used.\r\n",
+          "alias ab encountered\r\n",
+          "alias zz encountered, but no glyph\r\n",
+          name + " line 5: WARNING: value '300' is >= 256, 44 used.\r\n",
+          "alias ab encountered\r\n",
+          "2 tables, largest has 4 entries, 7 entries, 5 labels, 153 bytes\r\n"};
+}
+
+std::vector<std::string> std_calls(const Trace& t) {
+  std::vector<std::string> out;
+  for (const std::string& c : t.sequence)
+    if (c.rfind("<std", 0) == 0) out.push_back(c);
+  return out;
+}
+
+std::string write_of(const std::string& stream, const std::string& text) {
+  return "<" + stream + "> write " + std::to_string(text.size());
+}
+
+TEST_F(Syscalls, StreamsTakeTurnsInTheOrderOfTheMessages) {
+  write_file(path("t.src"), TURNS_SOURCE);
+  Trace t = run_traced(strace_, TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "t.src"}, dir_);
+  ASSERT_EQ(t.run.status, 0) << t.run.err;
+  auto m = turns_messages("t.src");
+  EXPECT_EQ(t.run.err, m[0] + m[3]);
+  EXPECT_EQ(t.run.out, m[1] + m[2] + m[4] + m[5]);
+  EXPECT_EQ(std_calls(t), (std::vector<std::string>{write_of("stderr", m[0]), write_of("stdout", m[1] + m[2]),
+                                                    write_of("stderr", m[3]), write_of("stdout", m[4] + m[5])}));
+}
+
+// The source read from standard input: what waits goes out before each
+// read, so the messages of the first block come before the read that finds
+// the end, and the summary comes at the end of the run.
+TEST_F(Syscalls, StandardInputIsReadAfterTheMessagesWentOut) {
+  Trace t = run_traced(strace_, TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "-o", "s.ri", "-h", "s.h", ""}, dir_,
+                       TURNS_SOURCE);
+  ASSERT_EQ(t.run.status, 0) << t.run.err;
+  auto m = turns_messages("");
+  const size_t size = std::string(TURNS_SOURCE).size();
+  ASSERT_LT(size, 1024u);
+  EXPECT_EQ(std_calls(t),
+            (std::vector<std::string>{"<stdin> read 1024", write_of("stderr", m[0]), write_of("stdout", m[1] + m[2]),
+                                      write_of("stderr", m[3]), write_of("stdout", m[4]), "<stdin> read 1024",
+                                      write_of("stdout", m[5])}));
+  EXPECT_EQ(show(calls(t, "<stdin>", "read")), "read 1024=" + std::to_string(size) + "; read 1024=0; ");
+}
+
+// --- Both streams in one pipe ---------------------------------------------
+
+// A run with standard output and standard error in one pipe, as "2>&1 |"
+// gives them, and standard input from another.
+struct JoinedRun {
+  int status;          // exit status, or 128 + signal number
+  std::string output;  // both streams, in the order they reached the pipe
+  bool heard;          // the output held wait_for before the rest was sent
+};
+
+// Runs exe in dir with first on its standard input; when wait_for is given,
+// waits (up to 10 s) until the output holds it, and only then sends rest and
+// ends the input. A program that waited for input with the text still in
+// its buffers would not be heard.
+JoinedRun run_joined(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+                     const std::string& first = "", const std::string& wait_for = "", const std::string& rest = "") {
+  JoinedRun r = {-1, "", wait_for.empty()};
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return r;
+  pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(exe.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  // The child may end before it takes all its input.
+  void (*old_pipe)(int) = signal(SIGPIPE, SIG_IGN);
+  auto send = [&](const std::string& text) {
+    if (!text.empty() && write(in[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) r.heard = false;
+  };
+  // Reads what comes within ms milliseconds; false at the end of the output.
+  auto take = [&](int ms) {
+    pollfd p = {out[0], POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return true;
+    char buf[4096];
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) return false;
+    r.output.append(buf, static_cast<size_t>(n));
+    return true;
+  };
+  send(first);
+  if (!wait_for.empty()) {
+    for (int waited = 0; waited < 10000 && r.output.find(wait_for) == std::string::npos; waited += 10)
+      if (!take(10)) break;
+    r.heard = r.output.find(wait_for) != std::string::npos;
+  }
+  send(rest);
+  close(in[1]);
+  while (take(10000)) {
+  }
+  close(out[0]);
+  signal(SIGPIPE, old_pipe);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return r;
+}
+
+class OnePipe : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = make_scratch_dir(); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+TEST_F(OnePipe, CompileMessagesKeepTheirOrder) {
+  write_file(path("t.src"), TURNS_SOURCE);
+  JoinedRun r = run_joined(TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "t.src"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  std::string want;
+  for (const std::string& m : turns_messages("t.src")) want += m;
+  EXPECT_EQ(r.output, want);
+}
+
+// -f over files that can be read and files that cannot: report lines and
+// errors alternate.
+TEST_F(OnePipe, FixupReportsAndErrorsAlternate) {
+  write_file(path("a.EXM"), exm_with_three_calls());
+  write_file(path("b.EXM"), exm_with_three_calls());
+  write_file(path("short.EXM"), exm_with_three_calls().substr(0, 27));
+  write_file(path("c.EXM"), exm_with_three_calls());
+  JoinedRun r = run_joined(CALLMEND_EXE, {"-f", "a.EXM", "none.EXM", "b.EXM", "short.EXM", "c.EXM"}, dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output,
+            "a.EXM: 3 fixups.\r\n"
+            "Unable to open file 'none.EXM'.\r\n"
+            "b.EXM: 3 fixups.\r\n"
+            "Unable to read file short.EXM.\r\n"
+            "c.EXM: 3 fixups.\r\n");
+}
+
+// A conversion that stops at its second far call: the progress line so far,
+// then the error, written out as the process ends through its exit.
+TEST_F(OnePipe, ProgressThenTheErrorThatEndsTheRun) {
+  std::string exm = exm_with_three_calls();
+  exm[48 + 0x200] = '\x90';  // no far call at the second fixup
+  write_file(path("prog.EXM"), exm);
+  write_file(path("prog.MAP"), MAP_TEXT);
+  JoinedRun r = run_joined(CALLMEND_EXE, {"-p", "prog"}, dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "patching 3 fixups ...\t103\t203Don't know how to fixup a call at 203.\r\n");
+  EXPECT_EQ(read_file(path("prog.EXM")), exm);
+}
+
+// The source comes through a pipe in two parts; the second is sent only
+// once the messages of the first have arrived, which they must before the
+// compiler waits for more input.
+TEST_F(OnePipe, MessagesArriveBeforeTheProgramWaitsForInput) {
+  const std::string source = TURNS_SOURCE;
+  const size_t split = source.find("glyph 300");
+  auto m = turns_messages("");
+  JoinedRun r = run_joined(TABFORGE_EXE, {"-gl", "-gc", "-f", "a", "-new", "-o", "s.ri", "-h", "s.h", ""}, dir_,
+                           source.substr(0, split), m[0] + m[1] + m[2], source.substr(split));
+  EXPECT_TRUE(r.heard) << "before the second part: " << r.output;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, m[0] + m[1] + m[2] + m[3] + m[4] + m[5]);
 }
 
 }  // namespace
