@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "driver.h"
 #include "file.h"
 #include "fmt.h"
 #include "image.h"
+#include "settings.h"
 
 namespace {
 

@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "labels.h"
 #include "reader.h"
+#include "settings.h"
 #include "text.h"
+#include "token.h"
 
 namespace {
 
 // A string never grows past this many characters by a code page or
-// language insertion: only 768 - L characters go in for a string of L.
-constexpr int EXPAND_LIMIT = 768;
+// language insertion: only 768 - L characters go in for a string of L, so
+// a string stays within the longest the reader accepts.
+constexpr int EXPAND_LIMIT = TOKEN_MAX + 1;
 
 // Room of the key work area: two bytes for every character a string can
 // hold, and a little for the digits of a label value at the very end.

@@ -4,9 +4,6 @@
 // Operations: string_expand, key_encode, glyph_alias_lookup.
 #pragma once
 
-// Room for text in a token record, behind its kind byte.
-constexpr int STRING_ROOM = 2303;
-
 // Resolves ^$ ^% ^& ^/ ^? in place; false after reporting an error.
 bool string_expand(char* text);
 // Replaces text by its encoded key sequence; the number of bytes (0 for an

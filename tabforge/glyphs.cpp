@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "fmt.h"
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
 #include "reader.h"
+#include "settings.h"
 #include "text.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct GlyphRecord {
   char aliases[GLYPH_COUNT][2];            // alias of glyph c; zeros for none
   int cursor;                              // font-map byte the next line pair fills
   bool list_begun;                         // the list being read has begun its entry
-  char dropped[TOKEN_MAX + 2 + 1];         // record of an item a selector drops
+  TokenRecord dropped;                     // record of an item a selector drops
 };
 
 GlyphRecord G = {};
@@ -45,7 +45,7 @@ int skip_selector(const char* token) {
   if (!selector_match(token, &not_selected)) return PARSE_ERROR;
   const bool drop = (token[0] == '?') ? not_selected : !not_selected;
   if (!drop) return PARSE_GO_ON;
-  if (token_next(G.dropped) == TOKEN_END) {
+  if (token_next(&G.dropped) == TOKEN_END) {
     msg_error("%s line %d: missing data.\n", src_file_name(), src_line());
     return PARSE_ERROR;
   }
@@ -144,7 +144,8 @@ void glyph_reset() {
   std::memset(G.aliases, 0, sizeof G.aliases);
   G.cursor = 0;
   G.list_begun = false;
-  G.dropped[0] = 0;
+  G.dropped.kind = 0;
+  G.dropped.text[0] = 0;
 }
 
 int glyph_step(int step, int kind, char* text) {

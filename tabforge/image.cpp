@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "file.h"
 #include "fmt.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 

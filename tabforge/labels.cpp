@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "driver.h"
 #include "file.h"
 #include "fmt.h"
 #include "image.h"
 #include "reader.h"
+#include "settings.h"
 #include "sys.h"
 #include "text.h"
 

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "escapes.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
+#include "settings.h"
 #include "text.h"
 
 namespace {

@@ -16,7 +16,6 @@ constexpr int NAME_MAX = 80;       // characters kept of a file name
 constexpr int NO_FILE = -1;        // handle value while no file is open
 constexpr int END_OF_FILE = -1;    // what read_char gives at the end
 constexpr int NO_COMMENT = -1;     // comment character value for none
-constexpr int LIMIT_SHOWN = 766;   // the length the too-long reports name
 
 // Character classes outside quoted strings.
 enum CharClass : unsigned char { SEPARATOR, IGNORED, QUOTE, WHITE, WORD };
@@ -223,7 +222,7 @@ void read_string(char* text, int open) {
     if (c == END_OF_FILE) break;
     if (length == TOKEN_MAX) {
       msg_print("Quoted string too long (over %d characters).\nString was on line %d of file %s.\n",
-                LIMIT_SHOWN, src_line(), src_file_name());
+                TOKEN_LIMIT_SHOWN, src_line(), src_file_name());
       break;
     }
     if (c == '\\') {
@@ -255,7 +254,7 @@ bool read_token(char* text, int c) {
   for (;;) {
     text[length++] = static_cast<char>(c);
     if (length == TOKEN_MAX) {
-      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", LIMIT_SHOWN,
+      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", TOKEN_LIMIT_SHOWN,
                 src_line(), src_file_name());
       break;
     }
@@ -272,9 +271,9 @@ bool read_token(char* text, int c) {
 }
 
 // Fills record as the end of the source.
-int end_record(char* record) {
-  record[0] = TOKEN_END;
-  record[1] = 0;
+int end_record(TokenRecord* record) {
+  record->kind = TOKEN_END;
+  record->text[0] = 0;
   return TOKEN_END;
 }
 
@@ -304,7 +303,7 @@ bool source_in_include() { return R.include_active; }
 
 void source_set_comment(int ch) { R.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF); }
 
-int token_next(char* record) {
+int token_next(TokenRecord* record) {
   if (R.handle == NO_FILE) return end_record(record);
   int c;
   for (;;) {
@@ -319,12 +318,12 @@ int token_next(char* record) {
     if (class_of(c) != WHITE) break;
   }
   if (class_of(c) == QUOTE) {
-    record[0] = TOKEN_STRING;
-    read_string(record + 1, c);
+    record->kind = TOKEN_STRING;
+    read_string(record->text, c);
     return TOKEN_STRING;
   }
-  record[0] = TOKEN_WORD;
-  if (!read_token(record + 1, c)) return end_record(record);
+  record->kind = TOKEN_WORD;
+  if (!read_token(record->text, c)) return end_record(record);
   return TOKEN_WORD;
 }
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "settings.h"
+#include "token.h"
 
 // What reached standard output (handle 1) while a capture was on.
 extern std::string g_out;

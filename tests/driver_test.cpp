@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "settings.h"
 #include "capture.h"
 #include "e2e.h"
 #include "fmt.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
+#include "settings.h"
 #include "dump.h"
 #include "e2e.h"
 

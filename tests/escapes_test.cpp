@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
+#include "settings.h"
 #include "e2e.h"
 #include "escapes.h"
 #include "glyphs.h"

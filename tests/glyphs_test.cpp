@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
+#include "settings.h"
 #include "e2e.h"
 #include "glyphs.h"
 #include "image.h"
@@ -195,9 +195,9 @@ TEST_F(Glyphs, SelectorsInADefinition) {
   EXPECT_EQ(map_bytes(210, 1), "\x81");
   EXPECT_EQ(std::string(glyph_alias(70), 2), "ff");
   // The third source item is still there to be read.
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_STRING);
-  EXPECT_STREQ(record + 1, "..");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_STRING);
+  EXPECT_STREQ(record.text, "..");
   EXPECT_EQ(g_err, "");
 }
 
@@ -222,9 +222,9 @@ TEST_F(Glyphs, DropsALongItem) {
   list_begin();
   EXPECT_EQ(list(1, "?b"), 0);
   EXPECT_EQ(list(1, "!a"), 0);
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_WORD);
-  EXPECT_STREQ(record + 1, "9");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);
+  EXPECT_STREQ(record.text, "9");
   EXPECT_EQ(g_err, "");
 }
 
@@ -272,9 +272,9 @@ TEST_F(Glyphs, DroppedDotDoesNotEndTheList) {
   EXPECT_EQ(parser_state(), EXPENTLIST16);
   ASSERT_EQ(list(2, "8"), 0);
   EXPECT_EQ(data(), std::string("\x08\x00", 2));
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_WORD);
-  EXPECT_STREQ(record + 1, "7");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);
+  EXPECT_STREQ(record.text, "7");
 }
 
 TEST_F(Glyphs, InvalidListElement) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
+#include "settings.h"
 #include "e2e.h"
 #include "image.h"
 #include "labels.h"

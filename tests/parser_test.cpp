@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
+#include "settings.h"
 #include "e2e.h"
 #include "glyphs.h"
 #include "image.h"
@@ -355,9 +355,9 @@ TEST_F(Parser, IncludeRestoresTheCommentCharacter) {
   const std::string inc = dir_ + "/inc.src";
   write_file(inc, "# comment\nword\n");
   ASSERT_EQ(feed({T("include"), S(inc)}), 0);
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_WORD);
-  EXPECT_STREQ(record + 1, "word");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);
+  EXPECT_STREQ(record.text, "word");
 }
 
 struct SelectorCase {
