@@ -8,6 +8,7 @@
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
+#include "names.h"
 #include "parser.h"
 #include "reader.h"
 #include "settings.h"
@@ -84,12 +85,6 @@ struct DriverState {
 
 DriverState st;
 
-size_t length_of(const char* text) {
-  size_t n = 0;
-  while (text[n] != '\0') n++;
-  return n;
-}
-
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
 
 // The option spelled exactly as arg (ignoring case), or nullptr.
@@ -161,21 +156,6 @@ bool check_settings() {
   return true;
 }
 
-// Fills field with the given value unchanged, or else with the source name
-// and the extension ext. A name that does not fit the field is refused
-// before anything is written to it.
-bool derive_name(char* field, const char* given, const char* ext) {
-  const char* from = given != nullptr ? given : settings().source_name;
-  size_t length = given != nullptr ? length_of(from) : fname_ext_length(from, ext, true);
-  if (length_of(from) > static_cast<size_t>(NAME_MAX_LENGTH) || length > static_cast<size_t>(NAME_MAX_LENGTH)) {
-    msg_error("File name '%s' is too long.\n", from);
-    return false;
-  }
-  text_copy(field, from);
-  if (given == nullptr) fname_set_ext(field, ext, true);
-  return true;
-}
-
 void print_summary() {
   msg_print("%d tables, largest has %d entries, %d entries, %d labels, %d bytes\n", image_open_table(),
             image_largest(), image_total(), label_count(), image_position());
@@ -192,8 +172,8 @@ int tabforge_main(int argc, char** argv) {
     return 1;
   }
   if (!parse_arguments(argc, argv) || !check_settings()) return 1;
-  if (!derive_name(settings_edit().header_name, st.header_value, "h")) return 1;
-  if (!derive_name(settings_edit().output_name, st.output_value, "ri")) return 1;
+  if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
+  if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
   if (settings().dump_mode) {
     resfile_dump();
     return 1;

@@ -10,6 +10,7 @@
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
+#include "position.h"
 #include "reader.h"
 #include "settings.h"
 #include "text.h"
@@ -33,8 +34,7 @@ GlyphRecord G = {};
 const char NO_ALIAS[2] = {0, 0};
 
 void report_wild_pointer() {
-  msg_error("%s line %d: INTERNAL ERROR: wild pointer %d\n", src_file_name(), src_line(),
-            G.cursor / GLYPH_BYTES);
+  src_error("INTERNAL ERROR: wild pointer %d\n", G.cursor / GLYPH_BYTES);
 }
 
 // A "?" or "!" selector in a list or a glyph definition: either the next
@@ -46,7 +46,7 @@ int skip_selector(const char* token) {
   const bool drop = (token[0] == '?') ? not_selected : !not_selected;
   if (!drop) return PARSE_GO_ON;
   if (token_next(&G.dropped) == TOKEN_END) {
-    msg_error("%s line %d: missing data.\n", src_file_name(), src_line());
+    src_error("missing data.\n");
     return PARSE_ERROR;
   }
   return PARSE_GO_ON;
@@ -69,16 +69,14 @@ bool number_or_label(const char* text, int16_t* value) {
 int glyph_code(const char* text) {
   int16_t value = 0;
   if (!number_or_label(text, &value)) {
-    msg_error("%s line %d: invalid value '%s':\nmust be number or symbol.\n", src_file_name(), src_line(),
-              text);
+    src_error("invalid value '%s':\nmust be number or symbol.\n", text);
     return PARSE_ERROR;
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
   const int code = value & 0xff;
   // Negative codes wrap without a word.
   if (value >= GLYPH_COUNT) {
-    msg_error("%s line %d: WARNING: value '%d' is >= 256, %d used.\n", src_file_name(), src_line(),
-              static_cast<int>(value), code);
+    src_error("WARNING: value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
   }
   G.cursor = GLYPH_BYTES * code;
   parser_set_state(EXPGLYPH2);
@@ -90,8 +88,7 @@ int glyph_alias_string(const char* text) {
   const size_t length = std::strlen(text);
   if (length != 0) {
     if (length != 2) {
-      msg_error("%s line %d: glyph abbrev '%s' is not 2 characters long.\n", src_file_name(), src_line(),
-                text);
+      src_error("glyph abbrev '%s' is not 2 characters long.\n", text);
       return PARSE_ERROR;
     }
     const int code = G.cursor / GLYPH_BYTES;
@@ -153,12 +150,11 @@ int glyph_step(int step, int kind, char* text) {
   if (token && is_selector(text)) return skip_selector(text);
   if (token) {
     if (step == 1) return glyph_code(text);
-    msg_error("%s line %d: got '%s' when expecting glyph abbrev or line.\n", src_file_name(), src_line(),
-              text);
+    src_error("got '%s' when expecting glyph abbrev or line.\n", text);
     return PARSE_ERROR;
   }
   if (step == 1) {
-    msg_error("%s line %d: got string when expecting number.\n", src_file_name(), src_line());
+    src_error("got string when expecting number.\n");
     return PARSE_ERROR;
   }
   if (step == 2) return glyph_alias_string(text);
@@ -168,7 +164,7 @@ int glyph_step(int step, int kind, char* text) {
 
 int glyph_row(const char* text) {
   if (std::strlen(text) != 4) {
-    msg_error("%s line %d: glyph line '%s' is not 4 characters long.\n", src_file_name(), src_line(), text);
+    src_error("glyph line '%s' is not 4 characters long.\n", text);
     return -1;
   }
   int row = 0;
@@ -194,8 +190,7 @@ int list_value(int width, char* token) {
   }
   int16_t value = 0;
   if (!number_or_label(token, &value)) {
-    msg_error("%s line %d: invalid value '%s':\nMust be number or label.\n", src_file_name(), src_line(),
-              token);
+    src_error("invalid value '%s':\nMust be number or label.\n", token);
     return PARSE_ERROR;
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));

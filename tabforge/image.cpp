@@ -12,7 +12,7 @@
 
 #include "file.h"
 #include "fmt.h"
-#include "reader.h"
+#include "position.h"
 #include "settings.h"
 
 namespace {
@@ -36,7 +36,7 @@ struct ImageState {
 ImageState st = {{}, IMAGE_HEADER_SIZE, -1, 0, {}, 0, 0, -1};
 
 void report_too_big() {
-  msg_error("%s line %d: Output file too big.\n", src_file_name(), src_line());
+  src_error("Output file too big.\n");
 }
 
 // Stores a little-endian word at offset; the caller has checked the room.
@@ -87,8 +87,7 @@ bool image_put_value(int width, int value) {
 
 int image_begin_entry() {
   if (st.entry_count >= IMAGE_MAX_ENTRIES) {
-    msg_error("%s line %d: More than %d entries in a table.\n", src_file_name(), src_line(),
-              IMAGE_MAX_ENTRIES);
+    src_error("More than %d entries in a table.\n", IMAGE_MAX_ENTRIES);
     return -1;
   }
   st.directory[st.entry_count + 1] = static_cast<uint16_t>(st.position);
@@ -135,7 +134,7 @@ int image_close_table() {
   st.entry_count = 0;
 
   if (st.open_table >= IMAGE_MAX_TABLES) {
-    msg_error("%s line %d: More than %d tables.\n", src_file_name(), src_line(), IMAGE_MAX_TABLES);
+    src_error("More than %d tables.\n", IMAGE_MAX_TABLES);
     return -1;
   }
   if (st.position + 2 * size > IMAGE_SIZE) {

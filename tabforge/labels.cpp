@@ -9,7 +9,7 @@
 #include "file.h"
 #include "fmt.h"
 #include "image.h"
-#include "reader.h"
+#include "position.h"
 #include "settings.h"
 #include "sys.h"
 #include "text.h"
@@ -86,15 +86,15 @@ int label_find(const char* name) {
 bool label_check_new(char* name) {
   cut_name(name);
   if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || *text_skip_set(name, LABEL_CHARS) != '\0') {
-    msg_error("%s line %d: label '%s' has invalid characters.\n", src_file_name(), src_line(), name);
+    src_error("label '%s' has invalid characters.\n", name);
     return false;
   }
   if (label_find(name) >= 0) {
-    msg_error("%s line %d: duplicate label '%s'.\n", src_file_name(), src_line(), name);
+    src_error("duplicate label '%s'.\n", name);
     return false;
   }
   if (L.count >= LABEL_MAX) {
-    msg_error("%s line %d: too many labels.\n", src_file_name(), src_line());
+    src_error("too many labels.\n");
     return false;
   }
   return true;
@@ -196,7 +196,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
   msg_format(line, sizeof line, "#define\tRES_%s\t%d\t/* %s */\n", name, value, kind);
   int length = static_cast<int>(std::strlen(line));
   if (file_write(L.header_handle, line, length) != length) {
-    msg_error("%s line %d: write error on header file.\n", src_file_name(), src_line());
+    src_error("write error on header file.\n");
     return false;
   }
   return true;
@@ -293,7 +293,7 @@ bool label_lookup(const char* name, int16_t* value) {
     *value = L.values[i];
     return true;
   }
-  msg_error("%s line %d: label '%s' not found.\n", src_file_name(), src_line(), name);
+  src_error("label '%s' not found.\n", name);
   return false;
 }
 

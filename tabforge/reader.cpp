@@ -7,12 +7,13 @@
 
 #include "file.h"
 #include "fmt.h"
+#include "names.h"
+#include "position.h"
 #include "text.h"
 
 namespace {
 
 constexpr int BUFFER_SIZE = 1024;  // bytes taken from the file per read
-constexpr int NAME_MAX = 80;       // characters kept of a file name
 constexpr int NO_FILE = -1;        // handle value while no file is open
 constexpr int END_OF_FILE = -1;    // what read_char gives at the end
 constexpr int NO_COMMENT = -1;     // comment character value for none
@@ -47,17 +48,16 @@ constexpr ClassTable CLASSES = make_class_table();
 
 // The including file's place while an include file is read.
 struct SavedPlace {
-  char name[NAME_MAX + 1];  // its name, at most NAME_MAX characters
+  char name[NAME_MAX_LENGTH + 1];  // its name as the messages show it
   uint16_t line;            // its line at the include statement
   int handle;               // its handle, left open meanwhile
   uint32_t position;        // offset of its next character
 };
 
-// State of the reader.
+// State of the reader. The name and line of the file being read are the
+// source position (position.h), which the reader keeps up to date.
 struct ReaderState {
   int handle;                          // file being read, or NO_FILE
-  char name[NAME_MAX + 1];             // its name (empty for standard input)
-  uint16_t line;                       // current line, from 1
   uint32_t position;                   // characters taken, less stepped back
   unsigned char buffer[BUFFER_SIZE];   // the characters of the last read
   int fill;                            // bytes of buffer holding characters
@@ -67,18 +67,7 @@ struct ReaderState {
   bool include_active;                 // an include file is being read
 };
 
-ReaderState R = {NO_FILE, {0}, 1, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false};
-
-// Copies at most NAME_MAX characters of src into a name field; a longer
-// name is cut, never written past the field.
-void copy_name(char* field, const char* src) {
-  int i = 0;
-  while (i < NAME_MAX && src[i] != 0) {
-    field[i] = src[i];
-    ++i;
-  }
-  field[i] = 0;
-}
+ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -88,11 +77,13 @@ void close_handle(int handle) {
 // The class of a byte outside quoted strings.
 CharClass class_of(int c) { return CLASSES.of[c & 0x7F]; }
 
-// Opens name as the file being read, clearing the line, position and comment
-// character; the name field keeps at most NAME_MAX characters of it.
+// Opens name, the whole name, as the file being read, clearing the line,
+// position and comment character; the messages show the first
+// NAME_MAX_LENGTH characters of it.
 bool open_file(const char* name) {
   R.handle = NO_FILE;
-  R.line = 1;
+  // The line starts afresh; the name changes once the file is open.
+  src_set_place(src_file_name(), 1);
   R.position = 0;
   R.comment = NO_COMMENT;
   R.fill = 0;
@@ -104,14 +95,13 @@ bool open_file(const char* name) {
     if (h < 0) return false;
     R.handle = h;
   }
-  copy_name(R.name, name);
+  src_set_place(name, 1);
   return true;
 }
 
 // Goes back to the including file at its saved place when an include ends.
 void resume_including_file() {
-  copy_name(R.name, R.saved.name);
-  R.line = R.saved.line;
+  src_set_place(R.saved.name, R.saved.line);
   R.handle = R.saved.handle;
   R.position = R.saved.position;
   if (R.handle >= 0) file_seek(R.handle, static_cast<int32_t>(R.position), FILE_SEEK_START);
@@ -140,7 +130,7 @@ int read_char() {
     resume_including_file();
   }
   int c = R.buffer[R.place++];
-  if (c == '\n') ++R.line;
+  if (c == '\n') src_next_line();
   ++R.position;
   return c;
 }
@@ -150,7 +140,7 @@ void unread_char(int c) {
   if (c == END_OF_FILE || R.place == 0) return;
   --R.place;
   --R.position;
-  if (c == '\n') --R.line;
+  if (c == '\n') src_prev_line();
 }
 
 // Reads up to count digits of base (8 or 16) into an 8-bit value; the first
@@ -291,8 +281,8 @@ bool source_open(const char* name) {
 
 bool source_include(const char* name) {
   if (R.include_active) return false;  // one level only; the parser refuses more
-  copy_name(R.saved.name, R.name);
-  R.saved.line = R.line;
+  name_keep(R.saved.name, src_file_name());
+  R.saved.line = static_cast<uint16_t>(src_line());
   R.saved.handle = R.handle;
   R.saved.position = R.position;
   R.include_active = true;
@@ -340,7 +330,3 @@ void source_close() {
     R.saved.handle = NO_FILE;
   }
 }
-
-const char* src_file_name() { return R.name; }
-
-int src_line() { return R.line; }

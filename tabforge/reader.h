@@ -1,9 +1,9 @@
 // Source reader and tokenizer: reads the source text, and one include file
 // at a time, through a 1024-byte buffer and cuts it into quoted strings and
-// tokens, keeping the name and line of the place reached.
+// tokens, keeping the source position (position.h) at the place reached.
 //
 // Operations: source_open, source_include, source_set_comment, token_next,
-// source_close, source_in_include, src_file_name, src_line.
+// source_close, source_in_include.
 #pragma once
 
 #include "token.h"
@@ -22,7 +22,3 @@ void source_set_comment(int ch);
 int token_next(TokenRecord* record);
 // Closes the file being read, if one is open.
 void source_close();
-// The name of the file being read (empty for standard input).
-const char* src_file_name();
-// The current line of the file being read.
-int src_line();

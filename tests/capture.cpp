@@ -8,6 +8,7 @@
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
+#include "position.h"
 #include "reader.h"
 #include "text.h"
 

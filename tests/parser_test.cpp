@@ -14,6 +14,7 @@
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
+#include "position.h"
 #include "reader.h"
 
 namespace {

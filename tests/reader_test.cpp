@@ -12,6 +12,7 @@
 
 #include "capture.h"
 #include "e2e.h"
+#include "position.h"
 #include "reader.h"
 
 namespace {
