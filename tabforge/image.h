@@ -6,10 +6,7 @@
 // image_write, and the counters read by the summary line.
 #pragma once
 
-constexpr int IMAGE_SIZE = 16384;
-constexpr int IMAGE_HEADER_SIZE = 134;
-constexpr int IMAGE_MAX_TABLES = 64;
-constexpr int IMAGE_MAX_ENTRIES = 256;
+#include "resformat.h"
 
 // Width selectors of the put operations.
 constexpr int WIDTH_AUTO = 0;

@@ -57,7 +57,7 @@ std::string position_prefix() {
 std::string resource_header(int tables, const std::vector<int>& slots) {
   std::string h = bytes({0xfa, 0x01, tables & 0xff, tables >> 8});
   for (int s : slots) h += bytes({s & 0xff, s >> 8});
-  h.resize(IMAGE_HEADER_SIZE, '\0');
+  h.resize(RESFILE_HEADER_SIZE, '\0');
   return h;
 }
 

@@ -52,7 +52,7 @@ class Glyphs : public CompileTest {
 
   std::string data() const {
     const char* p = reinterpret_cast<const char*>(image_data());
-    return std::string(p + IMAGE_HEADER_SIZE, p + image_position());
+    return std::string(p + RESFILE_HEADER_SIZE, p + image_position());
   }
 };
 
@@ -313,7 +313,7 @@ TEST_F(Glyphs, FontMapFillsTheImage) {
   EXPECT_EQ(g_err, "");
   EXPECT_EQ(list(1, "fontmap"), 2);
   EXPECT_EQ(g_err, at() + "Output file too big.\r\n");
-  EXPECT_EQ(image_position(), IMAGE_SIZE - 1);
+  EXPECT_EQ(image_position(), RESFILE_MAX_SIZE - 1);
 }
 
 TEST_F(Glyphs, VerboseValues) {

@@ -231,7 +231,7 @@ TEST_F(Labels, WithoutVerboseNothingIsPrinted) {
 TEST_F(Labels, RefusedTableCloseRegistersNothing) {
   open_new();
   // 65 anonymous definitions open tables 0 to 64; closing table 64 fails.
-  for (int i = 0; i <= IMAGE_MAX_TABLES; i++) ASSERT_TRUE(table("-")) << i;
+  for (int i = 0; i <= RESFILE_MAX_TABLES; i++) ASSERT_TRUE(table("-")) << i;
   ASSERT_TRUE(entry("E"));
   g_err.clear();
   EXPECT_FALSE(table("LAST"));

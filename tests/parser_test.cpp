@@ -77,7 +77,7 @@ class Parser : public CompileTest {
   // The bytes appended to the image behind its header so far.
   std::string data() const {
     const char* p = reinterpret_cast<const char*>(image_data());
-    return std::string(p + IMAGE_HEADER_SIZE, p + image_position());
+    return std::string(p + RESFILE_HEADER_SIZE, p + image_position());
   }
 
   int16_t label(const char* name) {
