@@ -6,6 +6,7 @@
 #include "dump.h"
 #include "fmt.h"
 #include "glyphs.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "names.h"
@@ -181,9 +182,17 @@ int tabforge_main(int argc, char** argv) {
   return compile_source() ? 0 : 1;
 }
 
-bool compile_source() {
+void compile_reset() {
+  source_reset();
   parser_reset();
+  label_reset();
+  header_reset();
   glyph_reset();
+  image_reset();
+}
+
+bool compile_source() {
+  compile_reset();
   if (!source_open(settings().source_name)) {
     msg_error("Cannot open the source file '%s'.\n", settings().source_name);
     return false;

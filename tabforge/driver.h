@@ -1,6 +1,6 @@
 // The entry of tabforge: the command line and the compile driver.
 //
-// Operations: tabforge_main, compile_source.
+// Operations: tabforge_main, compile_source, compile_reset.
 #pragma once
 
 // Runs tabforge on its argument vector; the process exit status, 0 or 1.
@@ -8,3 +8,7 @@ int tabforge_main(int argc, char** argv);
 // Compiles the source named in the settings; true when the whole source
 // compiled and the resource file was written.
 bool compile_source();
+// Resets the state of a compile in every module (reader, parser, labels,
+// header, glyphs and lists, image), so that a next compile in the same
+// process starts afresh. The settings are left as they are.
+void compile_reset();

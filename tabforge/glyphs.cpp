@@ -9,9 +9,10 @@
 #include "fmt.h"
 #include "image.h"
 #include "labels.h"
-#include "parser.h"
+#include "parse_state.h"
 #include "position.h"
 #include "reader.h"
+#include "selector.h"
 #include "settings.h"
 #include "text.h"
 
@@ -66,7 +67,7 @@ bool number_or_label(const char* text, int16_t* value) {
 }
 
 // Step 1: the glyph code; the cursor moves to its bitmap.
-int glyph_code(const char* text) {
+int glyph_code(const char* text, int* next_state) {
   int16_t value = 0;
   if (!number_or_label(text, &value)) {
     src_error("invalid value '%s':\nmust be number or symbol.\n", text);
@@ -79,12 +80,12 @@ int glyph_code(const char* text) {
     src_error("WARNING: value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
   }
   G.cursor = GLYPH_BYTES * code;
-  parser_set_state(EXPGLYPH2);
+  *next_state = EXPGLYPH2;
   return PARSE_GO_ON;
 }
 
 // Step 2: the alias; an empty one keeps what the code had.
-int glyph_alias_string(const char* text) {
+int glyph_alias_string(const char* text, int* next_state) {
   const size_t length = std::strlen(text);
   if (length != 0) {
     if (length != 2) {
@@ -99,13 +100,13 @@ int glyph_alias_string(const char* text) {
     G.aliases[code][0] = text[0];
     G.aliases[code][1] = text[1];
   }
-  parser_set_state(EXPGLYPH3);
+  *next_state = EXPGLYPH3;
   return PARSE_GO_ON;
 }
 
 // Steps 3 to 8: glyph lines 1 to 6. An odd line starts its byte afresh, an
 // even line completes it and moves the cursor on.
-int glyph_line(int step, const char* text) {
+int glyph_line(int step, const char* text, int* next_state) {
   const int row = glyph_row(text);
   if (row < 0) return PARSE_ERROR;
   // Only a caller that skips the code step can get here with the cursor
@@ -121,7 +122,7 @@ int glyph_line(int step, const char* text) {
     byte = static_cast<unsigned char>((byte & 0xf0) | row);
     G.cursor++;
   }
-  parser_set_state(step == 8 ? EXPTABLE : EXPGLYPH1 + step);
+  *next_state = step == 8 ? EXPTABLE : EXPGLYPH1 + step;
   return PARSE_GO_ON;
 }
 
@@ -145,11 +146,11 @@ void glyph_reset() {
   G.dropped.text[0] = 0;
 }
 
-int glyph_step(int step, int kind, char* text) {
+int glyph_step(int step, int kind, char* text, int* next_state) {
   const bool token = (kind == TOKEN_WORD);
   if (token && is_selector(text)) return skip_selector(text);
   if (token) {
-    if (step == 1) return glyph_code(text);
+    if (step == 1) return glyph_code(text, next_state);
     src_error("got '%s' when expecting glyph abbrev or line.\n", text);
     return PARSE_ERROR;
   }
@@ -157,8 +158,8 @@ int glyph_step(int step, int kind, char* text) {
     src_error("got string when expecting number.\n");
     return PARSE_ERROR;
   }
-  if (step == 2) return glyph_alias_string(text);
-  if (step >= 3 && step <= 8) return glyph_line(step, text);
+  if (step == 2) return glyph_alias_string(text, next_state);
+  if (step >= 3 && step <= 8) return glyph_line(step, text, next_state);
   return PARSE_ERROR;
 }
 
@@ -174,9 +175,9 @@ int glyph_row(const char* text) {
 
 void list_begin() { G.list_begun = false; }
 
-int list_value(int width, char* token) {
+int list_value(int width, char* token, int* next_state) {
   if (std::strcmp(token, ".") == 0) {
-    parser_set_state(EXPENTNAME);
+    *next_state = EXPENTNAME;
     return PARSE_GO_ON;
   }
   if (is_selector(token)) return skip_selector(token);

@@ -38,7 +38,7 @@ void store_word(int offset, int value) {
 
 }  // namespace
 
-bool image_create() {
+void image_reset() {
   // A handle left open by an earlier image that was never written is ours.
   if (st.handle >= 0) file_close(st.handle);
   st.handle = -1;
@@ -51,7 +51,10 @@ bool image_create() {
   st.entry_count = 0;
   st.largest = 0;
   st.total = 0;
+}
 
+bool image_create() {
+  image_reset();
   const char* name = settings().output_name;
   st.handle = file_create(name);
   if (st.handle < 0) {

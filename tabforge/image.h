@@ -1,7 +1,7 @@
 // The resource image: the resource file being compiled, in memory, and its
 // single write at the end.
 //
-// Operations: image_create, image_begin_entry, image_put_value,
+// Operations: image_reset, image_create, image_begin_entry, image_put_value,
 // image_put_entry_value, image_put_entry_bytes, image_close_table,
 // image_write, and the counters read by the summary line.
 #pragma once
@@ -13,6 +13,8 @@ constexpr int WIDTH_AUTO = 0;
 constexpr int WIDTH_BYTE = 1;
 constexpr int WIDTH_WORD = 2;
 
+// Empties the image, closing a resource file an earlier compile left open.
+void image_reset();
 // Creates the resource file and an empty image; false after reporting.
 bool image_create();
 // Begins an entry of the open table; the new entry count, or -1.

@@ -14,6 +14,7 @@
 #include "labels.h"
 #include "position.h"
 #include "reader.h"
+#include "selector.h"
 #include "settings.h"
 #include "text.h"
 
@@ -140,6 +141,24 @@ int alternative(const char* text, bool in_value) {
   return PARSE_GO_ON;
 }
 
+// An item of a glyph definition, for the glyph handler; the parser moves to
+// the state the handler names.
+int glyph_item(int kind, char* text) {
+  int next = P.state;
+  const int result = glyph_step(P.state - (EXPGLYPH1 - 1), kind, text, &next);
+  P.state = next;
+  return result;
+}
+
+// A list element, for the list handler; the parser moves to the state the
+// handler names.
+int list_item(int width, char* text) {
+  int next = P.state;
+  const int result = list_value(width, text, &next);
+  P.state = next;
+  return result;
+}
+
 }  // namespace
 
 void parser_reset() {
@@ -150,29 +169,6 @@ void parser_reset() {
 int parser_state() { return P.state; }
 
 void parser_set_state(int state) { P.state = state; }
-
-bool selector_match(const char* token, bool* not_selected) {
-  const int config = static_cast<unsigned char>(settings().config_char);
-  for (const char* p = token + 1;; p++) {
-    const int c = static_cast<unsigned char>(*p);
-    if (c == 0) {
-      *not_selected = true;
-      return true;
-    }
-    if (c == '*') {
-      *not_selected = false;
-      return true;
-    }
-    if (!ch_is_lower(c)) {
-      src_error("invalid skip selector character '%c'.\n", c);
-      return false;
-    }
-    if (c == config) {
-      *not_selected = false;
-      return true;
-    }
-  }
-}
 
 int parse_string(char* text) {
   if (!string_expand(text)) return PARSE_ERROR;
@@ -201,7 +197,7 @@ int parse_string(char* text) {
       return include_file(text);
     default:
       if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
-        return glyph_step(P.state - (EXPGLYPH1 - 1), TOKEN_STRING, text);
+        return glyph_item(TOKEN_STRING, text);
       }
       return PARSE_ERROR;
   }
@@ -243,9 +239,9 @@ int parse_token(char* text) {
     case EXPENTKEYVAL:
       return reject("got '%s' when expecting quoted key sequence.\n", text);
     case EXPENTLIST8:
-      return list_value(WIDTH_BYTE, text);
+      return list_item(WIDTH_BYTE, text);
     case EXPENTLIST16:
-      return list_value(WIDTH_WORD, text);
+      return list_item(WIDTH_WORD, text);
     case SKIPENTVAL:
       // "key" waits for its string; a list is dropped up to its ".".
       if (is(text, "list8") || is(text, "list16")) {
@@ -261,7 +257,7 @@ int parse_token(char* text) {
       return reject("got '%s' when expecting include string.\n", text);
     default:
       if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
-        return glyph_step(P.state - (EXPGLYPH1 - 1), TOKEN_WORD, text);
+        return glyph_item(TOKEN_WORD, text);
       }
       return PARSE_ERROR;
   }

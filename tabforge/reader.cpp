@@ -260,6 +260,16 @@ bool read_token(char* text, int c) {
   return true;
 }
 
+// Closes whatever an earlier compile left open, such as the including file
+// of an include that failed to open, and forgets the including file.
+void drop_files() {
+  close_handle(R.handle);
+  R.handle = NO_FILE;
+  if (R.include_active) close_handle(R.saved.handle);
+  R.include_active = false;
+  R.saved = SavedPlace{{0}, 1, NO_FILE, 0};
+}
+
 // Fills record as the end of the source.
 int end_record(TokenRecord* record) {
   record->kind = TOKEN_END;
@@ -269,13 +279,17 @@ int end_record(TokenRecord* record) {
 
 }  // namespace
 
+void source_reset() {
+  drop_files();
+  R.position = 0;
+  R.fill = 0;
+  R.place = 0;
+  R.comment = NO_COMMENT;
+  src_set_place("", 1);
+}
+
 bool source_open(const char* name) {
-  // A fresh compile: drop whatever an earlier one left behind, such as the
-  // including file of an include that failed to open.
-  close_handle(R.handle);
-  if (R.include_active) close_handle(R.saved.handle);
-  R.include_active = false;
-  R.saved = SavedPlace{{0}, 1, NO_FILE, 0};
+  drop_files();
   return open_file(name);
 }
 

@@ -2,12 +2,15 @@
 // at a time, through a 1024-byte buffer and cuts it into quoted strings and
 // tokens, keeping the source position (position.h) at the place reached.
 //
-// Operations: source_open, source_include, source_set_comment, token_next,
+// Operations: source_reset, source_open, source_include, source_set_comment, token_next,
 // source_close, source_in_include.
 #pragma once
 
 #include "token.h"
 
+// Closes what an earlier compile left open and forgets its place: no file,
+// the position at line 1 of no name.
+void source_reset();
 // Opens the top-level source; an empty name reads standard input. False,
 // without a message, when it cannot be opened.
 bool source_open(const char* name);

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "driver.h"
 #include "e2e.h"
 #include "fmt.h"
 #include "glyphs.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
@@ -70,17 +72,22 @@ TokenText::TokenText(const std::string& s) {
 void CompileTest::SetUp() {
   capture_.emplace();
   dir_ = make_scratch_dir();
-  settings_reset();
-  settings_edit().config_char = 'a';
-  glyph_reset();
-  ASSERT_NO_FATAL_FAILURE(open_source("\n"));
+  ASSERT_NO_FATAL_FAILURE(fresh_compile());
 }
 
 void CompileTest::TearDown() {
   capture_.reset();
-  source_close();
-  header_close();
+  compile_reset();
   settings_reset();
+}
+
+void CompileTest::fresh_compile() {
+  compile_reset();
+  g_out.clear();
+  g_err.clear();
+  settings_reset();
+  settings_edit().config_char = 'a';
+  ASSERT_NO_FATAL_FAILURE(open_source("\n"));
 }
 
 void CompileTest::open_outputs() {

@@ -52,15 +52,20 @@ struct TokenText {
 };
 
 // Base of the fixtures that drive the modules of a compile in process. Its
-// set-up captures the output, empties the settings and the glyph state,
-// sets configuration 'a' and opens <stem>.src (one empty line) in a scratch
-// directory; its tear-down closes the source and the header, empties the
-// settings and gives the writer back.
+// set-up captures the output, makes a scratch directory and starts a fresh
+// compile there; its tear-down resets the compile, empties the settings and
+// gives the writer back.
 class CompileTest : public ::testing::Test {
  protected:
   explicit CompileTest(const char* stem) : stem_(stem) {}
   void SetUp() override;
   void TearDown() override;
+
+  // Starts a fresh compile, also for the next case of a table: every
+  // module reset through compile_reset, the output taken so far dropped,
+  // the settings emptied but for configuration 'a', and <stem>.src (one
+  // empty line) opened.
+  void fresh_compile();
 
   // Names <stem>.ri and <stem>.h, the header written afresh, opens both and
   // resets the parser.

@@ -22,14 +22,24 @@ class Glyphs : public CompileTest {
   Glyphs() : CompileTest("g") {}
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(CompileTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(begin_table());
+  }
+
+  // Opens the outputs and begins table T, where every case starts.
+  void begin_table() {
     ASSERT_NO_FATAL_FAILURE(open_outputs());
     char table[] = "T";
     ASSERT_TRUE(label_define_table(table, "table"));
   }
 
+  // Hands an item to the glyph handler and, as the parser does, moves to
+  // the state the handler names.
   int step(int n, int kind, const std::string& text) {
     TokenText t(text);
-    return glyph_step(n, kind, t.buf);
+    int next = parser_state();
+    const int result = glyph_step(n, kind, t.buf, &next);
+    parser_set_state(next);
+    return result;
   }
   int token(int n, const std::string& text) { return step(n, TOKEN_WORD, text); }
   int string(int n, const std::string& text) { return step(n, TOKEN_STRING, text); }
@@ -41,9 +51,13 @@ class Glyphs : public CompileTest {
     for (size_t i = 0; i < lines.size(); i++) ASSERT_EQ(string(3 + static_cast<int>(i), lines[i]), 0);
   }
 
+  // A list element, handled as step() does a glyph item.
   int list(int width, const std::string& text) {
     TokenText t(text);
-    return list_value(width, t.buf);
+    int next = parser_state();
+    const int result = list_value(width, t.buf, &next);
+    parser_set_state(next);
+    return result;
   }
 
   std::string map_bytes(int from, int count) const {
@@ -248,8 +262,8 @@ TEST_F(Glyphs, ListElements) {
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(fresh_compile());
+    ASSERT_NO_FATAL_FAILURE(begin_table());
     parser_set_state(EXPENTLIST8);
     list_begin();
     for (const std::string& t : c.tokens) ASSERT_EQ(list(c.width, t), 0);

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "capture.h"
+#include "driver.h"
 #include "settings.h"
 #include "e2e.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
@@ -27,22 +29,31 @@ class Labels : public ::testing::Test {
     settings_reset();
     ASSERT_TRUE(set_name(settings_edit().output_name, dir + "/prog.ri"));
     set_header_name(header);
+    ASSERT_NO_FATAL_FAILURE(begin_compile());
+  }
+  void TearDown() override { compile_reset(); }
+
+  // Starts a compile: every module reset, the resource file created afresh.
+  void begin_compile() {
+    compile_reset();
     ASSERT_TRUE(image_create());
   }
-  void TearDown() override { header_close(); }
 
   void set_header_name(const std::string& name) {
     ASSERT_TRUE(set_name(settings_edit().header_name, name));
   }
 
-  // Opens the header file for writing afresh.
+  // Starts a compile with the header file written afresh.
   void open_new() {
+    ASSERT_NO_FATAL_FAILURE(begin_compile());
     settings_edit().new_header = true;
     ASSERT_TRUE(header_open()) << g_err;
   }
 
-  // Writes content as the existing header file and opens it for checking.
+  // Writes content as the existing header file and starts a compile that
+  // checks against it.
   void open_existing(const std::string& content) {
+    ASSERT_NO_FATAL_FAILURE(begin_compile());
     write_file(header, content);
     settings_edit().new_header = false;
     ASSERT_TRUE(header_open()) << g_err;
@@ -267,7 +278,8 @@ TEST_F(Labels, OpenFailures) {
   EXPECT_EQ(g_err, "Cannot create header file '" + dir + "/no/such/dir.h'.\r\n");
 }
 
-TEST_F(Labels, OpenEmptiesTheLabelTable) {
+// A new compile starts with an empty label table.
+TEST_F(Labels, ANewCompileStartsWithNoLabels) {
   open_new();
   ASSERT_TRUE(entry("A"));
   header_close();

@@ -11,11 +11,13 @@
 #include "settings.h"
 #include "e2e.h"
 #include "glyphs.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
 #include "position.h"
 #include "reader.h"
+#include "selector.h"
 
 namespace {
 
@@ -56,8 +58,8 @@ class Parser : public CompileTest {
 
   // A fresh compile for the next case of a table.
   void restart() {
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(fresh_compile());
+    ASSERT_NO_FATAL_FAILURE(open_outputs());
   }
 
   // Hands the items to the parser in order, as the driver does; the result
