@@ -10,5 +10,6 @@ bool string_expand(char* text);
 // empty string), or -1 after a ^! label that was not found: that error stops
 // the compile like every other one.
 int key_encode(char* text);
-// The highest glyph code whose alias is c1 c2, or -1.
+// The highest glyph code whose alias is c1 c2, or -1 (the step of ^/ and ^?;
+// public for tests).
 int glyph_alias_lookup(int c1, int c2);

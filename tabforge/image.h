@@ -17,7 +17,8 @@ constexpr int WIDTH_WORD = 2;
 void image_reset();
 // Creates the resource file and an empty image; false after reporting.
 bool image_create();
-// Begins an entry of the open table; the new entry count, or -1.
+// Begins an entry of the open table; the new entry count, or -1 (the first
+// step of the put-entry operations; public for tests).
 int image_begin_entry();
 // Appends a value of the given width; false when the image is full.
 bool image_put_value(int width, int value);
@@ -36,4 +37,4 @@ int image_entry_count();      // entries begun in the open table
 int image_largest();          // largest entry-directory size, in words
 int image_total();            // sum of entry-directory sizes, in words
 int image_position();         // write position: the file size at the end
-const unsigned char* image_data();  // the image bytes
+const unsigned char* image_data();  // the image bytes (for tests)

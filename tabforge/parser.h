@@ -12,7 +12,7 @@ void parser_reset();
 int parse_string(char* text);
 // Handles a token (modifiable in its token record); 0 or 2.
 int parse_token(char* text);
-// The current parser state.
+// The current parser state (for tests).
 int parser_state();
 // Sets the parser state; only for tests that drive the handlers of one
 // state directly.
