@@ -56,13 +56,6 @@ std::string position_prefix() {
   return prefix;
 }
 
-std::string resource_header(int tables, const std::vector<int>& slots) {
-  std::string h = bytes({0xfa, 0x01, tables & 0xff, tables >> 8});
-  for (int s : slots) h += bytes({s & 0xff, s >> 8});
-  h.resize(RESFILE_HEADER_SIZE, '\0');
-  return h;
-}
-
 TokenText::TokenText(const std::string& s) {
   std::memset(buf, 0x55, sizeof buf);
   std::memcpy(buf, s.data(), s.size());

@@ -1,6 +1,6 @@
 // Shared pieces of the in-process tests: the formatter's output taken into
-// strings, the name fields of the settings, the file header of a resource
-// file, and the set-up of the modules of a compile.
+// strings, the name fields of the settings, and the set-up of the modules of
+// a compile.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,10 +39,6 @@ std::string crlf(const std::string& text);
 
 // The source position as the messages show it when no source is open.
 std::string position_prefix();
-
-// The 134-byte header of a resource file: significator, version, table
-// count and the 65 table slots, of which the first ones are given.
-std::string resource_header(int tables, const std::vector<int>& slots);
 
 // A text in a buffer as large as the token record, filled behind its
 // terminator, as the tokenizer hands it to the statement handlers.

@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "capture.h"
 #include "e2e.h"
+#include "expected.h"
 #include "fmt.h"
 #include "version.h"
 
@@ -535,7 +536,7 @@ TEST(DriverExample, DemoCompilesForBothModels) {
       {"FONT", 4, "entry"},
   };
   for (const Line& l : lines)
-    expected += std::string("#define\tRES_") + l.name + "\t" + std::to_string(l.value) + "\t/* " + l.kind + " */\r\n";
+    expected += define_line(l.name, l.value, l.kind);
   EXPECT_EQ(header, expected);
 
   // Model b has the longer message (28 bytes, not 14) and the shorter menu

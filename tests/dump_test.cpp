@@ -8,6 +8,7 @@
 #include "settings.h"
 #include "dump.h"
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "capture.h"
 #include "settings.h"
 #include "e2e.h"
+#include "expected.h"
 #include "image.h"
 #include "reader.h"
 

@@ -9,17 +9,13 @@
 #include "driver.h"
 #include "settings.h"
 #include "e2e.h"
+#include "expected.h"
 #include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
 
 namespace {
-
-// A header line as -new writes it.
-std::string define(const std::string& name, int value, const std::string& kind) {
-  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
-}
 
 class Labels : public ::testing::Test {
  protected:
@@ -95,8 +91,8 @@ TEST_F(Labels, NameRules) {
   }
   EXPECT_EQ(label_count(), 4);
   header_close();
-  EXPECT_EQ(read_file(header), define("A", 0, "entry") + define("A1_", 0, "entry") +
-                                   define("B_2", 0, "entry") + define("Z9", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("A", 0, "entry") + define_line("A1_", 0, "entry") +
+                                   define_line("B_2", 0, "entry") + define_line("Z9", 0, "entry"));
 }
 
 TEST_F(Labels, DashRegistersNothing) {
@@ -106,7 +102,7 @@ TEST_F(Labels, DashRegistersNothing) {
   EXPECT_TRUE(table("T"));  // closes it and opens table 1
   EXPECT_EQ(label_count(), 1);
   header_close();
-  EXPECT_EQ(read_file(header), define("T", 1, "table"));
+  EXPECT_EQ(read_file(header), define_line("T", 1, "table"));
   EXPECT_EQ(g_err, "");
 }
 
@@ -134,7 +130,7 @@ TEST_F(Labels, LongNamesAreCutInTheCallersBuffer) {
   EXPECT_EQ(value, 0);
 
   header_close();
-  EXPECT_EQ(read_file(header), define("ABCDEFGHIJKLMNOP", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("ABCDEFGHIJKLMNOP", 0, "entry"));
 }
 
 TEST_F(Labels, TablesAndEntriesShareOneNameSpace) {
@@ -161,7 +157,7 @@ TEST_F(Labels, FiveHundredTwelveLabelsAtMost) {
   for (int i = 0; i < LABEL_MAX; i++) {
     std::string name = "L" + std::to_string(i);
     ASSERT_TRUE(entry(name)) << name << g_err;
-    expected += define(name, 0, "entry");
+    expected += define_line(name, 0, "entry");
   }
   EXPECT_EQ(label_count(), 512);
   EXPECT_EQ(g_err, "");
@@ -252,7 +248,7 @@ TEST_F(Labels, RefusedTableCloseRegistersNothing) {
   EXPECT_FALSE(label_lookup("LAST", &value));
   EXPECT_FALSE(table("-"));
   header_close();
-  EXPECT_EQ(read_file(header), define("E", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("E", 0, "entry"));
 }
 
 TEST_F(Labels, WriteErrorNamesTheSourcePosition) {
@@ -287,7 +283,7 @@ TEST_F(Labels, ANewCompileStartsWithNoLabels) {
   EXPECT_EQ(label_count(), 0);
   EXPECT_TRUE(entry("A")) << g_err;
   header_close();
-  EXPECT_EQ(read_file(header), define("A", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("A", 0, "entry"));
 }
 
 // The label sequence of NewHeaderLinesAndValues without verbose output.
@@ -522,10 +518,10 @@ TEST_F(LabelsCompile, NewHeaderThenAMatchingCheck) {
   write_file(dir + "/prog.src", COMPILE_SOURCE);
   RunResult r = tabforge({"-f", "a", "-new", "prog.src"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string expected = define("MAIN", 0, "table") + define("GREETING", 0, "entry") +
-                               define("BYE", 1, "entry") + define("COLORS", 2, "table") +
-                               define("RED", 0, "entry") + define("ABCDEFGHIJKLMNOP", 1, "entry") +
-                               define("AGAIN", 2, "entry");
+  const std::string expected = define_line("MAIN", 0, "table") + define_line("GREETING", 0, "entry") +
+                               define_line("BYE", 1, "entry") + define_line("COLORS", 2, "table") +
+                               define_line("RED", 0, "entry") + define_line("ABCDEFGHIJKLMNOP", 1, "entry") +
+                               define_line("AGAIN", 2, "entry");
   EXPECT_EQ(read_file(dir + "/prog.h"), expected);
 
   r = tabforge({"-f", "a", "prog.src"});
