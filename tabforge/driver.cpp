@@ -205,7 +205,7 @@ bool compile_source() {
   while (result == PARSE_GO_ON) {
     char* text = st.record.text;
     switch (token_next(&st.record)) {
-      case TOKEN_END: result = 1; break;
+      case TOKEN_END: result = PARSE_END; break;
       case TOKEN_STRING: result = parse_string(text); break;
       case TOKEN_WORD: result = parse_token(text); break;
       default: result = PARSE_ERROR; break;
@@ -215,7 +215,7 @@ bool compile_source() {
   source_close();
   header_close();
   if (!image_write()) return false;
-  if (result != 1) return false;
+  if (result != PARSE_END) return false;
   print_summary();
   return true;
 }

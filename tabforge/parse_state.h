@@ -27,4 +27,6 @@ enum ParserState {
 
 // Results of the handlers.
 constexpr int PARSE_GO_ON = 0;
+// Not a handler result: what the compile loop holds once the source ended.
+constexpr int PARSE_END = 1;
 constexpr int PARSE_ERROR = 2;

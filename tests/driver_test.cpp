@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "settings.h"
 #include "capture.h"
+#include "driver.h"
 #include "e2e.h"
 #include "expected.h"
 #include "fmt.h"
+#include "settings.h"
 #include "version.h"
 
 namespace {

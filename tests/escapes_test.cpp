@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "capture.h"
-#include "settings.h"
 #include "e2e.h"
 #include "escapes.h"
 #include "glyphs.h"
@@ -16,6 +15,7 @@
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 

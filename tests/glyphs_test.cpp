@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "capture.h"
-#include "settings.h"
 #include "e2e.h"
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 

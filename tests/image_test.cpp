@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "capture.h"
-#include "settings.h"
+#include "driver.h"
 #include "e2e.h"
 #include "expected.h"
 #include "image.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class Image : public ::testing::Test {
   void SetUp() override {
     dir = make_scratch_dir();
     path = dir + "/out.ri";
+    compile_reset();
     settings_reset();
     ASSERT_TRUE(set_name(settings_edit().output_name, path));
   }

@@ -7,13 +7,13 @@
 
 #include "capture.h"
 #include "driver.h"
-#include "settings.h"
 #include "e2e.h"
 #include "expected.h"
 #include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 

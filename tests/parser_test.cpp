@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "capture.h"
-#include "settings.h"
 #include "e2e.h"
 #include "glyphs.h"
 #include "header.h"
@@ -18,6 +17,7 @@
 #include "position.h"
 #include "reader.h"
 #include "selector.h"
+#include "settings.h"
 
 namespace {
 
