@@ -1,7 +1,8 @@
 // Platform layer: process exit and line-by-line text streams.
 //
 // Operations: sys_exit, sys_set_exit_hook, text_stream_open,
-// text_stream_stdin, text_stream_read_line, text_stream_close.
+// text_stream_stdin, text_stream_read_line, text_stream_read_raw_line,
+// text_stream_close.
 #pragma once
 
 #include <cstdio>
@@ -12,7 +13,7 @@
 // not return (a test throws from it). nullptr restores the real exit.
 void sys_set_exit_hook(void (*hook)(int status));
 
-// A text file read line by line, carriage returns dropped.
+// A text file read line by line.
 struct TextStream {
   FILE* fp;      // the open stream, or nullptr when closed
   bool at_end;   // the end of the file was met
@@ -26,5 +27,8 @@ void text_stream_stdin(TextStream* s);
 // carriage returns dropped; zero-terminates. Returns the number of
 // characters stored, or -1 when the end of the file came before any.
 int text_stream_read_line(TextStream* s, char* buffer, int size);
+// Reads like text_stream_read_line, but keeps carriage returns: they are
+// stored and counted like every other character.
+int text_stream_read_raw_line(TextStream* s, char* buffer, int size);
 // Closes the stream (standard input is left open).
 void text_stream_close(TextStream* s);

@@ -17,7 +17,9 @@ namespace {
 
 // Bytes of a formatted header line.
 constexpr int HEADER_LINE_SIZE = 768;
-// Longest header line read; longer lines are cut and their rest dropped.
+// Longest header line read, carriage returns counted like every other
+// character (they separate words); longer lines are cut and their rest
+// dropped.
 constexpr int READ_LINE_MAX = 1024;
 // Words looked at on a header line; one more than a good line has.
 constexpr int WORD_MAX = 7;
@@ -56,7 +58,7 @@ bool is_blank_char(char c) { return c == '\t' || c == ' ' || c == '\r' || c == '
 void header_drop_rest() {
   char rest[128];
   for (;;) {
-    int n = text_stream_read_line(&H.reader, rest, sizeof rest);
+    int n = text_stream_read_raw_line(&H.reader, rest, sizeof rest);
     if (n < 0 || rest[n - 1] == '\n' || H.reader.at_end) return;
   }
 }
@@ -66,7 +68,7 @@ void header_drop_rest() {
 bool header_read_raw() {
   H.header_lineno++;
   // Once the end has been met, reading again would only meet it again.
-  int n = H.reader.at_end ? -1 : text_stream_read_line(&H.reader, H.line, sizeof H.line);
+  int n = H.reader.at_end ? -1 : text_stream_read_raw_line(&H.reader, H.line, sizeof H.line);
   if (n < 0) {
     text_stream_close(&H.reader);
     return false;

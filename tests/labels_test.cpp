@@ -566,4 +566,59 @@ TEST_F(LabelsCompile, OnlyEarlierLabelsUnderTheirCutNamesAreFound) {
   }
 }
 
+// A carriage return inside a header line separates words as a blank does
+// and counts among the 1024 characters of the line; before the line feed of
+// a CR LF line it is one more separator. A header read from standard input
+// (an empty -h value) follows the same rule.
+TEST_F(LabelsCompile, CarriageReturnsInHeaderLines) {
+  const std::string source = "table T\nA 1\n";
+  const std::string entry_line = "#define\tRES_A\t0\t/* entry */\r\n";
+  const std::string line27 = "#define\tRES_T\t0\t/* table */";
+  ASSERT_EQ(line27.size(), 27u);
+  // Table 0 with entry A = 1: its byte at 134, then the directory 2, 134, 135.
+  const std::string compiled = resource_header(1, {135}) + bytes({1, 2, 0, 134, 0, 135, 0});
+  const std::string summary = "1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\r\n";
+  // The line of T refused: table 0 was opened and is closed empty, a 0 word.
+  const std::string stopped = resource_header(1, {134}) + bytes({0, 0});
+  struct Case {
+    const char* what;
+    std::string header;
+    bool verifies;  // else line 1 is misformatted
+  };
+  const Case cases[] = {
+      {"CR LF lines", define_line("T", 0, "table") + define_line("A", 0, "entry"), true},
+      {"a return between two words", "#define\rRES_T\t0\t/* table */\r\n" + entry_line, true},
+      {"a return inside a word: seven words", "#define\tRES_T\t0\t/* ta\rble */\r\n" + entry_line, false},
+      {"996 returns: x is character 1024", line27 + std::string(996, '\r') + "x\n" + entry_line, false},
+      {"997 returns: x is past the line", line27 + std::string(997, '\r') + "x\n" + entry_line, true},
+      {"1000 returns: x is past the line", line27 + std::string(1000, '\r') + "x\n" + entry_line, true},
+  };
+  for (const Case& c : cases) {
+    for (bool from_stdin : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (from_stdin ? ", standard input" : ", header file"));
+      const std::string d = make_scratch_dir();
+      write_file(d + "/s.src", source);
+      // With -h "" the file s.h is not read: it would not verify.
+      write_file(d + "/s.h", from_stdin ? "junk\n" : c.header);
+      std::vector<std::string> args = {"-f", "a"};
+      if (from_stdin) args.insert(args.end(), {"-h", ""});
+      args.push_back("s.src");
+      RunResult r = run_program(TABFORGE_EXE, args, d, from_stdin ? c.header : "");
+      if (c.verifies) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, summary);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(d + "/s.ri"), compiled);
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string(from_stdin ? "" : "s.h") +
+                             " line 1: header file is misformatted, use -new to rebuild.\r\n");
+        EXPECT_EQ(read_file(d + "/s.ri"), stopped);
+      }
+      EXPECT_EQ(read_file(d + "/s.h"), from_stdin ? "junk\n" : c.header);
+    }
+  }
+}
+
 }  // namespace
