@@ -69,7 +69,7 @@ void BM_Tokenizer(benchmark::State& state) {
   std::string src = bench_token_source(TOKEN_SOURCE_SIZE);
   bench_write_file("tokens.src", src);
   bench_silence();
-  static char record[TOKEN_RECORD_SIZE];
+  static TokenRecord record;
   int64_t tokens = 0;
   for (auto _ : state) {
     if (!source_open("tokens.src")) {
@@ -77,7 +77,7 @@ void BM_Tokenizer(benchmark::State& state) {
       break;
     }
     source_set_comment('#');
-    while (token_next(record) != TOKEN_END) tokens++;
+    while (token_next(&record) != TOKEN_END) tokens++;
     source_close();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));

@@ -119,7 +119,12 @@ void text_stream_stdin(TextStream* s) {
   s->at_end = false;
 }
 
-int text_stream_read_line(TextStream* s, char* buffer, int size) {
+namespace {
+
+// Reads one line into buffer as text_stream_read_line and
+// text_stream_read_raw_line describe; carriage returns are stored only when
+// keep_returns is set.
+int read_line(TextStream* s, char* buffer, int size, bool keep_returns) {
   if (size <= 0) return -1;
   // What the program has said goes out before it waits for its input.
   if (s->fp == stdin) sys_out_flush();
@@ -131,7 +136,7 @@ int text_stream_read_line(TextStream* s, char* buffer, int size) {
       met_end = true;
       break;
     }
-    if (c == '\r') continue;  // carriage returns are neither stored nor counted
+    if (c == '\r' && !keep_returns) continue;  // neither stored nor counted
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
@@ -139,6 +144,12 @@ int text_stream_read_line(TextStream* s, char* buffer, int size) {
   if (met_end) s->at_end = true;
   return (met_end && n == 0) ? -1 : n;
 }
+
+}  // namespace
+
+int text_stream_read_line(TextStream* s, char* buffer, int size) { return read_line(s, buffer, size, false); }
+
+int text_stream_read_raw_line(TextStream* s, char* buffer, int size) { return read_line(s, buffer, size, true); }
 
 void text_stream_close(TextStream* s) {
   if (s->fp != nullptr && s->fp != stdin) std::fclose(s->fp);

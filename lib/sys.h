@@ -3,7 +3,7 @@
 //
 // Operations: sys_exit, sys_set_exit_hook, sys_out_write, sys_out_flush,
 // text_stream_open, text_stream_stdin, text_stream_read_line,
-// text_stream_close.
+// text_stream_read_raw_line, text_stream_close.
 //
 // Standard output and standard error each collect their bytes in a buffer
 // of their own. A stream is written out before the other one takes bytes,
@@ -30,7 +30,7 @@ int sys_out_write(int handle, const void* buffer, int count);
 // negative result when either stream has lost bytes.
 int sys_out_flush();
 
-// A text file read line by line, carriage returns dropped.
+// A text file read line by line.
 struct TextStream {
   FILE* fp;      // the open stream, or nullptr when closed
   bool at_end;   // the end of the file was met
@@ -45,5 +45,8 @@ void text_stream_stdin(TextStream* s);
 // characters stored, or -1 when the end of the file came before any.
 // Reading standard input writes out the standard streams first.
 int text_stream_read_line(TextStream* s, char* buffer, int size);
+// Reads like text_stream_read_line, but keeps carriage returns: they are
+// stored and counted like every other character.
+int text_stream_read_raw_line(TextStream* s, char* buffer, int size);
 // Closes the stream (standard input is left open).
 void text_stream_close(TextStream* s);

@@ -6,11 +6,15 @@
 #include "dump.h"
 #include "fmt.h"
 #include "glyphs.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
+#include "names.h"
 #include "parser.h"
 #include "reader.h"
+#include "settings.h"
 #include "text.h"
+#include "token.h"
 #include "version.h"
 
 namespace {
@@ -72,24 +76,15 @@ constexpr const char USAGE[] =
     "\t[-v|verbose]\tbe verbose about what you are doing\n"
     "%s";
 
-// Longest file name the two name fields hold.
-constexpr size_t NAME_MAX_LENGTH = sizeof(Settings::header_name) - 1;
-
-// The driver's state: the settings and what the compile owns.
+// The driver's state: the option values it derives names from, and what
+// the compile owns.
 struct DriverState {
-  Settings settings;                // the settings of this run
-  const char* header_value;         // -h value until the names are derived, or nullptr
-  const char* output_value;         // -o value until the names are derived, or nullptr
-  char record[TOKEN_RECORD_SIZE];   // the token record of the compile
+  const char* header_value;  // -h value until the names are derived, or nullptr
+  const char* output_value;  // -o value until the names are derived, or nullptr
+  TokenRecord record;        // the token record of the compile
 };
 
 DriverState st;
-
-size_t length_of(const char* text) {
-  size_t n = 0;
-  while (text[n] != '\0') n++;
-  return n;
-}
 
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
 
@@ -102,7 +97,7 @@ const Option* find_option(const char* arg) {
 
 // Applies a value option's value or a flag option.
 void apply_option(OptionAction action, const char* value) {
-  Settings& s = st.settings;
+  Settings& s = settings_edit();
   switch (action) {
     case OPT_CODE_PAGE: s.code_page = value; break;
     case OPT_DUMP: s.dump_mode = true; break;
@@ -139,14 +134,14 @@ bool parse_arguments(int argc, char** argv) {
       print_usage();
       return false;
     }
-    st.settings.source_name = arg;
+    settings_edit().source_name = arg;
   }
   return true;
 }
 
 // The checks of the parsed settings, in their fixed order.
 bool check_settings() {
-  const Settings& s = st.settings;
+  const Settings& s = settings();
   if (s.dump_mode && s.new_header) {
     msg_error("You may not supply both -dump and -new.\n");
     return false;
@@ -162,21 +157,6 @@ bool check_settings() {
   return true;
 }
 
-// Fills field with the given value unchanged, or else with the source name
-// and the extension ext. A name that does not fit the field is refused
-// before anything is written to it.
-bool derive_name(char* field, const char* given, const char* ext) {
-  const char* from = given != nullptr ? given : st.settings.source_name;
-  size_t length = given != nullptr ? length_of(from) : fname_ext_length(from, ext, true);
-  if (length_of(from) > NAME_MAX_LENGTH || length > NAME_MAX_LENGTH) {
-    msg_error("File name '%s' is too long.\n", from);
-    return false;
-  }
-  text_copy(field, from);
-  if (given == nullptr) fname_set_ext(field, ext, true);
-  return true;
-}
-
 void print_summary() {
   msg_print("%d tables, largest has %d entries, %d entries, %d labels, %d bytes\n", image_open_table(),
             image_largest(), image_total(), label_count(), image_position());
@@ -186,25 +166,35 @@ void print_summary() {
 
 int tabforge_main(int argc, char** argv) {
   settings_reset();
+  st.header_value = nullptr;
+  st.output_value = nullptr;
   if (argc < 3) {
     print_usage();
     return 1;
   }
   if (!parse_arguments(argc, argv) || !check_settings()) return 1;
-  if (!derive_name(st.settings.header_name, st.header_value, "h")) return 1;
-  if (!derive_name(st.settings.output_name, st.output_value, "ri")) return 1;
-  if (st.settings.dump_mode) {
+  if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
+  if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
+  if (settings().dump_mode) {
     resfile_dump();
     return 1;
   }
   return compile_source() ? 0 : 1;
 }
 
-bool compile_source() {
+void compile_reset() {
+  source_reset();
   parser_reset();
+  label_reset();
+  header_reset();
   glyph_reset();
-  if (!source_open(st.settings.source_name)) {
-    msg_error("Cannot open the source file '%s'.\n", st.settings.source_name);
+  image_reset();
+}
+
+bool compile_source() {
+  compile_reset();
+  if (!source_open(settings().source_name)) {
+    msg_error("Cannot open the source file '%s'.\n", settings().source_name);
     return false;
   }
   if (!header_open()) return false;
@@ -213,9 +203,9 @@ bool compile_source() {
 
   int result = PARSE_GO_ON;
   while (result == PARSE_GO_ON) {
-    char* text = st.record + 1;
-    switch (token_next(st.record)) {
-      case TOKEN_END: result = 1; break;
+    char* text = st.record.text;
+    switch (token_next(&st.record)) {
+      case TOKEN_END: result = PARSE_END; break;
       case TOKEN_STRING: result = parse_string(text); break;
       case TOKEN_WORD: result = parse_token(text); break;
       default: result = PARSE_ERROR; break;
@@ -225,17 +215,7 @@ bool compile_source() {
   source_close();
   header_close();
   if (!image_write()) return false;
-  if (result != 1) return false;
+  if (result != PARSE_END) return false;
   print_summary();
   return true;
-}
-
-const Settings& settings() { return st.settings; }
-
-Settings& settings_edit() { return st.settings; }
-
-void settings_reset() {
-  st.settings = Settings{};
-  st.header_value = nullptr;
-  st.output_value = nullptr;
 }

@@ -9,20 +9,15 @@
 
 #include <cstdint>
 
-#include "driver.h"
 #include "file.h"
 #include "fmt.h"
-#include "image.h"
+#include "resformat.h"
+#include "settings.h"
 
 namespace {
 
-// Offset of the table count, which is also the table directory's count.
-constexpr int TABLE_COUNT_OFFSET = 2;
-// Largest count word an entry directory can carry: 256 offsets and the end.
-constexpr int MAX_COUNT_WORD = IMAGE_MAX_ENTRIES + 1;
-
 struct LoadState {
-  unsigned char data[IMAGE_SIZE];  // the loaded bytes, zero past the end of the file
+  unsigned char data[RESFILE_MAX_SIZE];  // the loaded bytes, zero past the end of the file
   int size;                        // how many bytes the read delivered
 };
 
@@ -53,10 +48,10 @@ void print_header() {
   const unsigned char* d = st.data;
   msg_print("%d: %02x significator\n", 0, d[0]);
   msg_print("%d: %02x version\n", 1, d[1]);
-  msg_print("%d: %02x %02x\t%d num tables\n", 2, d[2], d[3], word_at(2));
-  for (int offset = 4; offset <= 132; offset += 2) {
-    msg_print("%d / table %d: %02x %02x\t%d\n", offset, offset / 2 - 2, d[offset], d[offset + 1],
-              word_at(offset));
+  msg_print("%d: %02x %02x\t%d num tables\n", RESFILE_COUNT_OFFSET, d[2], d[3], word_at(RESFILE_COUNT_OFFSET));
+  for (int table = 0; table < RESFILE_SLOTS; table++) {
+    const int offset = resfile_slot_offset(table);
+    msg_print("%d / table %d: %02x %02x\t%d\n", offset, table, d[offset], d[offset + 1], word_at(offset));
   }
 }
 
@@ -94,7 +89,7 @@ bool print_entry(int table, int entry, int count) {
 // damaged (reported).
 bool print_table(int table, int tables) {
   msg_print("\n========================================\ntable %d of %d:\n\n", table, tables);
-  int directory = resfile_dir_word(TABLE_COUNT_OFFSET, table);
+  int directory = resfile_dir_word(RESFILE_COUNT_OFFSET, table);
   if (!word_inside(directory)) {
     report_damage("table %d lies outside the file", table, 0);
     return false;
@@ -102,7 +97,7 @@ bool print_table(int table, int tables) {
   int count = resfile_value(table, -1);
   // No table has more than 256 entries, and the count word, the offsets and
   // the end offset must all have been loaded.
-  if (count > MAX_COUNT_WORD || (count > 0 && !word_inside(directory + 2 * count))) {
+  if (count > RESFILE_MAX_COUNT_WORD || (count > 0 && !word_inside(directory + 2 * count))) {
     report_damage("the entry directory of table %d is too large", table, 0);
     return false;
   }
@@ -119,11 +114,11 @@ int resfile_load(const char* name) {
   for (unsigned char& b : st.data) b = 0;
   int handle = file_open(name, FILE_READ_ONLY);
   if (handle < 0) return -1;
-  int got = file_read(handle, st.data, IMAGE_SIZE);
+  int got = file_read(handle, st.data, RESFILE_MAX_SIZE);
   file_close(handle);
   if (got < 0) return -1;
   st.size = got;
-  if (got <= IMAGE_HEADER_SIZE || st.data[0] != 250 || st.data[1] != 1) return -1;
+  if (got <= RESFILE_HEADER_SIZE || st.data[0] != RESFILE_SIGNIFICATOR || st.data[1] != RESFILE_VERSION) return -1;
   return 0;
 }
 
@@ -139,7 +134,7 @@ int resfile_dir_word(int offset, int index) {
 }
 
 int resfile_locate(int table, int entry, int* length) {
-  int slot = resfile_dir_word(TABLE_COUNT_OFFSET, table);
+  int slot = resfile_dir_word(RESFILE_COUNT_OFFSET, table);
   if (table == -1) {
     *length = 2;
     return slot;
@@ -172,7 +167,7 @@ void resfile_dump() {
   int tables = resfile_value(-1, -1);
   // A file holds at most 64 tables; their slots lie in the 135 bytes that
   // every loaded file has.
-  if (tables > IMAGE_MAX_TABLES) {
+  if (tables > RESFILE_MAX_TABLES) {
     report_damage("the table count %u is too large", tables, 0);
     return;
   }

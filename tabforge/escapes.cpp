@@ -5,18 +5,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "labels.h"
-#include "reader.h"
+#include "position.h"
+#include "settings.h"
 #include "text.h"
+#include "token.h"
 
 namespace {
 
 // A string never grows past this many characters by a code page or
-// language insertion: only 768 - L characters go in for a string of L.
-constexpr int EXPAND_LIMIT = 768;
+// language insertion: only 768 - L characters go in for a string of L, so
+// a string stays within the longest the reader accepts.
+constexpr int EXPAND_LIMIT = TOKEN_MAX + 1;
 
 // Room of the key work area: two bytes for every character a string can
 // hold, and a little for the digits of a label value at the very end.
@@ -125,14 +127,14 @@ bool string_expand(char* text) {
     switch (text[i + 1]) {
       case '$':
         if (s.code_page == nullptr) {
-          msg_error("%s line %d: ^$ but no -c option.\n", src_file_name(), src_line());
+          src_error("^$ but no -c option.\n");
           return false;
         }
         i = text_insert_cut(text, &end, i, s.code_page);
         break;
       case '%':
         if (s.language == nullptr) {
-          msg_error("%s line %d: ^%% but no -l option.\n", src_file_name(), src_line());
+          src_error("^%% but no -l option.\n");
           return false;
         }
         i = text_insert_cut(text, &end, i, s.language);
@@ -144,7 +146,7 @@ bool string_expand(char* text) {
         break;
       case '/': {
         if (end - (i + 2) < 2) {
-          msg_error("%s line %d: missing alias for ^/.\n", src_file_name(), src_line());
+          src_error("missing alias for ^/.\n");
           return false;
         }
         if (!text_put_glyph(text, &end, &i)) {
@@ -156,7 +158,7 @@ bool string_expand(char* text) {
       }
       case '?': {
         if (end - (i + 2) < 2) {
-          msg_error("%s line %d: missing aliase for ^?.\n", src_file_name(), src_line());
+          src_error("missing aliase for ^?.\n");
           return false;
         }
         if (!text_put_glyph(text, &end, &i)) text_cut(text, &end, i, 4);
@@ -226,7 +228,7 @@ int key_encode(char* text) {
     }
   }
   if (K.overflow) {
-    msg_error("%s line %d: key sequence too long.\n", src_file_name(), src_line());
+    src_error("key sequence too long.\n");
     return -1;
   }
   std::memcpy(text, K.work, static_cast<size_t>(K.length));

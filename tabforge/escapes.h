@@ -4,14 +4,12 @@
 // Operations: string_expand, key_encode, glyph_alias_lookup.
 #pragma once
 
-// Room for text in a token record, behind its kind byte.
-constexpr int STRING_ROOM = 2303;
-
 // Resolves ^$ ^% ^& ^/ ^? in place; false after reporting an error.
 bool string_expand(char* text);
 // Replaces text by its encoded key sequence; the number of bytes (0 for an
 // empty string), or -1 after a ^! label that was not found: that error stops
 // the compile like every other one.
 int key_encode(char* text);
-// The highest glyph code whose alias is c1 c2, or -1.
+// The highest glyph code whose alias is c1 c2, or -1 (the step of ^/ and ^?;
+// public for tests).
 int glyph_alias_lookup(int c1, int c2);

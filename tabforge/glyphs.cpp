@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "fmt.h"
 #include "image.h"
 #include "labels.h"
-#include "parser.h"
+#include "parse_state.h"
+#include "position.h"
 #include "reader.h"
+#include "selector.h"
+#include "settings.h"
 #include "text.h"
 
 namespace {
@@ -24,7 +26,7 @@ struct GlyphRecord {
   char aliases[GLYPH_COUNT][2];            // alias of glyph c; zeros for none
   int cursor;                              // font-map byte the next line pair fills
   bool list_begun;                         // the list being read has begun its entry
-  char dropped[TOKEN_MAX + 2 + 1];         // record of an item a selector drops
+  TokenRecord dropped;                     // record of an item a selector drops
 };
 
 GlyphRecord G = {};
@@ -33,8 +35,7 @@ GlyphRecord G = {};
 const char NO_ALIAS[2] = {0, 0};
 
 void report_wild_pointer() {
-  msg_error("%s line %d: INTERNAL ERROR: wild pointer %d\n", src_file_name(), src_line(),
-            G.cursor / GLYPH_BYTES);
+  src_error("INTERNAL ERROR: wild pointer %d\n", G.cursor / GLYPH_BYTES);
 }
 
 // A "?" or "!" selector in a list or a glyph definition: either the next
@@ -45,8 +46,8 @@ int skip_selector(const char* token) {
   if (!selector_match(token, &not_selected)) return PARSE_ERROR;
   const bool drop = (token[0] == '?') ? not_selected : !not_selected;
   if (!drop) return PARSE_GO_ON;
-  if (token_next(G.dropped) == TOKEN_END) {
-    msg_error("%s line %d: missing data.\n", src_file_name(), src_line());
+  if (token_next(&G.dropped) == TOKEN_END) {
+    src_error("missing data.\n");
     return PARSE_ERROR;
   }
   return PARSE_GO_ON;
@@ -66,32 +67,29 @@ bool number_or_label(const char* text, int16_t* value) {
 }
 
 // Step 1: the glyph code; the cursor moves to its bitmap.
-int glyph_code(const char* text) {
+int glyph_code(const char* text, int* next_state) {
   int16_t value = 0;
   if (!number_or_label(text, &value)) {
-    msg_error("%s line %d: invalid value '%s':\nmust be number or symbol.\n", src_file_name(), src_line(),
-              text);
+    src_error("invalid value '%s':\nmust be number or symbol.\n", text);
     return PARSE_ERROR;
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
   const int code = value & 0xff;
   // Negative codes wrap without a word.
   if (value >= GLYPH_COUNT) {
-    msg_error("%s line %d: WARNING: value '%d' is >= 256, %d used.\n", src_file_name(), src_line(),
-              static_cast<int>(value), code);
+    src_error("WARNING: value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
   }
   G.cursor = GLYPH_BYTES * code;
-  parser_set_state(EXPGLYPH2);
+  *next_state = EXPGLYPH2;
   return PARSE_GO_ON;
 }
 
 // Step 2: the alias; an empty one keeps what the code had.
-int glyph_alias_string(const char* text) {
+int glyph_alias_string(const char* text, int* next_state) {
   const size_t length = std::strlen(text);
   if (length != 0) {
     if (length != 2) {
-      msg_error("%s line %d: glyph abbrev '%s' is not 2 characters long.\n", src_file_name(), src_line(),
-                text);
+      src_error("glyph abbrev '%s' is not 2 characters long.\n", text);
       return PARSE_ERROR;
     }
     const int code = G.cursor / GLYPH_BYTES;
@@ -102,13 +100,13 @@ int glyph_alias_string(const char* text) {
     G.aliases[code][0] = text[0];
     G.aliases[code][1] = text[1];
   }
-  parser_set_state(EXPGLYPH3);
+  *next_state = EXPGLYPH3;
   return PARSE_GO_ON;
 }
 
 // Steps 3 to 8: glyph lines 1 to 6. An odd line starts its byte afresh, an
 // even line completes it and moves the cursor on.
-int glyph_line(int step, const char* text) {
+int glyph_line(int step, const char* text, int* next_state) {
   const int row = glyph_row(text);
   if (row < 0) return PARSE_ERROR;
   // Only a caller that skips the code step can get here with the cursor
@@ -124,7 +122,7 @@ int glyph_line(int step, const char* text) {
     byte = static_cast<unsigned char>((byte & 0xf0) | row);
     G.cursor++;
   }
-  parser_set_state(step == 8 ? EXPTABLE : EXPGLYPH1 + step);
+  *next_state = step == 8 ? EXPTABLE : EXPGLYPH1 + step;
   return PARSE_GO_ON;
 }
 
@@ -144,30 +142,30 @@ void glyph_reset() {
   std::memset(G.aliases, 0, sizeof G.aliases);
   G.cursor = 0;
   G.list_begun = false;
-  G.dropped[0] = 0;
+  G.dropped.kind = 0;
+  G.dropped.text[0] = 0;
 }
 
-int glyph_step(int step, int kind, char* text) {
+int glyph_step(int step, int kind, char* text, int* next_state) {
   const bool token = (kind == TOKEN_WORD);
   if (token && is_selector(text)) return skip_selector(text);
   if (token) {
-    if (step == 1) return glyph_code(text);
-    msg_error("%s line %d: got '%s' when expecting glyph abbrev or line.\n", src_file_name(), src_line(),
-              text);
+    if (step == 1) return glyph_code(text, next_state);
+    src_error("got '%s' when expecting glyph abbrev or line.\n", text);
     return PARSE_ERROR;
   }
   if (step == 1) {
-    msg_error("%s line %d: got string when expecting number.\n", src_file_name(), src_line());
+    src_error("got string when expecting number.\n");
     return PARSE_ERROR;
   }
-  if (step == 2) return glyph_alias_string(text);
-  if (step >= 3 && step <= 8) return glyph_line(step, text);
+  if (step == 2) return glyph_alias_string(text, next_state);
+  if (step >= 3 && step <= 8) return glyph_line(step, text, next_state);
   return PARSE_ERROR;
 }
 
 int glyph_row(const char* text) {
   if (std::strlen(text) != 4) {
-    msg_error("%s line %d: glyph line '%s' is not 4 characters long.\n", src_file_name(), src_line(), text);
+    src_error("glyph line '%s' is not 4 characters long.\n", text);
     return -1;
   }
   int row = 0;
@@ -177,9 +175,9 @@ int glyph_row(const char* text) {
 
 void list_begin() { G.list_begun = false; }
 
-int list_value(int width, char* token) {
+int list_value(int width, char* token, int* next_state) {
   if (std::strcmp(token, ".") == 0) {
-    parser_set_state(EXPENTNAME);
+    *next_state = EXPENTNAME;
     return PARSE_GO_ON;
   }
   if (is_selector(token)) return skip_selector(token);
@@ -193,8 +191,7 @@ int list_value(int width, char* token) {
   }
   int16_t value = 0;
   if (!number_or_label(token, &value)) {
-    msg_error("%s line %d: invalid value '%s':\nMust be number or label.\n", src_file_name(), src_line(),
-              token);
+    src_error("invalid value '%s':\nMust be number or label.\n", token);
     return PARSE_ERROR;
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));

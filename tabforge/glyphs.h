@@ -10,15 +10,18 @@ constexpr int FONT_MAP_SIZE = 768;
 // Empties the font map, the aliases and the list state for a new compile.
 void glyph_reset();
 // Handles one item of a glyph definition; step is 1 to 8 (state - 9), kind
-// the item's kind from the reader. 0 to go on, 2 after an error.
-int glyph_step(int step, int kind, char* text);
-// The 4-bit row of a glyph line; -1 after reporting a bad length.
+// the item's kind from the reader. 0 to go on, with *next_state set to the
+// state that comes next when it is another one; 2 after an error.
+int glyph_step(int step, int kind, char* text, int* next_state);
+// The 4-bit row of a glyph line; -1 after reporting a bad length (a step of
+// glyph_step; public for tests).
 int glyph_row(const char* text);
 // Marks the start of a list: its first element begins the entry.
 void list_begin();
-// Handles one token of a list8 (width 1) or list16 (width 2); 0 or 2.
-int list_value(int width, char* token);
-// The font map, 768 bytes.
+// Handles one token of a list8 (width 1) or list16 (width 2); 0, with
+// *next_state set when the list has ended, or 2.
+int list_value(int width, char* token, int* next_state);
+// The font map, 768 bytes (for tests; a "fontmap" list element copies it).
 const unsigned char* glyph_font_map();
 // The two alias characters of glyph code (both zero for none).
 const char* glyph_alias(int code);

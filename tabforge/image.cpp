@@ -1,42 +1,33 @@
 // The resource image: the resource file assembled in memory while the source
-// is compiled, and written to the file in one write at the end.
-//
-// Layout of the file: significator FA, version 01, the table count word, 65
-// table directory slots, then the table bodies. A table body is its entries'
-// data followed by its entry directory: the count word (entries + 1, or 0
-// for no entries), the entry offsets and the end offset.
+// is compiled, and written to the file in one write at the end. The layout
+// of the file is in resformat.h.
 #include "image.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "file.h"
 #include "fmt.h"
-#include "reader.h"
+#include "position.h"
+#include "settings.h"
 
 namespace {
 
-// Offset of the table directory slots in the file.
-constexpr int SLOT_BASE = 4;
-// Words of the largest entry directory: count word, 256 offsets, end offset.
-constexpr int DIRECTORY_WORDS = IMAGE_MAX_ENTRIES + 2;
-
 struct ImageState {
-  unsigned char image[IMAGE_SIZE];         // the file being built
+  unsigned char image[RESFILE_MAX_SIZE];         // the file being built
   int position;                            // offset of the next byte to append
   int open_table;                          // number of the open table, -1 before the first
   int entry_count;                         // entries begun in the open table
-  uint16_t directory[DIRECTORY_WORDS];     // the open table's entry directory as it grows
+  uint16_t directory[RESFILE_MAX_DIRECTORY_WORDS];  // the open table's entry directory as it grows
   int largest;                             // largest entry-directory size closed, in words
   int total;                               // sum of the entry-directory sizes closed, in words
   int handle;                              // the resource file, or -1 when not open
 };
 
-ImageState st = {{}, IMAGE_HEADER_SIZE, -1, 0, {}, 0, 0, -1};
+ImageState st = {{}, RESFILE_HEADER_SIZE, -1, 0, {}, 0, 0, -1};
 
 void report_too_big() {
-  msg_error("%s line %d: Output file too big.\n", src_file_name(), src_line());
+  src_error("Output file too big.\n");
 }
 
 // Stores a little-endian word at offset; the caller has checked the room.
@@ -47,20 +38,23 @@ void store_word(int offset, int value) {
 
 }  // namespace
 
-bool image_create() {
+void image_reset() {
   // A handle left open by an earlier image that was never written is ours.
   if (st.handle >= 0) file_close(st.handle);
   st.handle = -1;
   std::memset(st.image, 0, sizeof st.image);
   std::memset(st.directory, 0, sizeof st.directory);
-  st.image[0] = 250;
-  st.image[1] = 1;
-  st.position = IMAGE_HEADER_SIZE;
+  st.image[0] = RESFILE_SIGNIFICATOR;
+  st.image[1] = RESFILE_VERSION;
+  st.position = RESFILE_HEADER_SIZE;
   st.open_table = -1;
   st.entry_count = 0;
   st.largest = 0;
   st.total = 0;
+}
 
+bool image_create() {
+  image_reset();
   const char* name = settings().output_name;
   st.handle = file_create(name);
   if (st.handle < 0) {
@@ -73,7 +67,7 @@ bool image_create() {
 
 bool image_put_value(int width, int value) {
   // Two free bytes are required even when the value takes one.
-  if (st.position + 2 > IMAGE_SIZE) {
+  if (st.position + 2 > RESFILE_MAX_SIZE) {
     report_too_big();
     return false;
   }
@@ -86,9 +80,8 @@ bool image_put_value(int width, int value) {
 }
 
 int image_begin_entry() {
-  if (st.entry_count >= IMAGE_MAX_ENTRIES) {
-    msg_error("%s line %d: More than %d entries in a table.\n", src_file_name(), src_line(),
-              IMAGE_MAX_ENTRIES);
+  if (st.entry_count >= RESFILE_MAX_ENTRIES) {
+    src_error("More than %d entries in a table.\n", RESFILE_MAX_ENTRIES);
     return -1;
   }
   st.directory[st.entry_count + 1] = static_cast<uint16_t>(st.position);
@@ -104,7 +97,7 @@ bool image_put_entry_value(int width, int value) {
 bool image_put_entry_bytes(const unsigned char* bytes, int length) {
   if (image_begin_entry() < 0) return false;
   // A negative length is a 16-bit length of 32768 or more: always too big.
-  if (length < 0 || st.position + length > IMAGE_SIZE) {
+  if (length < 0 || st.position + length > RESFILE_MAX_SIZE) {
     report_too_big();
     return false;
   }
@@ -134,16 +127,16 @@ int image_close_table() {
   st.total = (st.total + size) & 0xffff;
   st.entry_count = 0;
 
-  if (st.open_table >= IMAGE_MAX_TABLES) {
-    msg_error("%s line %d: More than %d tables.\n", src_file_name(), src_line(), IMAGE_MAX_TABLES);
+  if (st.open_table >= RESFILE_MAX_TABLES) {
+    src_error("More than %d tables.\n", RESFILE_MAX_TABLES);
     return -1;
   }
-  if (st.position + 2 * size > IMAGE_SIZE) {
+  if (st.position + 2 * size > RESFILE_MAX_SIZE) {
     report_too_big();
     return -1;
   }
 
-  store_word(SLOT_BASE + 2 * st.open_table, st.position);
+  store_word(resfile_slot_offset(st.open_table), st.position);
   for (int k = 0; k < size; k++) {
     store_word(st.position, st.directory[k]);
     st.position += 2;
@@ -161,7 +154,7 @@ bool image_write() {
     st.handle = -1;
     return false;
   }
-  store_word(2, tables);
+  store_word(RESFILE_COUNT_OFFSET, tables);
 
   int written = file_write(st.handle, st.image, st.position);
   file_close(st.handle);

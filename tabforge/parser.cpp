@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver.h"
 #include "escapes.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
+#include "position.h"
 #include "reader.h"
+#include "selector.h"
+#include "settings.h"
 #include "text.h"
 
 namespace {
@@ -45,10 +47,10 @@ const char* state_name() {
 // The entry-value flag as the trace shows it.
 int flag_letter() { return P.entry_has_value ? 't' : 'f'; }
 
-// Reports an item that the state does not accept: format names the
-// position and then the item text. The result for the driver.
+// Reports an item that the state does not accept: format, behind the
+// position, names the item text. The result for the driver.
 int reject(const char* format, const char* text) {
-  msg_error(format, src_file_name(), src_line(), text);
+  src_error(format, text);
   return PARSE_ERROR;
 }
 
@@ -71,7 +73,7 @@ int include_file(const char* text) {
   if (settings().verbose) msg_print("including file %s\n", text);
   // The reader keeps the place of one including file only.
   if (source_in_include()) {
-    msg_error("%s line %d: include files cannot be nested.\n", src_file_name(), src_line());
+    src_error("include files cannot be nested.\n");
     return PARSE_ERROR;
   }
   if (!source_include(text)) {
@@ -91,8 +93,7 @@ int number_value(const char* text) {
   if (num_parse(text, &number)) {
     value = static_cast<int16_t>(number);
   } else if (!label_lookup(text, &value)) {
-    msg_error("%s line %d: invalid value '%s':\nmust be number, symbol, or 'key' or string.\n",
-              src_file_name(), src_line(), text);
+    src_error("invalid value '%s':\nmust be number, symbol, or 'key' or string.\n", text);
     return PARSE_ERROR;
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
@@ -140,6 +141,24 @@ int alternative(const char* text, bool in_value) {
   return PARSE_GO_ON;
 }
 
+// An item of a glyph definition, for the glyph handler; the parser moves to
+// the state the handler names.
+int glyph_item(int kind, char* text) {
+  int next = P.state;
+  const int result = glyph_step(P.state - (EXPGLYPH1 - 1), kind, text, &next);
+  P.state = next;
+  return result;
+}
+
+// A list element, for the list handler; the parser moves to the state the
+// handler names.
+int list_item(int width, char* text) {
+  int next = P.state;
+  const int result = list_value(width, text, &next);
+  P.state = next;
+  return result;
+}
+
 }  // namespace
 
 void parser_reset() {
@@ -151,57 +170,34 @@ int parser_state() { return P.state; }
 
 void parser_set_state(int state) { P.state = state; }
 
-bool selector_match(const char* token, bool* not_selected) {
-  const int config = static_cast<unsigned char>(settings().config_char);
-  for (const char* p = token + 1;; p++) {
-    const int c = static_cast<unsigned char>(*p);
-    if (c == 0) {
-      *not_selected = true;
-      return true;
-    }
-    if (c == '*') {
-      *not_selected = false;
-      return true;
-    }
-    if (!ch_is_lower(c)) {
-      msg_error("%s line %d: invalid skip selector character '%c'.\n", src_file_name(), src_line(), c);
-      return false;
-    }
-    if (c == config) {
-      *not_selected = false;
-      return true;
-    }
-  }
-}
-
 int parse_string(char* text) {
   if (!string_expand(text)) return PARSE_ERROR;
   if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
   switch (P.state) {
     case EXPTABLE:
-      return reject("%s line %d: Unexpected quoted string\n'%s', expecting 'table' or 'menu'.\n", text);
+      return reject("Unexpected quoted string\n'%s', expecting 'table' or 'menu'.\n", text);
     case EXPTABNAME:
-      return reject("%s line %d: Unexpected quoted string\n'%s', expecting table name.\n", text);
+      return reject("Unexpected quoted string\n'%s', expecting table name.\n", text);
     case EXPENTNAME:
-      return reject("%s line %d: Unexpected quoted string\n'%s', expecting entry name.\n", text);
+      return reject("Unexpected quoted string\n'%s', expecting entry name.\n", text);
     case EXPENTVAL:
       return string_in_value(text);
     case EXPENTKEYVAL:
       return key_value(text);
     case EXPENTLIST8:
-      return reject("%s line %d: Unexpected quoted string\n'%s', expecting list8 value.\n", text);
+      return reject("Unexpected quoted string\n'%s', expecting list8 value.\n", text);
     case EXPENTLIST16:
-      return reject("%s line %d: Unexpected quoted string\n'%s', expecting list16 value.\n", text);
+      return reject("Unexpected quoted string\n'%s', expecting list16 value.\n", text);
     case SKIPENTVAL:
       P.state = EXPENTNAME;
       return PARSE_GO_ON;
     case SKIPLIST:
-      return reject("%s line %d: Unexpected quoted string\n'%s', expecting list value.\n", text);
+      return reject("Unexpected quoted string\n'%s', expecting list value.\n", text);
     case EXPINCLUDE:
       return include_file(text);
     default:
       if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
-        return glyph_step(P.state - (EXPGLYPH1 - 1), TOKEN_STRING, text);
+        return glyph_item(TOKEN_STRING, text);
       }
       return PARSE_ERROR;
   }
@@ -213,7 +209,7 @@ int parse_token(char* text) {
     case EXPTABLE:
       if (statement_keyword(text)) return PARSE_GO_ON;
       // This one message goes to standard output.
-      msg_print("%s line %d: got '%s' when expecting keyword.\n", src_file_name(), src_line(), text);
+      src_print("got '%s' when expecting keyword.\n", text);
       return PARSE_ERROR;
     case EXPTABNAME:
       if (!label_define_table(text, "table")) return PARSE_ERROR;
@@ -241,11 +237,11 @@ int parse_token(char* text) {
       }
       return PARSE_GO_ON;
     case EXPENTKEYVAL:
-      return reject("%s line %d: got '%s' when expecting quoted key sequence.\n", text);
+      return reject("got '%s' when expecting quoted key sequence.\n", text);
     case EXPENTLIST8:
-      return list_value(WIDTH_BYTE, text);
+      return list_item(WIDTH_BYTE, text);
     case EXPENTLIST16:
-      return list_value(WIDTH_WORD, text);
+      return list_item(WIDTH_WORD, text);
     case SKIPENTVAL:
       // "key" waits for its string; a list is dropped up to its ".".
       if (is(text, "list8") || is(text, "list16")) {
@@ -258,10 +254,10 @@ int parse_token(char* text) {
       if (is(text, ".")) P.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPINCLUDE:
-      return reject("%s line %d: got '%s' when expecting include string.\n", text);
+      return reject("got '%s' when expecting include string.\n", text);
     default:
       if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
-        return glyph_step(P.state - (EXPGLYPH1 - 1), TOKEN_WORD, text);
+        return glyph_item(TOKEN_WORD, text);
       }
       return PARSE_ERROR;
   }

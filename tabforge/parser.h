@@ -1,35 +1,10 @@
 // Statement parser: one state machine that turns the items of the source
 // into tables, entries and values of the resource image.
 //
-// Operations: parser_reset, parse_string, parse_token, selector_match,
-// parser_state, parser_set_state.
+// Operations: parser_reset, parse_string, parse_token, parser_state.
 #pragma once
 
-// The parser states; the verbose trace prints their names.
-enum ParserState {
-  EXPTABLE = 0,      // a statement keyword
-  EXPTABNAME = 1,    // a table name
-  EXPENTNAME = 2,    // an entry name, an alternative or a keyword
-  EXPENTVAL = 3,     // an entry value or an alternative
-  EXPENTKEYVAL = 4,  // the quoted string of a key sequence
-  EXPENTLIST8 = 5,   // list8 elements up to "."
-  EXPENTLIST16 = 6,  // list16 elements up to "."
-  SKIPENTVAL = 7,    // an entry value to be dropped
-  SKIPLIST = 8,      // list elements to be dropped, up to "."
-  EXPINCLUDE = 9,    // the file name of an include
-  EXPGLYPH1 = 10,    // the code of a glyph
-  EXPGLYPH2 = 11,    // the alias of a glyph
-  EXPGLYPH3 = 12,    // glyph lines 1 to 6: EXPGLYPH3 to EXPGLYPH8
-  EXPGLYPH4 = 13,
-  EXPGLYPH5 = 14,
-  EXPGLYPH6 = 15,
-  EXPGLYPH7 = 16,
-  EXPGLYPH8 = 17,
-};
-
-// Results of the handlers.
-constexpr int PARSE_GO_ON = 0;
-constexpr int PARSE_ERROR = 2;
+#include "parse_state.h"
 
 // Starts a compile: state EXPTABLE, no entry value.
 void parser_reset();
@@ -37,11 +12,8 @@ void parser_reset();
 int parse_string(char* text);
 // Handles a token (modifiable in its token record); 0 or 2.
 int parse_token(char* text);
-// Evaluates a skip selector ("_", "?" or "!" and configuration letters):
-// true with *not_selected set or clear; false after reporting a bad
-// character.
-bool selector_match(const char* token, bool* not_selected);
-// The current parser state.
+// The current parser state (for tests).
 int parser_state();
-// Sets the parser state (the glyph and list handlers).
+// Sets the parser state; only for tests that drive the handlers of one
+// state directly.
 void parser_set_state(int state);

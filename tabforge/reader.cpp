@@ -7,16 +7,16 @@
 
 #include "file.h"
 #include "fmt.h"
+#include "names.h"
+#include "position.h"
 #include "text.h"
 
 namespace {
 
 constexpr int BUFFER_SIZE = 1024;  // bytes taken from the file per read
-constexpr int NAME_MAX = 80;       // characters kept of a file name
 constexpr int NO_FILE = -1;        // handle value while no file is open
 constexpr int END_OF_FILE = -1;    // what read_char gives at the end
 constexpr int NO_COMMENT = -1;     // comment character value for none
-constexpr int LIMIT_SHOWN = 766;   // the length the too-long reports name
 
 // Character classes outside quoted strings.
 enum CharClass : unsigned char { SEPARATOR, IGNORED, QUOTE, WHITE, WORD };
@@ -48,17 +48,16 @@ constexpr ClassTable CLASSES = make_class_table();
 
 // The including file's place while an include file is read.
 struct SavedPlace {
-  char name[NAME_MAX + 1];  // its name, at most NAME_MAX characters
+  char name[NAME_MAX_LENGTH + 1];  // its name as the messages show it
   uint16_t line;            // its line at the include statement
   int handle;               // its handle, left open meanwhile
   uint32_t position;        // offset of its next character
 };
 
-// State of the reader.
+// State of the reader. The name and line of the file being read are the
+// source position (position.h), which the reader keeps up to date.
 struct ReaderState {
   int handle;                          // file being read, or NO_FILE
-  char name[NAME_MAX + 1];             // its name (empty for standard input)
-  uint16_t line;                       // current line, from 1
   uint32_t position;                   // characters taken, less stepped back
   unsigned char buffer[BUFFER_SIZE];   // the characters of the last read
   int fill;                            // bytes of buffer holding characters
@@ -68,18 +67,7 @@ struct ReaderState {
   bool include_active;                 // an include file is being read
 };
 
-ReaderState R = {NO_FILE, {0}, 1, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false};
-
-// Copies at most NAME_MAX characters of src into a name field; a longer
-// name is cut, never written past the field.
-void copy_name(char* field, const char* src) {
-  int i = 0;
-  while (i < NAME_MAX && src[i] != 0) {
-    field[i] = src[i];
-    ++i;
-  }
-  field[i] = 0;
-}
+ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -89,11 +77,13 @@ void close_handle(int handle) {
 // The class of a byte outside quoted strings.
 CharClass class_of(int c) { return CLASSES.of[c & 0x7F]; }
 
-// Opens name as the file being read, clearing the line, position and comment
-// character; the name field keeps at most NAME_MAX characters of it.
+// Opens name, the whole name, as the file being read, clearing the line,
+// position and comment character; the messages show the first
+// NAME_MAX_LENGTH characters of it.
 bool open_file(const char* name) {
   R.handle = NO_FILE;
-  R.line = 1;
+  // The line starts afresh; the name changes once the file is open.
+  src_set_place(src_file_name(), 1);
   R.position = 0;
   R.comment = NO_COMMENT;
   R.fill = 0;
@@ -105,14 +95,13 @@ bool open_file(const char* name) {
     if (h < 0) return false;
     R.handle = h;
   }
-  copy_name(R.name, name);
+  src_set_place(name, 1);
   return true;
 }
 
 // Goes back to the including file at its saved place when an include ends.
 void resume_including_file() {
-  copy_name(R.name, R.saved.name);
-  R.line = R.saved.line;
+  src_set_place(R.saved.name, R.saved.line);
   R.handle = R.saved.handle;
   R.position = R.saved.position;
   if (R.handle >= 0) file_seek(R.handle, static_cast<int32_t>(R.position), FILE_SEEK_START);
@@ -141,7 +130,7 @@ int read_char() {
     resume_including_file();
   }
   int c = R.buffer[R.place++];
-  if (c == '\n') ++R.line;
+  if (c == '\n') src_next_line();
   ++R.position;
   return c;
 }
@@ -151,7 +140,7 @@ void unread_char(int c) {
   if (c == END_OF_FILE || R.place == 0) return;
   --R.place;
   --R.position;
-  if (c == '\n') --R.line;
+  if (c == '\n') src_prev_line();
 }
 
 // Reads up to count digits of base (8 or 16) into an 8-bit value; the first
@@ -223,7 +212,7 @@ void read_string(char* text, int open) {
     if (c == END_OF_FILE) break;
     if (length == TOKEN_MAX) {
       msg_print("Quoted string too long (over %d characters).\nString was on line %d of file %s.\n",
-                LIMIT_SHOWN, src_line(), src_file_name());
+                TOKEN_LIMIT_SHOWN, src_line(), src_file_name());
       break;
     }
     if (c == '\\') {
@@ -255,7 +244,7 @@ bool read_token(char* text, int c) {
   for (;;) {
     text[length++] = static_cast<char>(c);
     if (length == TOKEN_MAX) {
-      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", LIMIT_SHOWN,
+      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", TOKEN_LIMIT_SHOWN,
                 src_line(), src_file_name());
       break;
     }
@@ -271,29 +260,43 @@ bool read_token(char* text, int c) {
   return true;
 }
 
+// Closes whatever an earlier compile left open, such as the including file
+// of an include that failed to open, and forgets the including file.
+void drop_files() {
+  close_handle(R.handle);
+  R.handle = NO_FILE;
+  if (R.include_active) close_handle(R.saved.handle);
+  R.include_active = false;
+  R.saved = SavedPlace{{0}, 1, NO_FILE, 0};
+}
+
 // Fills record as the end of the source.
-int end_record(char* record) {
-  record[0] = TOKEN_END;
-  record[1] = 0;
+int end_record(TokenRecord* record) {
+  record->kind = TOKEN_END;
+  record->text[0] = 0;
   return TOKEN_END;
 }
 
 }  // namespace
 
+void source_reset() {
+  drop_files();
+  R.position = 0;
+  R.fill = 0;
+  R.place = 0;
+  R.comment = NO_COMMENT;
+  src_set_place("", 1);
+}
+
 bool source_open(const char* name) {
-  // A fresh compile: drop whatever an earlier one left behind, such as the
-  // including file of an include that failed to open.
-  close_handle(R.handle);
-  if (R.include_active) close_handle(R.saved.handle);
-  R.include_active = false;
-  R.saved = SavedPlace{{0}, 1, NO_FILE, 0};
+  drop_files();
   return open_file(name);
 }
 
 bool source_include(const char* name) {
   if (R.include_active) return false;  // one level only; the parser refuses more
-  copy_name(R.saved.name, R.name);
-  R.saved.line = R.line;
+  name_keep(R.saved.name, src_file_name());
+  R.saved.line = static_cast<uint16_t>(src_line());
   R.saved.handle = R.handle;
   R.saved.position = R.position;
   R.include_active = true;
@@ -304,7 +307,7 @@ bool source_in_include() { return R.include_active; }
 
 void source_set_comment(int ch) { R.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF); }
 
-int token_next(char* record) {
+int token_next(TokenRecord* record) {
   if (R.handle == NO_FILE) return end_record(record);
   int c;
   for (;;) {
@@ -319,12 +322,12 @@ int token_next(char* record) {
     if (class_of(c) != WHITE) break;
   }
   if (class_of(c) == QUOTE) {
-    record[0] = TOKEN_STRING;
-    read_string(record + 1, c);
+    record->kind = TOKEN_STRING;
+    read_string(record->text, c);
     return TOKEN_STRING;
   }
-  record[0] = TOKEN_WORD;
-  if (!read_token(record + 1, c)) return end_record(record);
+  record->kind = TOKEN_WORD;
+  if (!read_token(record->text, c)) return end_record(record);
   return TOKEN_WORD;
 }
 
@@ -341,7 +344,3 @@ void source_close() {
     R.saved.handle = NO_FILE;
   }
 }
-
-const char* src_file_name() { return R.name; }
-
-int src_line() { return R.line; }

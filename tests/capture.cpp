@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "driver.h"
 #include "e2e.h"
 #include "fmt.h"
 #include "glyphs.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
+#include "position.h"
 #include "reader.h"
 #include "text.h"
 
@@ -53,13 +56,6 @@ std::string position_prefix() {
   return prefix;
 }
 
-std::string resource_header(int tables, const std::vector<int>& slots) {
-  std::string h = bytes({0xfa, 0x01, tables & 0xff, tables >> 8});
-  for (int s : slots) h += bytes({s & 0xff, s >> 8});
-  h.resize(IMAGE_HEADER_SIZE, '\0');
-  return h;
-}
-
 TokenText::TokenText(const std::string& s) {
   std::memset(buf, 0x55, sizeof buf);
   std::memcpy(buf, s.data(), s.size());
@@ -69,17 +65,22 @@ TokenText::TokenText(const std::string& s) {
 void CompileTest::SetUp() {
   capture_.emplace();
   dir_ = make_scratch_dir();
-  settings_reset();
-  settings_edit().config_char = 'a';
-  glyph_reset();
-  ASSERT_NO_FATAL_FAILURE(open_source("\n"));
+  ASSERT_NO_FATAL_FAILURE(fresh_compile());
 }
 
 void CompileTest::TearDown() {
   capture_.reset();
-  source_close();
-  header_close();
+  compile_reset();
   settings_reset();
+}
+
+void CompileTest::fresh_compile() {
+  compile_reset();
+  g_out.clear();
+  g_err.clear();
+  settings_reset();
+  settings_edit().config_char = 'a';
+  ASSERT_NO_FATAL_FAILURE(open_source("\n"));
 }
 
 void CompileTest::open_outputs() {

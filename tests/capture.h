@@ -1,6 +1,6 @@
 // Shared pieces of the in-process tests: the formatter's output taken into
-// strings, the name fields of the settings, the file header of a resource
-// file, and the set-up of the modules of a compile.
+// strings, the name fields of the settings, and the set-up of the modules of
+// a compile.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "settings.h"
+#include "token.h"
 
 // What reached standard output (handle 1) while a capture was on.
 extern std::string g_out;
@@ -39,10 +40,6 @@ std::string crlf(const std::string& text);
 // The source position as the messages show it when no source is open.
 std::string position_prefix();
 
-// The 134-byte header of a resource file: significator, version, table
-// count and the 65 table slots, of which the first ones are given.
-std::string resource_header(int tables, const std::vector<int>& slots);
-
 // A text in a buffer as large as the token record, filled behind its
 // terminator, as the tokenizer hands it to the statement handlers.
 struct TokenText {
@@ -51,15 +48,20 @@ struct TokenText {
 };
 
 // Base of the fixtures that drive the modules of a compile in process. Its
-// set-up captures the output, empties the settings and the glyph state,
-// sets configuration 'a' and opens <stem>.src (one empty line) in a scratch
-// directory; its tear-down closes the source and the header, empties the
-// settings and gives the writer back.
+// set-up captures the output, makes a scratch directory and starts a fresh
+// compile there; its tear-down resets the compile, empties the settings and
+// gives the writer back.
 class CompileTest : public ::testing::Test {
  protected:
   explicit CompileTest(const char* stem) : stem_(stem) {}
   void SetUp() override;
   void TearDown() override;
+
+  // Starts a fresh compile, also for the next case of a table: every
+  // module reset through compile_reset, the output taken so far dropped,
+  // the settings emptied but for configuration 'a', and <stem>.src (one
+  // empty line) opened.
+  void fresh_compile();
 
   // Names <stem>.ri and <stem>.h, the header written afresh, opens both and
   // resets the parser.

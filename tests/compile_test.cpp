@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
 
@@ -65,16 +66,12 @@ std::string map_with_letter(int code) {
 // The alternatives of the worked example, for two configurations.
 TEST(Compile, AlternativesPickOneValuePerConfiguration) {
   const std::string source = "table MAIN\nGREETING _ab \"Hello\" _* \"Hi\"\nCOUNT 12\n";
-  const std::string header = header_line("MAIN", 0, "table") + header_line("GREETING", 0, "entry") + header_line("COUNT", 1, "entry");
+  const std::string header = define_line("MAIN", 0, "table") + define_line("GREETING", 0, "entry") + define_line("COUNT", 1, "entry");
   Compile b = compile(source, {"-f", "b", "-new"});
   EXPECT_EQ(b.run.status, 0) << b.run.err;
   EXPECT_EQ(b.run.err, "");
   // Hello at 134, 12 at 140, the directory at 141.
-  std::string expected(134, '\0');
-  expected[0] = static_cast<char>(0xFA);
-  expected[1] = 1;
-  expected[2] = 1;
-  expected[4] = static_cast<char>(141);
+  std::string expected = resource_header(1, {141});
   expected += z("Hello") + bytes({0x0C, 3, 0, 134, 0, 140, 0, 141, 0});
   EXPECT_EQ(b.ri, expected);
   EXPECT_EQ(b.run.out, "1 tables, largest has 4 entries, 4 entries, 3 labels, 149 bytes\r\n");
@@ -102,7 +99,7 @@ TEST(Compile, TypicalRunTraced) {
             "value string 'Hello'\r\n"
             "1 tables, largest has 3 entries, 3 entries, 2 labels, 146 bytes\r\n");
   EXPECT_EQ(c.ri, resource_file({{z("Hello")}}));
-  EXPECT_EQ(c.h, header_line("MAIN", 0, "table") + header_line("GREETING", 0, "entry"));
+  EXPECT_EQ(c.h, define_line("MAIN", 0, "table") + define_line("GREETING", 0, "entry"));
 }
 
 // Entries of every kind of value, and what dropped alternatives leave.
@@ -130,10 +127,10 @@ TEST(Compile, ValuesOfEveryKind) {
       {"\x09"}};
   EXPECT_EQ(c.ri, resource_file(tables));
   EXPECT_EQ(c.run.out, summary(tables, 11));
-  EXPECT_EQ(c.h, header_line("VALUES", 0, "table") + header_line("NUM", 0, "entry") + header_line("WIDE", 1, "entry") +
-                     header_line("NEG", 2, "entry") + header_line("REF", 3, "entry") + header_line("STR", 4, "entry") +
-                     header_line("KEY", 5, "entry") + header_line("L8", 6, "entry") + header_line("L16", 7, "entry") +
-                     header_line("EMPTY", 8, "entry") + header_line("AFTER", 8, "entry"));
+  EXPECT_EQ(c.h, define_line("VALUES", 0, "table") + define_line("NUM", 0, "entry") + define_line("WIDE", 1, "entry") +
+                     define_line("NEG", 2, "entry") + define_line("REF", 3, "entry") + define_line("STR", 4, "entry") +
+                     define_line("KEY", 5, "entry") + define_line("L8", 6, "entry") + define_line("L16", 7, "entry") +
+                     define_line("EMPTY", 8, "entry") + define_line("AFTER", 8, "entry"));
 }
 
 // A glyph reaches the resource file through a fontmap element.
@@ -201,7 +198,7 @@ TEST(Compile, AlternativeLists) {
   EXPECT_EQ(bad.run.err, "t.src line 3: Unexpected quoted string\r\n'', expecting list value.\r\n");
   EXPECT_EQ(bad.run.out, "");
   EXPECT_EQ(bad.ri, resource_file({{"\x01", bytes({2, 0})}}));
-  EXPECT_EQ(bad.h, header_line("T", 0, "table") + header_line("A", 0, "entry") + header_line("B", 2, "entry"));
+  EXPECT_EQ(bad.h, define_line("T", 0, "table") + define_line("A", 0, "entry") + define_line("B", 2, "entry"));
 
   Compile good = compile("table T\nA list8 1 . _a list16 2 .\nB _b list8 x . _a key \"z\"\n");
   EXPECT_EQ(good.run.status, 0) << good.run.err;
@@ -299,8 +296,8 @@ TEST(Compile, Includes) {
   const std::vector<Table> tables = {{"\x01"}, {z("in")}, {"\x02"}};
   EXPECT_EQ(c.ri, resource_file(tables));
   EXPECT_EQ(c.run.out, summary(tables, 5));
-  EXPECT_EQ(c.h, header_line("T", 0, "table") + header_line("A", 0, "entry") + header_line("V", 1, "table") +
-                     header_line("U", 2, "table") + header_line("B", 0, "entry"));
+  EXPECT_EQ(c.h, define_line("T", 0, "table") + define_line("A", 0, "entry") + define_line("V", 1, "table") +
+                     define_line("U", 2, "table") + define_line("B", 0, "entry"));
 
   Compile n = compile("table T\ninclude \"a.inc\"\n", {"-f", "a", "-new"},
                       {{"a.inc", "table U\ninclude \"b.inc\"\n"}, {"b.inc", "table W\n"}});
@@ -308,7 +305,7 @@ TEST(Compile, Includes) {
   EXPECT_EQ(n.run.out, "");
   EXPECT_EQ(n.run.err, "a.inc line 2: include files cannot be nested.\r\n");
   EXPECT_EQ(n.ri, resource_file({{}, {}}));
-  EXPECT_EQ(n.h, header_line("T", 0, "table") + header_line("U", 1, "table"));
+  EXPECT_EQ(n.h, define_line("T", 0, "table") + define_line("U", 1, "table"));
 }
 
 std::string repeat(const std::string& text, int times) {
@@ -361,7 +358,7 @@ TEST(Compile, LabelLimit) {
     for (int e = 0; e < 256; e++) {
       const std::string name = "L" + std::to_string(256 * t + e);
       source += name + " 0\n";
-      header += header_line(name, e, "entry");
+      header += define_line(name, e, "entry");
     }
   }
   const std::vector<Table> tables(2, Table(256, std::string(1, '\0')));

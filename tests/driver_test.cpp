@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "capture.h"
+#include "driver.h"
 #include "e2e.h"
+#include "expected.h"
 #include "fmt.h"
+#include "settings.h"
 #include "version.h"
 
 namespace {
@@ -534,7 +536,7 @@ TEST(DriverExample, DemoCompilesForBothModels) {
       {"FONT", 4, "entry"},
   };
   for (const Line& l : lines)
-    expected += std::string("#define\tRES_") + l.name + "\t" + std::to_string(l.value) + "\t/* " + l.kind + " */\r\n";
+    expected += define_line(l.name, l.value, l.kind);
   EXPECT_EQ(header, expected);
 
   // Model b has the longer message (28 bytes, not 14) and the shorter menu

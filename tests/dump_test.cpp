@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
 #include "dump.h"
 #include "e2e.h"
+#include "expected.h"
+#include "settings.h"
 
 namespace {
 

@@ -113,37 +113,3 @@ std::string bytes(std::initializer_list<int> values) {
   for (int v : values) s.push_back(static_cast<char>(v));
   return s;
 }
-
-std::string resource_file(const std::vector<std::vector<std::string>>& tables) {
-  std::string file(134, '\0');
-  file[0] = static_cast<char>(0xFA);
-  file[1] = 1;
-  file[2] = static_cast<char>(tables.size() & 0xFF);
-  file[3] = static_cast<char>((tables.size() >> 8) & 0xFF);
-  auto word = [&file](size_t v) {
-    file += static_cast<char>(v & 0xFF);
-    file += static_cast<char>((v >> 8) & 0xFF);
-  };
-  for (size_t t = 0; t < tables.size(); t++) {
-    std::vector<size_t> offsets;
-    for (const std::string& entry : tables[t]) {
-      offsets.push_back(file.size());
-      file += entry;
-    }
-    const size_t directory = file.size();
-    file[4 + 2 * t] = static_cast<char>(directory & 0xFF);
-    file[5 + 2 * t] = static_cast<char>((directory >> 8) & 0xFF);
-    if (offsets.empty()) {
-      word(0);
-      continue;
-    }
-    word(offsets.size() + 1);
-    for (size_t o : offsets) word(o);
-    word(directory);
-  }
-  return file;
-}
-
-std::string header_line(const std::string& name, int value, const std::string& kind) {
-  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
-}

@@ -28,12 +28,3 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 // Bytes from a list of values 0..255, for expected binary contents.
 std::string bytes(std::initializer_list<int> values);
-
-// The resource file that holds these tables, each given as the bytes of its
-// entries in order: the 134-byte header with the table count and slots, then
-// per table its entries' data followed by its entry directory (count word,
-// entry offsets and end offset; a single 0 word for a table without entries).
-std::string resource_file(const std::vector<std::vector<std::string>>& tables);
-
-// A line of the header file, as -new writes it, carriage return included.
-std::string header_line(const std::string& name, int value, const std::string& kind);

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
 #include "e2e.h"
 #include "escapes.h"
 #include "glyphs.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 
@@ -26,13 +27,14 @@ class Escapes : public CompileTest {
   void define_glyph(int code, const char* alias) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", code);
-    ASSERT_EQ(glyph_step(1, TOKEN_WORD, number), 0);
+    int next = 0;
+    ASSERT_EQ(glyph_step(1, TOKEN_WORD, number, &next), 0);
     char name[8];
     std::snprintf(name, sizeof name, "%s", alias);
-    ASSERT_EQ(glyph_step(2, TOKEN_STRING, name), 0);
+    ASSERT_EQ(glyph_step(2, TOKEN_STRING, name, &next), 0);
     for (int step = 3; step <= 8; step++) {
       char line[] = "X  X";
-      ASSERT_EQ(glyph_step(step, TOKEN_STRING, line), 0);
+      ASSERT_EQ(glyph_step(step, TOKEN_STRING, line, &next), 0);
     }
   }
 };

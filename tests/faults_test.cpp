@@ -9,19 +9,14 @@
 #include <vector>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
 
 const std::string MISSING = "<missing>";
 
-// A line of the header file for a label.
-
 // The 134-byte file header of a resource file with no tables.
-std::string empty_resource_file() {
-  std::string h = bytes({0xFA, 0x01, 0x00, 0x00});
-  h.resize(134, '\0');
-  return h;
-}
+std::string empty_resource_file() { return resource_header(0, {}); }
 
 void make_dir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
 
@@ -58,7 +53,7 @@ TEST(FaultsWrite, ResourceFileOfExactlyTheLimitIsWritten) {
 // the 73 bytes of the two messages.
 TEST(FaultsWrite, ShortHeaderWriteStopsTheCompile) {
   const std::string a(16, 'A'), b(16, 'B'), c(16, 'C');
-  const std::string lines = header_line(a, 0, "table") + header_line(b, 0, "entry") + header_line(c, 1, "entry");
+  const std::string lines = define_line(a, 0, "table") + define_line(b, 0, "entry") + define_line(c, 1, "entry");
   ASSERT_EQ(lines.size(), 3u * 44u);
   for (long limit : {88L, 100L}) {
     SCOPED_TRACE(limit);

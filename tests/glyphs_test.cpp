@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
 #include "e2e.h"
 #include "glyphs.h"
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 
@@ -22,14 +22,24 @@ class Glyphs : public CompileTest {
   Glyphs() : CompileTest("g") {}
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(CompileTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(begin_table());
+  }
+
+  // Opens the outputs and begins table T, where every case starts.
+  void begin_table() {
     ASSERT_NO_FATAL_FAILURE(open_outputs());
     char table[] = "T";
     ASSERT_TRUE(label_define_table(table, "table"));
   }
 
+  // Hands an item to the glyph handler and, as the parser does, moves to
+  // the state the handler names.
   int step(int n, int kind, const std::string& text) {
     TokenText t(text);
-    return glyph_step(n, kind, t.buf);
+    int next = parser_state();
+    const int result = glyph_step(n, kind, t.buf, &next);
+    parser_set_state(next);
+    return result;
   }
   int token(int n, const std::string& text) { return step(n, TOKEN_WORD, text); }
   int string(int n, const std::string& text) { return step(n, TOKEN_STRING, text); }
@@ -41,9 +51,13 @@ class Glyphs : public CompileTest {
     for (size_t i = 0; i < lines.size(); i++) ASSERT_EQ(string(3 + static_cast<int>(i), lines[i]), 0);
   }
 
+  // A list element, handled as step() does a glyph item.
   int list(int width, const std::string& text) {
     TokenText t(text);
-    return list_value(width, t.buf);
+    int next = parser_state();
+    const int result = list_value(width, t.buf, &next);
+    parser_set_state(next);
+    return result;
   }
 
   std::string map_bytes(int from, int count) const {
@@ -52,7 +66,7 @@ class Glyphs : public CompileTest {
 
   std::string data() const {
     const char* p = reinterpret_cast<const char*>(image_data());
-    return std::string(p + IMAGE_HEADER_SIZE, p + image_position());
+    return std::string(p + RESFILE_HEADER_SIZE, p + image_position());
   }
 };
 
@@ -195,9 +209,9 @@ TEST_F(Glyphs, SelectorsInADefinition) {
   EXPECT_EQ(map_bytes(210, 1), "\x81");
   EXPECT_EQ(std::string(glyph_alias(70), 2), "ff");
   // The third source item is still there to be read.
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_STRING);
-  EXPECT_STREQ(record + 1, "..");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_STRING);
+  EXPECT_STREQ(record.text, "..");
   EXPECT_EQ(g_err, "");
 }
 
@@ -222,9 +236,9 @@ TEST_F(Glyphs, DropsALongItem) {
   list_begin();
   EXPECT_EQ(list(1, "?b"), 0);
   EXPECT_EQ(list(1, "!a"), 0);
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_WORD);
-  EXPECT_STREQ(record + 1, "9");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);
+  EXPECT_STREQ(record.text, "9");
   EXPECT_EQ(g_err, "");
 }
 
@@ -248,8 +262,8 @@ TEST_F(Glyphs, ListElements) {
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(fresh_compile());
+    ASSERT_NO_FATAL_FAILURE(begin_table());
     parser_set_state(EXPENTLIST8);
     list_begin();
     for (const std::string& t : c.tokens) ASSERT_EQ(list(c.width, t), 0);
@@ -272,9 +286,9 @@ TEST_F(Glyphs, DroppedDotDoesNotEndTheList) {
   EXPECT_EQ(parser_state(), EXPENTLIST16);
   ASSERT_EQ(list(2, "8"), 0);
   EXPECT_EQ(data(), std::string("\x08\x00", 2));
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_WORD);
-  EXPECT_STREQ(record + 1, "7");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);
+  EXPECT_STREQ(record.text, "7");
 }
 
 TEST_F(Glyphs, InvalidListElement) {
@@ -313,7 +327,7 @@ TEST_F(Glyphs, FontMapFillsTheImage) {
   EXPECT_EQ(g_err, "");
   EXPECT_EQ(list(1, "fontmap"), 2);
   EXPECT_EQ(g_err, at() + "Output file too big.\r\n");
-  EXPECT_EQ(image_position(), IMAGE_SIZE - 1);
+  EXPECT_EQ(image_position(), RESFILE_MAX_SIZE - 1);
 }
 
 TEST_F(Glyphs, VerboseValues) {

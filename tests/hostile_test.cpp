@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ std::vector<Case> cases() {
   // line feeds.
   c.push_back({"high bytes as white space", true,
                {{"in.src", "\x8A\x8Atable\xA0X"}}, COMPILE, 0, summary(1, 1, 1, 1, 136), "",
-               {{"in.ri", one_empty_table}, {"in.h", header_line("X", 0, "table")}}});
+               {{"in.ri", one_empty_table}, {"in.h", define_line("X", 0, "table")}}});
   c.push_back({"a source of NUL bytes", true, {{"in.src", std::string(1000, '\0')}}, COMPILE, 0,
                summary(0, 0, 0, 0, 134), "", {{"in.ri", no_tables}, {"in.h", ""}}});
   // Carriage returns separate tokens but start no line: every report names
@@ -98,7 +99,7 @@ std::vector<Case> cases() {
                "in.src line 1: label 'bogus' not found.\r\n"
                "in.src line 1: invalid value 'bogus':\r\nmust be number, symbol, or 'key' or string.\r\n",
                {{"in.ri", resource_file({{std::string("xy", 3)}})},
-                {"in.h", header_line("A", 0, "table") + header_line("B", 0, "entry") + header_line("C", 1, "entry")}}});
+                {"in.h", define_line("A", 0, "table") + define_line("B", 0, "entry") + define_line("C", 1, "entry")}}});
   // The first 767 characters are reported and returned as a token.
   c.push_back({"token of 100,000 characters", true, {{"in.src", std::string(100000, 'A')}}, COMPILE, 1,
                token_too_long(1) + "in.src line 1: got '" + std::string(767, 'A') +
@@ -106,7 +107,7 @@ std::vector<Case> cases() {
                "", {{"in.ri", no_tables}, {"in.h", ""}}});
   c.push_back({"comment of 100,000 characters", true,
                {{"in.src", "# " + std::string(100000, 'x') + "\ntable T\n"}}, COMPILE, 0,
-               summary(1, 1, 1, 1, 136), "", {{"in.ri", one_empty_table}, {"in.h", header_line("T", 0, "table")}}});
+               summary(1, 1, 1, 1, 136), "", {{"in.ri", one_empty_table}, {"in.h", define_line("T", 0, "table")}}});
   // 767 characters are stored, the 768th is dropped, and the rest is read
   // as source: its first 767 q's are an entry name with lower-case letters.
   c.push_back({"string of 100,000 characters", true,
@@ -115,18 +116,18 @@ std::vector<Case> cases() {
                    token_too_long(1),
                "in.src line 1: label 'qqqqqqqqqqqqqqqq' has invalid characters.\r\n",
                {{"in.ri", resource_file({{std::string(767, 'q') + std::string(1, '\0')}})},
-                {"in.h", header_line("T", 0, "table")}}});
+                {"in.h", define_line("T", 0, "table")}}});
   // The name is read as a token of 767 and one of 233; both are cut to 16
   // characters, so the second is the first one's duplicate.
   c.push_back({"label of 1,000 characters", true, {{"in.src", "table " + std::string(1000, 'L') + "\n"}},
                COMPILE, 1, token_too_long(1),
                "in.src line 1: duplicate label '" + std::string(16, 'L') + "'.\r\n",
-               {{"in.ri", one_empty_table}, {"in.h", header_line(std::string(16, 'L'), 0, "table")}}});
+               {{"in.ri", one_empty_table}, {"in.h", define_line(std::string(16, 'L'), 0, "table")}}});
   // 10^699 + 7 modulo 65536 is 7, since 2^16 divides 10^699.
   c.push_back({"number of 700 digits", true,
                {{"in.src", "table T - 1" + std::string(698, '0') + "7\n"}}, COMPILE, 0,
                summary(1, 3, 3, 1, 141), "",
-               {{"in.ri", resource_file({{bytes({7})}})}, {"in.h", header_line("T", 0, "table")}}});
+               {{"in.ri", resource_file({{bytes({7})}})}, {"in.h", define_line("T", 0, "table")}}});
   // The reader keeps one including file; the second include is refused
   // instead of reading the file forever.
   c.push_back({"a source that includes itself", true, {{"in.src", "include \"in.src\"\n"}}, COMPILE, 1, "",
@@ -150,14 +151,14 @@ std::vector<Case> cases() {
       if (i % 100 == 0) {
         src += "table T" + std::to_string(i / 100) + "\n";
         if (labels < 512) {
-          header += header_line("T" + std::to_string(i / 100), i / 100, "table");
+          header += define_line("T" + std::to_string(i / 100), i / 100, "table");
           tables.emplace_back();
         }
         labels++;
       }
       src += "  L" + std::to_string(i) + " 1\n";
       if (labels < 512) {
-        header += header_line("L" + std::to_string(i), i % 100, "entry");
+        header += define_line("L" + std::to_string(i), i % 100, "entry");
         tables.back().push_back(bytes({1}));
       }
       labels++;

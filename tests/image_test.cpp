@@ -11,8 +11,10 @@
 #include "capture.h"
 #include "driver.h"
 #include "e2e.h"
+#include "expected.h"
 #include "image.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
 
@@ -21,12 +23,13 @@ class Image : public ::testing::Test {
   void SetUp() override {
     dir = make_scratch_dir();
     path = dir + "/out.ri";
+    compile_reset();
     settings_reset();
     ASSERT_TRUE(set_name(settings_edit().output_name, path));
   }
 
   // The image bytes from offset to the write position.
-  std::string body(int offset = IMAGE_HEADER_SIZE) {
+  std::string body(int offset = RESFILE_HEADER_SIZE) {
     return std::string(reinterpret_cast<const char*>(image_data()) + offset,
                        static_cast<size_t>(image_position() - offset));
   }
@@ -211,7 +214,7 @@ TEST_F(Image, FileCanReachExactlyTheLimit) {
 
 TEST_F(Image, ValueNeedsTwoFreeBytes) {
   const std::string too_big = position_prefix() + "Output file too big.\r\n";
-  std::vector<unsigned char> data(IMAGE_SIZE, 0);
+  std::vector<unsigned char> data(RESFILE_MAX_SIZE, 0);
 
   // Two bytes free: a word fits and fills the image.
   ASSERT_TRUE(image_create());
@@ -242,8 +245,8 @@ TEST_F(Image, ValueNeedsTwoFreeBytes) {
 TEST_F(Image, RefusedBytesLeaveAnEntryOfLengthZero) {
   ASSERT_TRUE(image_create());
   image_close_table();
-  std::vector<unsigned char> data(IMAGE_SIZE, 0x11);
-  EXPECT_FALSE(image_put_entry_bytes(data.data(), IMAGE_SIZE - 134 + 1));
+  std::vector<unsigned char> data(RESFILE_MAX_SIZE, 0x11);
+  EXPECT_FALSE(image_put_entry_bytes(data.data(), RESFILE_MAX_SIZE - 134 + 1));
   EXPECT_EQ(g_err, position_prefix() + "Output file too big.\r\n");
   EXPECT_EQ(image_entry_count(), 1);
   EXPECT_EQ(image_position(), 134);
@@ -256,7 +259,7 @@ TEST_F(Image, RefusedBytesLeaveAnEntryOfLengthZero) {
 TEST_F(Image, CloseRefusedWhenTheDirectoryDoesNotFit) {
   ASSERT_TRUE(image_create());
   image_close_table();
-  std::vector<unsigned char> data(IMAGE_SIZE, 0);
+  std::vector<unsigned char> data(RESFILE_MAX_SIZE, 0);
   // Position 16379 leaves 5 bytes; the directory needs 6.
   ASSERT_TRUE(image_put_entry_bytes(data.data(), 16379 - 134));
   EXPECT_EQ(image_close_table(), -1);

@@ -8,16 +8,14 @@
 #include "capture.h"
 #include "driver.h"
 #include "e2e.h"
+#include "expected.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "reader.h"
+#include "settings.h"
 
 namespace {
-
-// A header line as -new writes it.
-std::string define(const std::string& name, int value, const std::string& kind) {
-  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
-}
 
 class Labels : public ::testing::Test {
  protected:
@@ -27,22 +25,31 @@ class Labels : public ::testing::Test {
     settings_reset();
     ASSERT_TRUE(set_name(settings_edit().output_name, dir + "/prog.ri"));
     set_header_name(header);
+    ASSERT_NO_FATAL_FAILURE(begin_compile());
+  }
+  void TearDown() override { compile_reset(); }
+
+  // Starts a compile: every module reset, the resource file created afresh.
+  void begin_compile() {
+    compile_reset();
     ASSERT_TRUE(image_create());
   }
-  void TearDown() override { header_close(); }
 
   void set_header_name(const std::string& name) {
     ASSERT_TRUE(set_name(settings_edit().header_name, name));
   }
 
-  // Opens the header file for writing afresh.
+  // Starts a compile with the header file written afresh.
   void open_new() {
+    ASSERT_NO_FATAL_FAILURE(begin_compile());
     settings_edit().new_header = true;
     ASSERT_TRUE(header_open()) << g_err;
   }
 
-  // Writes content as the existing header file and opens it for checking.
+  // Writes content as the existing header file and starts a compile that
+  // checks against it.
   void open_existing(const std::string& content) {
+    ASSERT_NO_FATAL_FAILURE(begin_compile());
     write_file(header, content);
     settings_edit().new_header = false;
     ASSERT_TRUE(header_open()) << g_err;
@@ -84,8 +91,8 @@ TEST_F(Labels, NameRules) {
   }
   EXPECT_EQ(label_count(), 4);
   header_close();
-  EXPECT_EQ(read_file(header), define("A", 0, "entry") + define("A1_", 0, "entry") +
-                                   define("B_2", 0, "entry") + define("Z9", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("A", 0, "entry") + define_line("A1_", 0, "entry") +
+                                   define_line("B_2", 0, "entry") + define_line("Z9", 0, "entry"));
 }
 
 TEST_F(Labels, DashRegistersNothing) {
@@ -95,7 +102,7 @@ TEST_F(Labels, DashRegistersNothing) {
   EXPECT_TRUE(table("T"));  // closes it and opens table 1
   EXPECT_EQ(label_count(), 1);
   header_close();
-  EXPECT_EQ(read_file(header), define("T", 1, "table"));
+  EXPECT_EQ(read_file(header), define_line("T", 1, "table"));
   EXPECT_EQ(g_err, "");
 }
 
@@ -123,7 +130,7 @@ TEST_F(Labels, LongNamesAreCutInTheCallersBuffer) {
   EXPECT_EQ(value, 0);
 
   header_close();
-  EXPECT_EQ(read_file(header), define("ABCDEFGHIJKLMNOP", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("ABCDEFGHIJKLMNOP", 0, "entry"));
 }
 
 TEST_F(Labels, TablesAndEntriesShareOneNameSpace) {
@@ -150,7 +157,7 @@ TEST_F(Labels, FiveHundredTwelveLabelsAtMost) {
   for (int i = 0; i < LABEL_MAX; i++) {
     std::string name = "L" + std::to_string(i);
     ASSERT_TRUE(entry(name)) << name << g_err;
-    expected += define(name, 0, "entry");
+    expected += define_line(name, 0, "entry");
   }
   EXPECT_EQ(label_count(), 512);
   EXPECT_EQ(g_err, "");
@@ -231,7 +238,7 @@ TEST_F(Labels, WithoutVerboseNothingIsPrinted) {
 TEST_F(Labels, RefusedTableCloseRegistersNothing) {
   open_new();
   // 65 anonymous definitions open tables 0 to 64; closing table 64 fails.
-  for (int i = 0; i <= IMAGE_MAX_TABLES; i++) ASSERT_TRUE(table("-")) << i;
+  for (int i = 0; i <= RESFILE_MAX_TABLES; i++) ASSERT_TRUE(table("-")) << i;
   ASSERT_TRUE(entry("E"));
   g_err.clear();
   EXPECT_FALSE(table("LAST"));
@@ -241,7 +248,7 @@ TEST_F(Labels, RefusedTableCloseRegistersNothing) {
   EXPECT_FALSE(label_lookup("LAST", &value));
   EXPECT_FALSE(table("-"));
   header_close();
-  EXPECT_EQ(read_file(header), define("E", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("E", 0, "entry"));
 }
 
 TEST_F(Labels, WriteErrorNamesTheSourcePosition) {
@@ -267,7 +274,8 @@ TEST_F(Labels, OpenFailures) {
   EXPECT_EQ(g_err, "Cannot create header file '" + dir + "/no/such/dir.h'.\r\n");
 }
 
-TEST_F(Labels, OpenEmptiesTheLabelTable) {
+// A new compile starts with an empty label table.
+TEST_F(Labels, ANewCompileStartsWithNoLabels) {
   open_new();
   ASSERT_TRUE(entry("A"));
   header_close();
@@ -275,7 +283,7 @@ TEST_F(Labels, OpenEmptiesTheLabelTable) {
   EXPECT_EQ(label_count(), 0);
   EXPECT_TRUE(entry("A")) << g_err;
   header_close();
-  EXPECT_EQ(read_file(header), define("A", 0, "entry"));
+  EXPECT_EQ(read_file(header), define_line("A", 0, "entry"));
 }
 
 // The label sequence of NewHeaderLinesAndValues without verbose output.
@@ -510,10 +518,10 @@ TEST_F(LabelsCompile, NewHeaderThenAMatchingCheck) {
   write_file(dir + "/prog.src", COMPILE_SOURCE);
   RunResult r = tabforge({"-f", "a", "-new", "prog.src"});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string expected = define("MAIN", 0, "table") + define("GREETING", 0, "entry") +
-                               define("BYE", 1, "entry") + define("COLORS", 2, "table") +
-                               define("RED", 0, "entry") + define("ABCDEFGHIJKLMNOP", 1, "entry") +
-                               define("AGAIN", 2, "entry");
+  const std::string expected = define_line("MAIN", 0, "table") + define_line("GREETING", 0, "entry") +
+                               define_line("BYE", 1, "entry") + define_line("COLORS", 2, "table") +
+                               define_line("RED", 0, "entry") + define_line("ABCDEFGHIJKLMNOP", 1, "entry") +
+                               define_line("AGAIN", 2, "entry");
   EXPECT_EQ(read_file(dir + "/prog.h"), expected);
 
   r = tabforge({"-f", "a", "prog.src"});
@@ -555,6 +563,61 @@ TEST_F(LabelsCompile, OnlyEarlierLabelsUnderTheirCutNamesAreFound) {
     RunResult r = tabforge({"-f", "a", "-new", "prog.src"});
     EXPECT_EQ(r.status, 1) << c.source;
     EXPECT_EQ(r.err, c.err) << c.source;
+  }
+}
+
+// A carriage return inside a header line separates words as a blank does
+// and counts among the 1024 characters of the line; before the line feed of
+// a CR LF line it is one more separator. A header read from standard input
+// (an empty -h value) follows the same rule.
+TEST_F(LabelsCompile, CarriageReturnsInHeaderLines) {
+  const std::string source = "table T\nA 1\n";
+  const std::string entry_line = "#define\tRES_A\t0\t/* entry */\r\n";
+  const std::string line27 = "#define\tRES_T\t0\t/* table */";
+  ASSERT_EQ(line27.size(), 27u);
+  // Table 0 with entry A = 1: its byte at 134, then the directory 2, 134, 135.
+  const std::string compiled = resource_header(1, {135}) + bytes({1, 2, 0, 134, 0, 135, 0});
+  const std::string summary = "1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\r\n";
+  // The line of T refused: table 0 was opened and is closed empty, a 0 word.
+  const std::string stopped = resource_header(1, {134}) + bytes({0, 0});
+  struct Case {
+    const char* what;
+    std::string header;
+    bool verifies;  // else line 1 is misformatted
+  };
+  const Case cases[] = {
+      {"CR LF lines", define_line("T", 0, "table") + define_line("A", 0, "entry"), true},
+      {"a return between two words", "#define\rRES_T\t0\t/* table */\r\n" + entry_line, true},
+      {"a return inside a word: seven words", "#define\tRES_T\t0\t/* ta\rble */\r\n" + entry_line, false},
+      {"996 returns: x is character 1024", line27 + std::string(996, '\r') + "x\n" + entry_line, false},
+      {"997 returns: x is past the line", line27 + std::string(997, '\r') + "x\n" + entry_line, true},
+      {"1000 returns: x is past the line", line27 + std::string(1000, '\r') + "x\n" + entry_line, true},
+  };
+  for (const Case& c : cases) {
+    for (bool from_stdin : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (from_stdin ? ", standard input" : ", header file"));
+      const std::string d = make_scratch_dir();
+      write_file(d + "/s.src", source);
+      // With -h "" the file s.h is not read: it would not verify.
+      write_file(d + "/s.h", from_stdin ? "junk\n" : c.header);
+      std::vector<std::string> args = {"-f", "a"};
+      if (from_stdin) args.insert(args.end(), {"-h", ""});
+      args.push_back("s.src");
+      RunResult r = run_program(TABFORGE_EXE, args, d, from_stdin ? c.header : "");
+      if (c.verifies) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, summary);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(d + "/s.ri"), compiled);
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string(from_stdin ? "" : "s.h") +
+                             " line 1: header file is misformatted, use -new to rebuild.\r\n");
+        EXPECT_EQ(read_file(d + "/s.ri"), stopped);
+      }
+      EXPECT_EQ(read_file(d + "/s.h"), from_stdin ? "junk\n" : c.header);
+    }
   }
 }
 

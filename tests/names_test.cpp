@@ -13,6 +13,7 @@
 
 #include "callmend_run.h"
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ std::string main_source(const std::string& include_string) {
 const char* const TWO_TABLES = "2 tables, largest has 3 entries, 6 entries, 4 labels, 148 bytes\r\n";
 
 std::string two_tables_header(const std::string& second, const std::string& entry) {
-  return header_line("MAIN", 0, "table") + header_line("ONE", 0, "entry") + header_line(second, 1, "table") +
-         header_line(entry, 0, "entry");
+  return define_line("MAIN", 0, "table") + define_line("ONE", 0, "entry") + define_line(second, 1, "table") +
+         define_line(entry, 0, "entry");
 }
 
 TEST(NamesTabforge, IncludeNamesWrittenOnTheTargetSystem) {
@@ -59,11 +60,11 @@ TEST(NamesTabforge, IncludeNamesWrittenOnTheTargetSystem) {
       {"two spellings, neither taken",
        {{"main.src", main_source("Keys.Inc")}, {"keys.inc", KEYS_INC}, {"KEYS.INC", KEYS_INC}}, 1, "",
        "Cannot open the source file 'Keys.Inc'.\r\n", resource_file({{"\x01"}}),
-       header_line("MAIN", 0, "table") + header_line("ONE", 0, "entry")},
+       define_line("MAIN", 0, "table") + define_line("ONE", 0, "entry")},
       // A single backslash is an escape: \K stores K.
       {"single backslash", {{"main.src", main_source("INC\\Keys.Inc")}, {"inc/keys.inc", KEYS_INC}}, 1, "",
        "Cannot open the source file 'INCKeys.Inc'.\r\n", resource_file({{"\x01"}}),
-       header_line("MAIN", 0, "table") + header_line("ONE", 0, "entry")},
+       define_line("MAIN", 0, "table") + define_line("ONE", 0, "entry")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

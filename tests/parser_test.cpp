@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
 #include "e2e.h"
 #include "glyphs.h"
+#include "header.h"
 #include "image.h"
 #include "labels.h"
 #include "parser.h"
+#include "position.h"
 #include "reader.h"
+#include "selector.h"
+#include "settings.h"
 
 namespace {
 
@@ -55,8 +58,8 @@ class Parser : public CompileTest {
 
   // A fresh compile for the next case of a table.
   void restart() {
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(fresh_compile());
+    ASSERT_NO_FATAL_FAILURE(open_outputs());
   }
 
   // Hands the items to the parser in order, as the driver does; the result
@@ -76,7 +79,7 @@ class Parser : public CompileTest {
   // The bytes appended to the image behind its header so far.
   std::string data() const {
     const char* p = reinterpret_cast<const char*>(image_data());
-    return std::string(p + IMAGE_HEADER_SIZE, p + image_position());
+    return std::string(p + RESFILE_HEADER_SIZE, p + image_position());
   }
 
   int16_t label(const char* name) {
@@ -355,9 +358,9 @@ TEST_F(Parser, IncludeRestoresTheCommentCharacter) {
   const std::string inc = dir_ + "/inc.src";
   write_file(inc, "# comment\nword\n");
   ASSERT_EQ(feed({T("include"), S(inc)}), 0);
-  char record[TOKEN_RECORD_SIZE];
-  ASSERT_EQ(token_next(record), TOKEN_WORD);
-  EXPECT_STREQ(record + 1, "word");
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);
+  EXPECT_STREQ(record.text, "word");
 }
 
 struct SelectorCase {

@@ -12,12 +12,14 @@
 
 #include "capture.h"
 #include "e2e.h"
+#include "position.h"
 #include "reader.h"
 
 namespace {
 
 // The record size the compile driver uses.
 constexpr int RECORD_SIZE = 2304;
+static_assert(sizeof(TokenRecord) == RECORD_SIZE);
 // Byte the record is filled with before each call, to find where the text
 // ends even when a zero byte stands inside it. No test text holds it.
 constexpr unsigned char FILL = 0xEE;
@@ -46,9 +48,10 @@ Item S(const std::string& t) { return {TOKEN_STRING, t}; }
 // Calls token_next once; the text is every byte up to the terminator that
 // precedes the untouched fill.
 Item next_item() {
-  char record[RECORD_SIZE];
-  std::memset(record, FILL, sizeof record);
-  int kind = token_next(record);
+  TokenRecord item;
+  std::memset(&item, FILL, sizeof item);
+  int kind = token_next(&item);
+  const char* record = &item.kind;
   EXPECT_EQ(kind, static_cast<unsigned char>(record[0]));
   int end = 1;
   while (end < RECORD_SIZE && static_cast<unsigned char>(record[end]) != FILL) ++end;
@@ -486,11 +489,11 @@ TEST(Reader, CloseInsideAnIncludeClosesTheIncludingFile) {
   close(probe);
   ASSERT_TRUE(source_open(top.c_str()));
   source_set_comment('#');
-  char record[TOKEN_MAX + 2];
-  ASSERT_EQ(token_next(record), TOKEN_WORD);
-  ASSERT_EQ(token_next(record), TOKEN_STRING);
-  ASSERT_TRUE(source_include(record + 1));
-  ASSERT_EQ(token_next(record), TOKEN_WORD);  // "one", inside the include
+  TokenRecord record;
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);
+  ASSERT_EQ(token_next(&record), TOKEN_STRING);
+  ASSERT_TRUE(source_include(record.text));
+  ASSERT_EQ(token_next(&record), TOKEN_WORD);  // "one", inside the include
   source_close();
   int after = open("/dev/null", O_RDONLY);
   close(after);

@@ -285,8 +285,9 @@ TEST(StdStreamFailure, ShortWriteMarksTheStream) {
   EXPECT_EQ(read_file(path), "ab");
 }
 
-// Every line read_line gives for content, read with a buffer of size bytes.
-std::vector<std::string> lines_of(const std::string& content, int size) {
+// Every line read_line (or, with raw, read_raw_line) gives for content,
+// read with a buffer of size bytes.
+std::vector<std::string> lines_of(const std::string& content, int size, bool raw = false) {
   std::string path = make_scratch_dir() + "/lines.txt";
   write_file(path, content);
   TextStream s;
@@ -294,7 +295,7 @@ std::vector<std::string> lines_of(const std::string& content, int size) {
   std::vector<std::string> lines;
   std::vector<char> buf(static_cast<size_t>(size) + 1, 'Q');
   for (int i = 0; i < 100; i++) {
-    int n = text_stream_read_line(&s, buf.data(), size);
+    int n = raw ? text_stream_read_raw_line(&s, buf.data(), size) : text_stream_read_line(&s, buf.data(), size);
     if (n < 0) break;
     EXPECT_EQ(static_cast<size_t>(n), std::string(buf.data()).size());
     EXPECT_EQ(buf[static_cast<size_t>(size)], 'Q');
@@ -320,11 +321,23 @@ TEST(TextStream, LinesWithReturnsDropped) {
   EXPECT_EQ(lines_of("abc\n", 4), (V{"abc", "\n"}));
 }
 
+// The raw reader stores carriage returns and counts them in the size.
+TEST(TextStream, LinesWithReturnsKept) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(lines_of("one\r\ntwo\nthree", 64, true), (V{"one\r\n", "two\n", "three"}));
+  EXPECT_EQ(lines_of("a\r\r\nb\rc\n", 64, true), (V{"a\r\r\n", "b\rc\n"}));
+  EXPECT_EQ(lines_of("x\n\r\r", 64, true), (V{"x\n", "\r\r"}));
+  EXPECT_EQ(lines_of("", 64, true), V{});
+  EXPECT_EQ(lines_of("a\rb\rc\rd\n", 4, true), (V{"a\rb", "\rc\r", "d\n"}));
+  EXPECT_EQ(lines_of("ab\r\n", 4, true), (V{"ab\r", "\n"}));
+}
+
 TEST(TextStream, MissingFileDoesNotOpen) {
   TextStream s;
   EXPECT_FALSE(text_stream_open(&s, (make_scratch_dir() + "/none").c_str()));
   char buf[8];
   EXPECT_EQ(text_stream_read_line(&s, buf, sizeof buf), -1);
+  EXPECT_EQ(text_stream_read_raw_line(&s, buf, sizeof buf), -1);
 }
 
 TEST(TextStream, StandardInputStaysOpen) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
 
@@ -169,11 +170,6 @@ std::string pad_to(std::string text, size_t size, const std::string& tail = "") 
   return text;
 }
 
-// A header line as -new writes it, from the rule "#define\tRES_%s\t%d\t/* %s */".
-std::string header_line(const std::string& name, int value, const std::string& kind) {
-  return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
-}
-
 // How many line ends the text holds.
 int line_ends(const std::string& text) {
   int n = 0;
@@ -227,8 +223,8 @@ TEST_F(Syscalls, CompileReadsBlocksSeeksOnceAndWritesEachLineAndTheFileOnce) {
 
   // One write per label, each the whole line, in the order of definition.
   const std::vector<std::string> lines = {
-      header_line("MAIN", 0, "table"), header_line("ONE", 0, "entry"), header_line("PART", 1, "table"),
-      header_line("P1", 0, "entry"),   header_line("AFTER", 2, "table"), header_line("TWO", 0, "entry")};
+      define_line("MAIN", 0, "table"), define_line("ONE", 0, "entry"), define_line("PART", 1, "table"),
+      define_line("P1", 0, "entry"),   define_line("AFTER", 2, "table"), define_line("TWO", 0, "entry")};
   auto header_writes = calls(t, "main.h", "write");
   ASSERT_EQ(header_writes.size(), lines.size()) << show(header_writes);
   for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(header_writes[i].arg, static_cast<long>(lines[i].size()));
@@ -271,12 +267,9 @@ TEST_F(Syscalls, TraceLinesGoOutInOneWriteBeforeTheError) {
 
 // The listing loads a full resource file with one read of 16384 bytes.
 TEST_F(Syscalls, DumpReadsTheResourceFileOnce) {
-  std::string ri(16384, '\0');
-  ri[0] = static_cast<char>(0xFA);
-  ri[1] = 1;
-  ri[2] = 1;                        // one table
-  ri[4] = static_cast<char>(0xFE);  // its entry directory at 16382 (0x3FFE) holds 0: no entries
-  ri[5] = 0x3F;
+  // One table, whose entry directory at 16382 holds 0: no entries.
+  std::string ri = resource_header(1, {16382});
+  ri.resize(16384, '\0');
   write_file(path("r.ri"), ri);
   Trace t = run_traced(strace_, TABFORGE_EXE, {"-dump", "r.src"}, dir_);
   EXPECT_EQ(t.run.status, 1);

@@ -1,0 +1,40 @@
+// File names of a compile, made and checked in one place.
+#include "names.h"
+
+#include <cstddef>
+
+#include "fmt.h"
+#include "text.h"
+
+namespace {
+
+constexpr size_t NAME_ROOM = static_cast<size_t>(NAME_MAX_LENGTH);
+
+size_t length_of(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') n++;
+  return n;
+}
+
+}  // namespace
+
+bool name_derive(char* field, const char* given, const char* source, const char* ext) {
+  const char* from = given != nullptr ? given : source;
+  size_t length = given != nullptr ? length_of(from) : fname_ext_length(from, ext, true);
+  if (length_of(from) > NAME_ROOM || length > NAME_ROOM) {
+    msg_error("File name '%s' is too long.\n", from);
+    return false;
+  }
+  text_copy(field, from);
+  if (given == nullptr) fname_set_ext(field, ext, true);
+  return true;
+}
+
+void name_keep(char* field, const char* name) {
+  int i = 0;
+  while (i < NAME_MAX_LENGTH && name[i] != 0) {
+    field[i] = name[i];
+    ++i;
+  }
+  field[i] = 0;
+}

@@ -1,0 +1,30 @@
+// The settings of a run: what the command line asked for, filled once by
+// the driver's parse (or by a test, per case) and only read afterwards.
+//
+// Operations: settings, settings_edit, settings_reset.
+#pragma once
+
+// Longest file name the name fields hold.
+constexpr int NAME_MAX_LENGTH = 80;
+
+// The command-line settings.
+struct Settings {
+  const char* source_name;  // the source argument itself; nullptr when none
+  const char* code_page;    // -c value, or nullptr
+  char config_char;         // first character of -f, lower case; 0 for none
+  const char* language;     // -l value, or nullptr
+  bool dump_mode;           // -dump: list the resource file instead
+  bool new_header;          // -new: write the header file afresh
+  bool glyph_check;         // -gc: report aliases that have no glyph
+  bool glyph_list;          // -gl: list the aliases found
+  bool verbose;             // -v: trace what is done
+  char header_name[NAME_MAX_LENGTH + 1];  // the header file, at most 80 characters
+  char output_name[NAME_MAX_LENGTH + 1];  // the resource file, at most 80 characters
+};
+
+// The settings of this run, for reading.
+const Settings& settings();
+// The settings for writing: the command-line parse, and tests.
+Settings& settings_edit();
+// Empties the settings (all off, no names).
+void settings_reset();
