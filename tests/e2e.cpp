@@ -37,11 +37,15 @@ struct ScratchOwner {
   int scope = SCOPE_PROGRAM;                       // the scope running now
   std::string test_dir;                            // test_scratch_dir of the running test
   RunLimits limits = DEFAULT_LIMITS;               // limits of run_program now
+  pid_t maker = getpid();                          // the process whose paths these are
 
   ~ScratchOwner() { remove_from(SCOPE_PROGRAM); }
 
-  // Removes the paths made in scope `from` or an inner one.
+  // Removes the paths made in scope `from` or an inner one. A child that
+  // forked from the test program and ends through exit (a death test) leaves
+  // them to the test program.
   void remove_from(int from) {
+    if (getpid() != maker) return;
     std::vector<std::pair<std::string, int>> kept;
     for (const auto& p : paths) {
       if (p.second < from) {
