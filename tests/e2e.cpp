@@ -209,6 +209,8 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
                   << " bytes, the limit of a run; it was killed";
   else if (too_long)
     ADD_FAILURE() << exe << " did not end within " << limits.seconds << " seconds, the limit of a run; it was killed";
+  else if (fsize_limit <= 0 && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGXFSZ)
+    ADD_FAILURE() << exe << " wrote a file past " << FILE_SIZE_LIMIT << " bytes, the limit of a run, and was ended";
   return r;
 }
 

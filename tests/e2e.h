@@ -14,10 +14,11 @@ struct RunResult {
 // Runs exe with args in directory cwd, with input on standard input, and
 // takes its two outputs through pipes, so nothing of the run stays on disk.
 // When fsize_limit is above 0 the child runs with that file-size limit and
-// SIGXFSZ ignored, so writes past it fall short; otherwise any file it writes
-// past 64 MiB ends it. A program that prints more than the output limit or
-// runs longer than the time limit (see RunLimits) is killed with its
-// children, and the test fails saying which; status is then 128 + SIGKILL.
+// SIGXFSZ ignored, so writes past it fall short; otherwise a file written
+// past 64 MiB ends it and fails the test. A program that prints more than the
+// output limit or runs longer than the time limit (see RunLimits) is killed
+// with its children, and the test fails saying which; status is then
+// 128 + SIGKILL.
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& input = "",
                       long fsize_limit = 0);

@@ -85,6 +85,16 @@ TEST(RunProgram, TakesEverythingUpToTheLimit) {
   EXPECT_EQ(r.out.size() + r.err.size(), 1000u);
 }
 
+// A program that writes a file for ever is ended by the file-size limit of
+// a run, and the test fails saying so.
+TEST(RunProgram, EndsAProgramThatFillsAFile) {
+  const std::string dir = make_scratch_dir();
+  RunResult r{};
+  EXPECT_NONFATAL_FAILURE(r = run_program("/bin/sh", {"-c", "exec yes > big"}, dir), "wrote a file past 67108864 bytes");
+  EXPECT_EQ(r.status, 128 + SIGXFSZ);
+  EXPECT_LE(std::filesystem::file_size(dir + "/big"), 64u << 20);
+}
+
 // Helpers run as a child test program by ScratchDirs below, never on their
 // own: the suite's directory must outlive its tests, a failed test's
 // directories must go with it.
