@@ -95,11 +95,11 @@ TEST(RunProgram, EndsAProgramThatFillsAFile) {
   EXPECT_LE(std::filesystem::file_size(dir + "/big"), 64u << 20);
 }
 
-// Helpers run as a child test program by ScratchDirs below, never on their
-// own: the suite's directory must outlive its tests, a failed test's
-// directories must go with it.
-class DISABLED_ScratchHelper : public ::testing::Test {
- protected:
+// Helpers that ScratchDirs below runs as a child test program; they exist
+// only there, when E2E_SCRATCH_HELPER is set. The suite's directory must
+// outlive its tests, a failed test's directories must go with it.
+class ScratchHelper : public ::testing::Test {
+ public:
   static void SetUpTestSuite() {
     suite_dir_ = make_scratch_dir();
     write_file(suite_dir_ + "/kept", "x");
@@ -108,30 +108,44 @@ class DISABLED_ScratchHelper : public ::testing::Test {
   static std::string suite_dir_;  // made in the suite's set-up
   static std::string first_dir_;  // made by the first test
 };
-std::string DISABLED_ScratchHelper::suite_dir_;
-std::string DISABLED_ScratchHelper::first_dir_;
+std::string ScratchHelper::suite_dir_;
+std::string ScratchHelper::first_dir_;
 
-TEST_F(DISABLED_ScratchHelper, First) {
-  first_dir_ = make_scratch_dir();
-  write_file(first_dir_ + "/a", "a");
-  EXPECT_EQ(test_scratch_dir(), test_scratch_dir());
-  write_file(test_scratch_dir() + "/b", "b");
-  std::cout << "test " << first_dir_ << "\ntest " << test_scratch_dir() << "\n";
-  ADD_FAILURE() << "failing on purpose";
-}
+class ScratchHelperFirst : public ScratchHelper {
+  void TestBody() override {
+    first_dir_ = make_scratch_dir();
+    write_file(first_dir_ + "/a", "a");
+    EXPECT_EQ(test_scratch_dir(), test_scratch_dir());
+    write_file(test_scratch_dir() + "/b", "b");
+    std::cout << "test " << first_dir_ << "\ntest " << test_scratch_dir() << "\n";
+    ADD_FAILURE() << "failing on purpose";
+  }
+};
 
-TEST_F(DISABLED_ScratchHelper, Second) {
-  EXPECT_FALSE(file_exists(first_dir_));
-  EXPECT_TRUE(file_exists(suite_dir_ + "/kept"));
-}
+class ScratchHelperSecond : public ScratchHelper {
+  void TestBody() override {
+    EXPECT_FALSE(file_exists(first_dir_));
+    EXPECT_TRUE(file_exists(suite_dir_ + "/kept"));
+  }
+};
+
+[[maybe_unused]] const bool helpers_registered = [] {
+  if (std::getenv("E2E_SCRATCH_HELPER") == nullptr) return false;
+  ::testing::RegisterTest("ScratchHelper", "First", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> ScratchHelper* { return new ScratchHelperFirst; });
+  ::testing::RegisterTest("ScratchHelper", "Second", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> ScratchHelper* { return new ScratchHelperSecond; });
+  return true;
+}();
 
 TEST(ScratchDirs, GoWithTheTestOrSuiteThatMadeThem) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  RunResult r = run_program(self, {"--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_ScratchHelper.*"},
-                            make_scratch_dir());
+  setenv("E2E_SCRATCH_HELPER", "1", 1);
+  RunResult r = run_program(self, {"--gtest_filter=ScratchHelper.*"}, make_scratch_dir());
+  unsetenv("E2E_SCRATCH_HELPER");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("[  FAILED  ] DISABLED_ScratchHelper.First"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("[       OK ] DISABLED_ScratchHelper.Second"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[  FAILED  ] ScratchHelper.First"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[       OK ] ScratchHelper.Second"), std::string::npos) << r.out;
   int seen = 0;
   std::istringstream lines(r.out);
   std::string line;
