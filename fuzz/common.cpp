@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "driver.h"
 #include "fmt.h"
@@ -29,12 +30,14 @@ void fuzz_enter_scratch(const char* target) {
   // A memory file system when there is one: the targets write files on
   // every run.
   const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  char dir[64];
+  static char dir[64];
   std::snprintf(dir, sizeof dir, "%s/%s.XXXXXX", base, target);
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
     std::perror("scratch directory");
     std::exit(2);
   }
+  // It goes, with what the runs left in it, when the target ends.
+  std::atexit([] { std::error_code ignored; std::filesystem::remove_all(dir, ignored); });
 }
 
 void fuzz_silence() { msg_set_writer(discard); }

@@ -77,7 +77,7 @@ std::vector<Item> items_to_end() {
 
 // A scratch file with content; its path, which must fit the name field.
 std::string source_file(const std::string& name, const std::string& content) {
-  static std::string dir = make_scratch_dir();
+  const std::string dir = test_scratch_dir();
   std::string path = dir + "/" + name;
   EXPECT_LT(path.size(), 80u) << "scratch path too long for the expected names";
   write_file(path, content);
