@@ -302,4 +302,8 @@ void msg_format_list(char* dest, size_t size, const char* format, MsgArgList arg
   F.dest = nullptr;
 }
 
-void msg_set_writer(MsgWriteFn writer) { F.writer = writer != nullptr ? writer : sys_out_write; }
+MsgWriteFn msg_set_writer(MsgWriteFn writer) {
+  MsgWriteFn before = F.writer;
+  F.writer = writer != nullptr ? writer : sys_out_write;
+  return before;
+}

@@ -55,8 +55,8 @@ int msg_error_list(const char* format, MsgArgList args);
 // characters and always a terminating zero (when size > 0).
 void msg_format_list(char* dest, size_t size, const char* format, MsgArgList args);
 // Replaces the write call of the buffered sinks (nullptr restores
-// sys_out_write, the standard streams).
-void msg_set_writer(MsgWriteFn writer);
+// sys_out_write, the standard streams); the write call it replaces.
+MsgWriteFn msg_set_writer(MsgWriteFn writer);
 
 template <class... A>
 int msg_print(const char* format, const A&... args) {

@@ -82,6 +82,7 @@ struct DriverState {
   const char* header_value;  // -h value until the names are derived, or nullptr
   const char* output_value;  // -o value until the names are derived, or nullptr
   TokenRecord record;        // the token record of the compile
+  char header_memory[HEADER_MEMORY_SIZE];  // header lines of compile_memory
 };
 
 DriverState st;
@@ -157,6 +158,29 @@ bool check_settings() {
   return true;
 }
 
+// The token loop of a compile once the source, the header file and the
+// image are open, then the closes and the image write; true when the
+// source was read to its end and the image written.
+bool compile_tokens() {
+  source_set_comment('#');
+
+  int result = PARSE_GO_ON;
+  while (result == PARSE_GO_ON) {
+    char* text = st.record.text;
+    switch (token_next(&st.record)) {
+      case TOKEN_END: result = PARSE_END; break;
+      case TOKEN_STRING: result = parse_string(text); break;
+      case TOKEN_WORD: result = parse_token(text); break;
+      default: result = PARSE_ERROR; break;
+    }
+  }
+
+  source_close();
+  header_close();
+  if (!image_write()) return false;
+  return result == PARSE_END;
+}
+
 void print_summary() {
   msg_print("%d tables, largest has %d entries, %d entries, %d labels, %d bytes\n", image_open_table(),
             image_largest(), image_total(), label_count(), image_position());
@@ -189,6 +213,8 @@ void compile_reset() {
   header_reset();
   glyph_reset();
   image_reset();
+  image_set_memory(false);
+  header_set_memory(nullptr, 0);
 }
 
 bool compile_source() {
@@ -199,23 +225,25 @@ bool compile_source() {
   }
   if (!header_open()) return false;
   if (!image_create()) return false;
-  source_set_comment('#');
-
-  int result = PARSE_GO_ON;
-  while (result == PARSE_GO_ON) {
-    char* text = st.record.text;
-    switch (token_next(&st.record)) {
-      case TOKEN_END: result = PARSE_END; break;
-      case TOKEN_STRING: result = parse_string(text); break;
-      case TOKEN_WORD: result = parse_token(text); break;
-      default: result = PARSE_ERROR; break;
-    }
-  }
-
-  source_close();
-  header_close();
-  if (!image_write()) return false;
-  if (result != PARSE_END) return false;
+  if (!compile_tokens()) return false;
   print_summary();
   return true;
+}
+
+bool compile_memory(const char* name, const char* text, int length) {
+  compile_reset();
+  source_open_memory(name, text, length);
+  image_set_memory(true);
+  header_set_memory(st.header_memory, sizeof st.header_memory);
+  bool done = header_open() && image_create() && compile_tokens();
+  // The image and the header lines stay for the caller; the files are
+  // back for the next compile.
+  image_set_memory(false);
+  header_set_memory(nullptr, 0);
+  return done;
+}
+
+const char* compile_memory_header(int* length) {
+  *length = header_memory_length();
+  return st.header_memory;
 }

@@ -1,7 +1,9 @@
 // The entry of tabforge: the command line and the compile driver.
 //
-// Operations: tabforge_main, compile_source, compile_reset.
+// Operations: tabforge_main, compile_source, compile_reset, compile_memory,
+// compile_memory_header.
 #pragma once
+
 
 // Runs tabforge on its argument vector; the process exit status, 0 or 1.
 int tabforge_main(int argc, char** argv);
@@ -10,5 +12,12 @@ int tabforge_main(int argc, char** argv);
 bool compile_source();
 // Resets the state of a compile in every module (reader, parser, labels,
 // header, glyphs and lists, image), so that a next compile in the same
-// process starts afresh. The settings are left as they are.
+// process starts afresh, from files. The settings are left as they are.
 void compile_reset();
+// Compiles length bytes of source text held in memory, named name in
+// messages, into the image and (with -new) header lines in memory, writing
+// no file and printing no summary; true when the whole source compiled.
+bool compile_memory(const char* name, const char* text, int length);
+// The header lines that the last compile_memory wrote with -new, and their
+// length in bytes.
+const char* compile_memory_header(int* length);

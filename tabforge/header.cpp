@@ -43,9 +43,12 @@ struct HeaderState {
   int line_length;               // characters in line
   Word words[WORD_MAX];          // the words of line
   int word_count;                // how many of words are set
+  char* memory;                  // -new writes its lines here instead of a file, or nullptr
+  int memory_size;               // bytes memory holds
+  int memory_length;             // bytes of memory filled by this compile
 };
 
-HeaderState H = {-1, {nullptr, false}, 0, {}, 0, {}, 0};
+HeaderState H = {-1, {nullptr, false}, 0, {}, 0, {}, 0, nullptr, 0, 0};
 
 // True for the characters that separate the words of a header line.
 bool is_separator(char c) { return c == '\t' || c == ' ' || c == '\r' || c == '\n' || c == '\f'; }
@@ -132,6 +135,15 @@ bool header_write_line(const char* name, int value, const char* kind) {
   char line[HEADER_LINE_SIZE];
   msg_format(line, sizeof line, "#define\tRES_%s\t%d\t/* %s */\n", name, value, kind);
   int length = static_cast<int>(std::strlen(line));
+  if (H.memory != nullptr) {
+    if (H.memory_length + length > H.memory_size) {
+      src_error("write error on header file.\n");
+      return false;
+    }
+    std::memcpy(H.memory + H.memory_length, line, static_cast<size_t>(length));
+    H.memory_length += length;
+    return true;
+  }
   if (file_write(H.header_handle, line, length) != length) {
     src_error("write error on header file.\n");
     return false;
@@ -167,12 +179,14 @@ void header_reset() {
   H.header_lineno = 0;
   H.line_length = 0;
   H.word_count = 0;
+  H.memory_length = 0;
 }
 
 bool header_open() {
   // A header file left open by an earlier compile is ours to close.
   header_reset();
   const char* name = settings().header_name;
+  if (settings().new_header && H.memory != nullptr) return true;
   if (settings().new_header) {
     H.header_handle = file_create(name);
     if (H.header_handle < 0) {
@@ -205,3 +219,10 @@ bool header_line(const char* name, int value, const char* kind) {
   if (settings().new_header) return header_write_line(name, value, kind);
   return header_verify_line(name, value, kind);
 }
+
+void header_set_memory(char* buffer, int size) {
+  H.memory = buffer;
+  H.memory_size = buffer != nullptr ? size : 0;
+}
+
+int header_memory_length() { return H.memory_length; }

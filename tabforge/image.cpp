@@ -22,9 +22,10 @@ struct ImageState {
   int largest;                             // largest entry-directory size closed, in words
   int total;                               // sum of the entry-directory sizes closed, in words
   int handle;                              // the resource file, or -1 when not open
+  bool in_memory;                          // no resource file: the image stays in memory
 };
 
-ImageState st = {{}, RESFILE_HEADER_SIZE, -1, 0, {}, 0, 0, -1};
+ImageState st = {{}, RESFILE_HEADER_SIZE, -1, 0, {}, 0, 0, -1, false};
 
 void report_too_big() {
   src_error("Output file too big.\n");
@@ -55,6 +56,7 @@ void image_reset() {
 
 bool image_create() {
   image_reset();
+  if (st.in_memory) return true;
   const char* name = settings().output_name;
   st.handle = file_create(name);
   if (st.handle < 0) {
@@ -146,6 +148,12 @@ int image_close_table() {
 }
 
 bool image_write() {
+  if (st.in_memory) {
+    int tables = image_close_table();
+    if (tables < 0) return false;
+    store_word(RESFILE_COUNT_OFFSET, tables);
+    return true;
+  }
   if (st.handle < 0) return false;
   int tables = image_close_table();
   if (tables < 0) {
@@ -166,6 +174,8 @@ bool image_write() {
   }
   return true;
 }
+
+void image_set_memory(bool on) { st.in_memory = on; }
 
 int image_open_table() { return st.open_table; }
 

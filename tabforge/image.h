@@ -3,7 +3,7 @@
 //
 // Operations: image_reset, image_create, image_begin_entry, image_put_value,
 // image_put_entry_value, image_put_entry_bytes, image_close_table,
-// image_write, and the counters read by the summary line.
+// image_write, image_set_memory, and the counters read by the summary line.
 #pragma once
 
 #include "resformat.h"
@@ -31,6 +31,10 @@ bool image_put_entry_bytes(const unsigned char* bytes, int length);
 int image_close_table();
 // Closes the last table and writes the image in one write.
 bool image_write();
+// With on, the compiles that follow keep the image in memory only:
+// image_create creates no file and image_write writes none. compile_reset
+// turns it off.
+void image_set_memory(bool on);
 
 int image_open_table();       // number of the open table (-1 before the first)
 int image_entry_count();      // entries begun in the open table

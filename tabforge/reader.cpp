@@ -15,6 +15,7 @@ namespace {
 
 constexpr int BUFFER_SIZE = 1024;  // bytes taken from the file per read
 constexpr int NO_FILE = -1;        // handle value while no file is open
+constexpr int IN_MEMORY = -2;      // handle value while a source in memory is read
 constexpr int END_OF_FILE = -1;    // what read_char gives at the end
 constexpr int NO_COMMENT = -1;     // comment character value for none
 
@@ -65,9 +66,11 @@ struct ReaderState {
   int comment;                         // comment character, or NO_COMMENT
   SavedPlace saved;                    // the including file
   bool include_active;                 // an include file is being read
+  const char* memory;                  // the rest of a source in memory (handle IN_MEMORY)
+  int memory_left;                     // bytes of it not yet read
 };
 
-ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false};
+ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false, nullptr, 0};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -110,12 +113,23 @@ void resume_including_file() {
   R.include_active = false;
 }
 
+// Fills the buffer from the file being read, or from the source in memory;
+// the number of bytes, 0 at the end.
+int refill() {
+  if (R.handle != IN_MEMORY) return file_read(R.handle, R.buffer, BUFFER_SIZE);
+  int n = R.memory_left < BUFFER_SIZE ? R.memory_left : BUFFER_SIZE;
+  for (int i = 0; i < n; ++i) R.buffer[i] = static_cast<unsigned char>(R.memory[i]);
+  R.memory += n;
+  R.memory_left -= n;
+  return n;
+}
+
 // The next character, 0..255, or END_OF_FILE once the top-level file has
 // ended; the end of an include file passes on into the including file.
 int read_char() {
   while (R.place >= R.fill) {
     if (R.handle == NO_FILE) return END_OF_FILE;
-    int n = file_read(R.handle, R.buffer, BUFFER_SIZE);
+    int n = refill();
     if (n > 0) {
       R.fill = n;
       R.place = 0;
@@ -281,6 +295,8 @@ int end_record(TokenRecord* record) {
 
 void source_reset() {
   drop_files();
+  R.memory = nullptr;
+  R.memory_left = 0;
   R.position = 0;
   R.fill = 0;
   R.place = 0;
@@ -293,8 +309,18 @@ bool source_open(const char* name) {
   return open_file(name);
 }
 
+bool source_open_memory(const char* name, const char* text, int length) {
+  source_reset();
+  R.handle = IN_MEMORY;
+  R.memory = text;
+  R.memory_left = length > 0 ? length : 0;
+  src_set_place(name, 1);
+  return true;
+}
+
 bool source_include(const char* name) {
   if (R.include_active) return false;  // one level only; the parser refuses more
+  if (R.handle == IN_MEMORY) return false;  // a source in memory includes nothing
   name_keep(R.saved.name, src_file_name());
   R.saved.line = static_cast<uint16_t>(src_line());
   R.saved.handle = R.handle;

@@ -3,7 +3,8 @@
 // tokens, keeping the source position (position.h) at the place reached.
 //
 // Operations: source_reset, source_open, source_include, source_set_comment, token_next,
-// source_close, source_in_include.
+// source_close, source_in_include, and source_open_memory for a source held
+// in memory.
 #pragma once
 
 #include "token.h"
@@ -14,6 +15,9 @@ void source_reset();
 // Opens the top-level source; an empty name reads standard input. False,
 // without a message, when it cannot be opened.
 bool source_open(const char* name);
+// Opens a source held in memory (length bytes of text, read as a file
+// would be) under name, for a compile that reads no file; always true.
+bool source_open_memory(const char* name, const char* text, int length);
 // Saves the including file's place and opens an include file; its result.
 bool source_include(const char* name);
 // True while an include file is being read.
