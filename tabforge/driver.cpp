@@ -3,6 +3,7 @@
 // resource file or compiles the source.
 #include "driver.h"
 
+#include "decompile.h"
 #include "dump.h"
 #include "fmt.h"
 #include "glyphs.h"
@@ -22,6 +23,7 @@ namespace {
 // What an option does with its argument, or with the argument after it.
 enum OptionAction : unsigned char {
   OPT_CODE_PAGE,  // -c: the code page text
+  OPT_DECOMPILE,  // -decompile: print a source that rebuilds the file
   OPT_DUMP,       // -dump: list instead of compiling
   OPT_FOR,        // -f: the configuration character
   OPT_GLYPH_CHECK,  // -gc: report aliases without a glyph
@@ -43,6 +45,7 @@ struct Option {
 constexpr Option OPTIONS[] = {
     {"-c", OPT_CODE_PAGE, "Missing value for -c option.\n"},
     {"-codepage", OPT_CODE_PAGE, "Missing value for -c option.\n"},
+    {"-decompile", OPT_DECOMPILE, nullptr},
     {"-dump", OPT_DUMP, nullptr},
     {"-f", OPT_FOR, "Missing value for -for option.\n"},
     {"-for", OPT_FOR, "Missing value for -for option.\n"},
@@ -101,6 +104,7 @@ void apply_option(OptionAction action, const char* value) {
   Settings& s = settings_edit();
   switch (action) {
     case OPT_CODE_PAGE: s.code_page = value; break;
+    case OPT_DECOMPILE: s.decompile_mode = true; break;
     case OPT_DUMP: s.dump_mode = true; break;
     case OPT_FOR: s.config_char = static_cast<char>(ch_to_lower(static_cast<unsigned char>(value[0]))); break;
     case OPT_GLYPH_CHECK: s.glyph_check = true; break;
@@ -147,11 +151,15 @@ bool check_settings() {
     msg_error("You may not supply both -dump and -new.\n");
     return false;
   }
+  if (s.decompile_mode && (s.dump_mode || s.new_header)) {
+    msg_error("You may not supply -decompile with %s.\n", s.dump_mode ? "-dump" : "-new");
+    return false;
+  }
   if (s.source_name == nullptr) {
     msg_error("You must specify an input file.\n");
     return false;
   }
-  if (!s.dump_mode && s.config_char == 0) {
+  if (!s.dump_mode && !s.decompile_mode && s.config_char == 0) {
     msg_error("You must use -f to specify a system to compile for.\n");
     return false;
   }
@@ -199,6 +207,7 @@ int tabforge_main(int argc, char** argv) {
   if (!parse_arguments(argc, argv) || !check_settings()) return 1;
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
   if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
+  if (settings().decompile_mode) return decompile_run(compile_memory, compile_memory_header) ? 0 : 1;
   if (settings().dump_mode) {
     resfile_dump();
     return 1;

@@ -14,6 +14,7 @@ struct Settings {
   char config_char;         // first character of -f, lower case; 0 for none
   const char* language;     // -l value, or nullptr
   bool dump_mode;           // -dump: list the resource file instead
+  bool decompile_mode;      // -decompile: print a source of the resource file instead
   bool new_header;          // -new: write the header file afresh
   bool glyph_check;         // -gc: report aliases that have no glyph
   bool glyph_list;          // -gl: list the aliases found

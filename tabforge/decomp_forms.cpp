@@ -1,0 +1,242 @@
+// Value forms for -decompile, and what makes each one rebuild its bytes:
+//
+// - a quoted string stores its characters and a zero byte. The characters
+//   must hold no zero byte and be at most 766 (a longer string draws the
+//   tokenizer's report), and no caret may start one of the string escapes
+//   ^$ ^% ^& ^/ ^?, which every quoted string passes through. Characters
+//   that are not printable, the quote and the backslash are written with
+//   backslash escapes, which the tokenizer turns back into the byte.
+// - a number of automatic width: one byte for 0 to 127, two bytes for every
+//   other 16-bit value.
+// - a key sequence: pairs of a code and a kind byte 0 or 1. A character
+//   pair is written as the character, or as the caret escape of its code
+//   (^@ to ^_ for the codes below 32, ^= for the caret); a pair of kind 1
+//   as ^ and its code in decimal, or ^: for code 1. A digit character right
+//   after a decimal code would join its digit run, so such bytes are not a
+//   key unless the code is 1.
+// - list16 and list8: any words, any bytes; list8 takes every value of at
+//   least one byte, and key "" the value of no bytes, so every entry has a
+//   form.
+#include "decomp_forms.h"
+
+#include <cstdint>
+
+#include "decomp_out.h"
+
+namespace {
+
+// Longest string or key text that the tokenizer takes without a report.
+constexpr int TEXT_MAX = 766;
+// Elements of a list written on one line.
+constexpr int LIST_LINE = 16;
+
+// Printable ASCII, the space included.
+bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
+// Printable, or a tab, line feed or carriage return.
+bool texty(unsigned char c) { return printable(c) || c == '\t' || c == '\n' || c == '\r'; }
+
+// True when the characters (no zero among them) pass the string escapes
+// unchanged: the scan takes a caret and the character after it together.
+bool survives_escapes(const unsigned char* text, int length) {
+  for (int i = 0; i + 1 < length;) {
+    if (text[i] != '^') {
+      i++;
+      continue;
+    }
+    unsigned char next = text[i + 1];
+    if (next == '$' || next == '%' || next == '&' || next == '/' || next == '?') return false;
+    i += 2;
+  }
+  return true;
+}
+
+// True when a quoted string stores exactly these bytes.
+bool is_string(const unsigned char* bytes, int length) {
+  if (length < 1 || length - 1 > TEXT_MAX || bytes[length - 1] != 0) return false;
+  for (int i = 0; i < length - 1; i++)
+    if (bytes[i] == 0) return false;
+  return survives_escapes(bytes, length - 1);
+}
+
+// True when a number of automatic width stores exactly these bytes.
+bool is_number(const unsigned char* bytes, int length) {
+  if (length == 1) return bytes[0] <= 127;
+  if (length != 2) return false;
+  int value = bytes[0] | (bytes[1] << 8);
+  return value > 127;
+}
+
+// True when the pair after the one at i is a digit character, which would
+// join the digit run of a decimal code at i.
+bool digit_after(const unsigned char* bytes, int length, int i) {
+  return i + 2 < length && bytes[i + 3] == 0 && bytes[i + 2] >= '0' && bytes[i + 2] <= '9';
+}
+
+// Characters of the key text for the pair at i (after the tokenizer), or -1
+// when the pairs from i cannot be written so.
+int key_pair_chars(const unsigned char* bytes, int length, int i) {
+  unsigned char code = bytes[i];
+  unsigned char kind = bytes[i + 1];
+  if (kind > 1) return -1;
+  if (kind == 0) return (code < 0x20 || code == '^') ? 2 : 1;
+  if (code == 1) return 2;  // ^1, or ^: before a digit
+  if (digit_after(bytes, length, i)) return -1;
+  return code >= 100 ? 4 : code >= 10 ? 3 : 2;
+}
+
+// True when the bytes are a key sequence that reads as one: a single
+// control letter (^A to ^Z), or at least half of the pairs printable
+// characters or key codes.
+bool is_key(const unsigned char* bytes, int length) {
+  if (length < 2 || length % 2 != 0) return false;
+  int chars = 0;
+  int readable = 0;
+  for (int i = 0; i < length; i += 2) {
+    int n = key_pair_chars(bytes, length, i);
+    if (n < 0) return false;
+    chars += n;
+    if (bytes[i + 1] == 1 || printable(bytes[i])) readable++;
+  }
+  if (length == 2 && bytes[1] == 0 && bytes[0] >= 1 && bytes[0] <= 26) return true;
+  return chars <= TEXT_MAX && 2 * readable >= length / 2;
+}
+
+// True when the words look like 16-bit numbers: most high bytes are 00 or FF.
+bool is_words(const unsigned char* bytes, int length) {
+  if (length % 2 != 0) return false;
+  if (length == 2) return true;
+  int small = 0;
+  for (int i = 1; i < length; i += 2)
+    if (bytes[i] == 0x00 || bytes[i] == 0xFF) small++;
+  return 2 * small >= length / 2;
+}
+
+// A byte as a hexadecimal escape of two digits.
+void put_hex(unsigned char c) { dout_format("\\x%02X", static_cast<int>(c)); }
+
+// A character of a quoted string, escaped where the tokenizer needs it.
+void put_string_char(unsigned char c) {
+  if (c == '"' || c == '\\') {
+    dout_char('\\');
+    dout_char(static_cast<char>(c));
+  } else if (printable(c)) {
+    dout_char(static_cast<char>(c));
+  } else if (c == '\t') {
+    dout_text("\\t");
+  } else if (c == '\n') {
+    dout_text("\\n");
+  } else if (c == '\r') {
+    dout_text("\\r");
+  } else {
+    put_hex(c);
+  }
+}
+
+// A key sequence as key and its quoted string.
+void write_key(const unsigned char* bytes, int length) {
+  dout_text("key \"");
+  for (int i = 0; i < length; i += 2) {
+    unsigned char code = bytes[i];
+    if (bytes[i + 1] == 1) {
+      if (code == 1 && digit_after(bytes, length, i))
+        dout_text("^:");
+      else
+        dout_format("^%d", static_cast<int>(code));
+    } else if (code == '^') {
+      dout_text("^=");
+    } else if (code < 0x20) {
+      dout_char('^');
+      put_string_char(static_cast<unsigned char>(code ^ 0x40));
+    } else {
+      put_string_char(code);
+    }
+  }
+  dout_char('"');
+}
+
+// A list16 of words or a list8 of bytes, up to its "." and the comment.
+void write_list(bool words, const unsigned char* bytes, int length, const char* comment) {
+  const int step = words ? 2 : 1;
+  const int count = length / step;
+  dout_text(words ? "list16" : "list8");
+  const bool one_line = count <= LIST_LINE;
+  if (!one_line) {
+    dout_text(comment);
+    dout_char('\n');
+  }
+  for (int k = 0; k < count; k++) {
+    if (!one_line && k % LIST_LINE == 0) {
+      if (k > 0) dout_char('\n');
+      dout_text("    ");
+    } else {
+      dout_char(' ');
+    }
+    if (words)
+      dout_format("%d", static_cast<int>(static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8))));
+    else
+      dout_format("%d", static_cast<int>(bytes[k]));
+  }
+  dout_text(" .");
+  if (one_line) dout_text(comment);
+}
+
+}  // namespace
+
+// In order of preference: a string of printable characters; a number; a
+// string of which at least half the characters are printable, tabs, line
+// feeds or carriage returns; a key sequence that reads as one; words; bytes.
+DformKind dform_choose(const unsigned char* bytes, int length) {
+  if (length == 0) return DFORM_EMPTY;
+  const bool string = is_string(bytes, length);
+  int plain = 0;
+  int text = 0;
+  for (int i = 0; i < length - 1; i++) {
+    if (printable(bytes[i])) plain++;
+    if (texty(bytes[i])) text++;
+  }
+  const int chars = length - 1;
+  if (string && chars >= 1 && plain == chars) return DFORM_STRING;
+  if (is_number(bytes, length)) return DFORM_NUMBER;
+  if (string && chars >= 1 && 2 * text >= chars) return DFORM_STRING;
+  if (is_key(bytes, length)) return DFORM_KEY;
+  if (is_words(bytes, length)) return DFORM_LIST16;
+  return DFORM_LIST8;
+}
+
+void dform_write(DformKind form, const unsigned char* bytes, int length, const char* comment) {
+  switch (form) {
+    case DFORM_EMPTY:
+      dout_text("key \"\"");
+      break;
+    case DFORM_STRING:
+      dout_char('"');
+      for (int i = 0; i < length - 1; i++) put_string_char(bytes[i]);
+      dout_char('"');
+      break;
+    case DFORM_NUMBER:
+      if (length == 1)
+        dout_format("%d", static_cast<int>(bytes[0]));
+      else
+        dout_format("%d", static_cast<int>(static_cast<int16_t>(bytes[0] | (bytes[1] << 8))));
+      break;
+    case DFORM_KEY:
+      write_key(bytes, length);
+      break;
+    case DFORM_LIST16:
+    case DFORM_LIST8:
+      write_list(form == DFORM_LIST16, bytes, length, comment);
+      return;
+  }
+  dout_text(comment);
+}
+
+void dform_glyph(int code, const unsigned char* bitmap) {
+  dout_format("glyph %d \"\"\n", code);
+  for (int line = 0; line < 6; line++) {
+    int row = (line % 2 == 0) ? bitmap[line / 2] >> 4 : bitmap[line / 2] & 0x0F;
+    dout_text("  \"");
+    for (int bit = 3; bit >= 0; bit--) dout_char((row >> bit) & 1 ? 'X' : ' ');
+    dout_text("\"\n");
+  }
+}

@@ -1,0 +1,24 @@
+// The forms in which -decompile writes an entry's value: the most readable
+// one of the language that rebuilds the entry's bytes exactly.
+//
+// Operations: dform_choose, dform_write, dform_glyph.
+#pragma once
+
+// The forms of a value.
+enum DformKind {
+  DFORM_EMPTY,    // key "": the only value of no bytes
+  DFORM_STRING,   // a quoted string; the bytes end in their only zero
+  DFORM_NUMBER,   // a number whose automatic width gives the bytes
+  DFORM_KEY,      // key and a quoted string that encodes to the bytes
+  DFORM_LIST16,   // list16 of words
+  DFORM_LIST8,    // list8 of bytes: every other value of bytes
+};
+
+// The form for the bytes of an entry.
+DformKind dform_choose(const unsigned char* bytes, int length);
+// Appends the value in the form chosen, from the keyword or quote on, with
+// no line end; lists of more than one line of elements go on indented
+// lines after a comment, which is the caller's text.
+void dform_write(DformKind form, const unsigned char* bytes, int length, const char* comment);
+// Appends the definition of glyph code with its three bytes of bitmap.
+void dform_glyph(int code, const unsigned char* bitmap);

@@ -1,0 +1,234 @@
+// Labels for -decompile from a header file. Only lines exactly as a compile
+// writes them are taken ("#define", tab, RES_ and the name, tab, the number
+// in decimal, tab, then the kind between "/* " and " */"); blank lines are
+// passed over, as the header check of a compile passes over them.
+//
+// The header lists the labels in the order in which they were defined, so
+// a table label is followed by the labels of its entries. Tables without a
+// label have no line: the entry labels after a table label may belong to
+// it or to the unlabelled tables after it. Entry numbers rise (or stay) in
+// a table, and a label may number the entry after the last one (a label
+// whose value was left out). Each entry label is put in the first table,
+// from the one of the label before it, that can hold it that way and comes
+// before the table of the next table label; staying in a table never rules
+// out a later label that moving on would allow, so every header that fits
+// the file in some way is matched.
+#include "decomp_labels.h"
+
+#include <cstring>
+
+#include "decomp_layout.h"
+#include "fmt.h"
+#include "labels.h"
+#include "sys.h"
+
+namespace {
+
+// Longest header line read, as the header check of a compile reads them.
+constexpr int LINE_MAX = 1024;
+// Longest number of a header line that is looked at.
+constexpr int NUMBER_DIGITS = 5;
+
+// One label of the header file.
+struct HeaderLabel {
+  char name[LABEL_LENGTH + 1];  // the name after RES_
+  bool is_table;                // a table label, else an entry label
+  int value;                    // the number on its line
+  int line;                     // its line in the header file
+  int table;                    // the table it was matched with
+};
+
+struct DlabelState {
+  HeaderLabel labels[LABEL_MAX];  // the labels in header order
+  int count;                      // labels read
+  bool taken;                     // a header file was read and fits
+  TextStream stream;              // the header file while it is read
+  char line[LINE_MAX + 1];        // the line last read
+  int next_table[LABEL_MAX];      // for each label, the table of the next table label, or the table count
+};
+
+DlabelState H = {};
+
+// The message of a header line that does not fit; the header is left out.
+void misfit(const char* header, int line, const char* shown, const char* why) {
+  msg_error("%s line %d: '%s' %s; no labels are taken from the header file.\n", header, line, shown, why);
+}
+
+// The line of label i as a compile writes it, line end left out.
+void label_text(const HeaderLabel& l, char* out, int size) {
+  msg_format(out, static_cast<size_t>(size), "#define\tRES_%s\t%d\t/* %s */", l.name, l.value,
+             l.is_table ? "table" : "entry");
+}
+
+// Takes the text at *p if it begins with prefix.
+bool take(const char** p, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (std::strncmp(*p, prefix, n) != 0) return false;
+  *p += n;
+  return true;
+}
+
+// Parses a line exactly as a compile writes it into l; false otherwise.
+bool parse_line(const char* text, HeaderLabel* l) {
+  const char* p = text;
+  if (!take(&p, "#define\tRES_")) return false;
+  int n = 0;
+  if (*p < 'A' || *p > 'Z') return false;
+  while ((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_') {
+    if (n == LABEL_LENGTH) return false;
+    l->name[n++] = *p++;
+  }
+  l->name[n] = '\0';
+  if (!take(&p, "\t")) return false;
+  int digits = 0;
+  l->value = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (digits == NUMBER_DIGITS || (digits == 1 && l->value == 0)) return false;
+    l->value = l->value * 10 + (*p++ - '0');
+    digits++;
+  }
+  if (digits == 0 || !take(&p, "\t/* ")) return false;
+  if (take(&p, "table"))
+    l->is_table = true;
+  else if (take(&p, "entry"))
+    l->is_table = false;
+  else
+    return false;
+  return take(&p, " */") && *p == '\0';
+}
+
+// True for a line of nothing but blanks before its end.
+bool blank(const char* text) {
+  for (; *text != '\0' && *text != '\n'; text++) {
+    if (*text != ' ' && *text != '\t' && *text != '\f') return false;
+  }
+  return true;
+}
+
+// Reads the lines of the header file into the label list; false after a
+// line that is not one a compile writes, or one too many (reported).
+bool read_lines(const char* header) {
+  int lineno = 0;
+  for (;;) {
+    int n = text_stream_read_line(&H.stream, H.line, sizeof H.line);
+    if (n < 0) return true;
+    lineno++;
+    const bool ends = H.line[n - 1] == '\n';
+    const bool whole = ends || H.stream.at_end;
+    if (!whole) {
+      // A line longer than any a compile writes: drop its rest.
+      char rest[128];
+      int m;
+      do m = text_stream_read_line(&H.stream, rest, sizeof rest);
+      while (m > 0 && rest[m - 1] != '\n');
+    }
+    const bool clean = std::strlen(H.line) == static_cast<size_t>(n);  // no zero byte inside
+    if (ends) H.line[n - 1] = '\0';
+    if (whole && clean && blank(H.line)) continue;
+    HeaderLabel l = {};
+    bool parsed = whole && clean && parse_line(H.line, &l);
+    if (!parsed) {
+      misfit(header, lineno, H.line, "is not a line that tabforge writes");
+      return false;
+    }
+    if (H.count == LABEL_MAX) {
+      misfit(header, lineno, H.line, "is one label more than a compile takes");
+      return false;
+    }
+    for (int i = 0; i < H.count; i++) {
+      if (std::strcmp(H.labels[i].name, l.name) == 0) {
+        misfit(header, lineno, H.line, "repeats a label of an earlier line");
+        return false;
+      }
+    }
+    l.line = lineno;
+    H.labels[H.count++] = l;
+  }
+}
+
+// Puts every label in its table; false after a label that does not fit the
+// resource file (reported).
+bool match_tables(const char* header) {
+  const int tables = layout_tables();
+  int following = tables;
+  for (int i = H.count - 1; i >= 0; i--) {
+    H.next_table[i] = following;
+    if (H.labels[i].is_table) following = H.labels[i].value;
+  }
+  int current = 0;    // the table of the label before
+  int last = -1;      // the entry number of the label before in it, or -1
+  int highest = -1;   // the highest table that holds a label so far
+  char shown[96];
+  char why[128];
+  for (int i = 0; i < H.count; i++) {
+    HeaderLabel& l = H.labels[i];
+    label_text(l, shown, sizeof shown);
+    if (l.is_table) {
+      if (l.value >= tables) {
+        msg_format(why, sizeof why, "names table %d, but the table count of the resource file is %d", l.value,
+                   tables);
+      } else if (l.value <= highest) {
+        msg_format(why, sizeof why, "names table %d after a label of table %d", l.value, highest);
+      } else {
+        current = highest = l.table = l.value;
+        last = -1;
+        continue;
+      }
+      misfit(header, l.line, shown, why);
+      return false;
+    }
+    const int limit = H.next_table[i] - 1;
+    int table = current;
+    int after = last;
+    while (table <= limit && (l.value < after || l.value > layout_entries(table))) {
+      table++;
+      after = -1;
+    }
+    if (table <= limit) {
+      current = l.table = table;
+      last = l.value;
+      if (highest < table) highest = table;
+      continue;
+    }
+    if (limit < current)
+      msg_format(why, sizeof why, "names an entry before table %d, and no table can hold it", current);
+    else if (limit == current && l.value > layout_entries(current))
+      msg_format(why, sizeof why, "names entry %d, but table %d has only %d entr%s", l.value, current,
+                 layout_entries(current), layout_entries(current) == 1 ? "y" : "ies");
+    else if (limit == current)
+      msg_format(why, sizeof why, "names entry %d of table %d after its entry %d", l.value, current, last);
+    else
+      msg_format(why, sizeof why, "names entry %d, which none of tables %d to %d holds in this order", l.value,
+                 current, limit);
+    misfit(header, l.line, shown, why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void dlabel_read(const char* name) {
+  H.count = 0;
+  H.taken = false;
+  if (!text_stream_open(&H.stream, name)) return;
+  bool read = read_lines(name);
+  text_stream_close(&H.stream);
+  if (read && match_tables(name)) {
+    H.taken = true;
+    return;
+  }
+  H.count = 0;
+}
+
+bool dlabel_taken() { return H.taken; }
+
+int dlabel_count() { return H.count; }
+
+const char* dlabel_name(int i) { return H.labels[i].name; }
+
+bool dlabel_is_table(int i) { return H.labels[i].is_table; }
+
+int dlabel_table(int i) { return H.labels[i].table; }
+
+int dlabel_value(int i) { return H.labels[i].value; }

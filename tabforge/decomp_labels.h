@@ -1,0 +1,25 @@
+// The labels that -decompile gives tables and entries: read from a header
+// file of "#define" lines and matched with the tables of the resource file
+// read by layout_read. A header that does not fit the file is reported and
+// left out whole.
+//
+// Operations: dlabel_read, dlabel_taken, dlabel_count, dlabel_name,
+// dlabel_is_table, dlabel_table, dlabel_value.
+#pragma once
+
+// Reads the header file name, when it exists, and matches its labels with
+// the tables and entries of the file read; reports a header that does not
+// fit, which then gives no labels.
+void dlabel_read(const char* name);
+// True when a header file was read and fits (it may hold no labels).
+bool dlabel_taken();
+// Number of labels taken, in the order of the header file.
+int dlabel_count();
+// The name of label i.
+const char* dlabel_name(int i);
+// True when label i names a table, false for an entry.
+bool dlabel_is_table(int i);
+// The table that label i names, or whose entry it names.
+int dlabel_table(int i);
+// The number label i gives: its table's, or its entry's within the table.
+int dlabel_value(int i);

@@ -1,0 +1,148 @@
+// Reading back a resource file for -decompile. A file is taken only when it
+// has exactly the layout that a compile writes: the table bodies one after
+// another from offset 134, each its entries' data followed at once by its
+// entry directory, the slots of missing tables 0, and nothing after the
+// last directory. Every such file can be rebuilt, since every entry's bytes
+// have a form in the language; any other file is refused with the reason.
+#include "decomp_layout.h"
+
+#include "dump.h"
+#include "file.h"
+#include "fmt.h"
+#include "resformat.h"
+#include "settings.h"
+
+namespace {
+
+// One table of the file read.
+struct TableRead {
+  int directory;  // offset of its entry directory
+  int entries;    // number of entries
+};
+
+struct LayoutState {
+  TableRead tables[RESFILE_MAX_TABLES];  // the tables in file order
+  int table_count;                     // tables of the file
+  int size;                            // bytes of the file
+};
+
+LayoutState Y = {{}, 0, 0};
+
+// The little-endian word at offset, or 0 outside the loaded bytes.
+int word_at(int offset) {
+  const unsigned char* d = resfile_data();
+  if (offset < 0 || offset + 2 > resfile_size()) return 0;
+  return d[offset] | (d[offset + 1] << 8);
+}
+
+// True when the word at offset lies wholly inside the loaded bytes.
+bool word_inside(int offset) { return offset >= 0 && offset + 2 <= resfile_size(); }
+
+// The message of a damaged file, as the listing gives it.
+bool damaged(const char* format, int table, int entry) {
+  char what[80];
+  msg_format(what, sizeof what, format, table, entry);
+  msg_error("Resource file %s is damaged: %s.\n", settings().output_name, what);
+  return false;
+}
+
+// The message of a file that no source rebuilds.
+bool refused(const char* format, int a, int b, int c) {
+  char why[128];
+  msg_format(why, sizeof why, format, a, b, c);
+  msg_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
+  return false;
+}
+
+// The checks of the listing, in its order, for the whole file.
+bool check_damage() {
+  int tables = word_at(RESFILE_COUNT_OFFSET);
+  if (tables > RESFILE_MAX_TABLES) return damaged("the table count %u is too large", tables, 0);
+  for (int t = 0; t < tables; t++) {
+    int directory = resfile_dir_word(RESFILE_COUNT_OFFSET, t);
+    if (!word_inside(directory)) return damaged("table %d lies outside the file", t, 0);
+    int count = word_at(directory);
+    if (count > RESFILE_MAX_COUNT_WORD || (count > 0 && !word_inside(directory + 2 * count)))
+      return damaged("the entry directory of table %d is too large", t, 0);
+    for (int j = 0; j < count - 1; j++) {
+      int start = resfile_dir_word(directory, j);
+      int length = resfile_dir_word(directory, j + 1) - start;
+      if (start > resfile_size()) return damaged("table %d entry %d lies outside the file", t, j);
+      if (length < 0) return damaged("table %d entry %d ends before it starts", t, j);
+      if (start + length > resfile_size()) return damaged("table %d entry %d lies outside the file", t, j);
+    }
+    Y.tables[t] = TableRead{directory, count > 0 ? count - 1 : 0};
+  }
+  Y.table_count = tables;
+  return true;
+}
+
+// True when the file goes on past the bytes that were loaded.
+bool longer_than_loaded(const char* name) {
+  if (resfile_size() < RESFILE_MAX_SIZE) return false;
+  int handle = file_open(name, FILE_READ_ONLY);
+  if (handle < 0) return false;
+  unsigned char more = 0;
+  bool longer =
+      file_seek(handle, RESFILE_MAX_SIZE, FILE_SEEK_START) == RESFILE_MAX_SIZE && file_read(handle, &more, 1) > 0;
+  file_close(handle);
+  return longer;
+}
+
+// The checks against the layout of a compile.
+bool check_layout(const char* name) {
+  if (longer_than_loaded(name)) return refused("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
+  for (int slot = Y.table_count; slot < RESFILE_SLOTS; slot++) {
+    int value = word_at(resfile_slot_offset(slot));
+    if (value != 0)
+      return refused("the slot of table %d holds %d, but the table count is %d", slot, value, Y.table_count);
+  }
+  int position = RESFILE_HEADER_SIZE;
+  for (int t = 0; t < Y.table_count; t++) {
+    const TableRead& table = Y.tables[t];
+    int count = word_at(table.directory);
+    if (count == 1) return refused("the entry directory of table %d has the count 1, which no table has", t, 0, 0);
+    if (count == 0) {
+      if (table.directory != position)
+        return refused("the entry directory of table %d is at %d, not at %d", t, table.directory, position);
+      position += 2;
+      continue;
+    }
+    int first = resfile_dir_word(table.directory, 0);
+    if (first != position) return refused("table %d begins at %d, not at %d", t, first, position);
+    int end = resfile_dir_word(table.directory, count - 1);
+    if (end != table.directory)
+      return refused("the entry directory of table %d is at %d, not right after its entries at %d", t,
+                     table.directory, end);
+    position = table.directory + 2 * (count + 1);
+  }
+  if (position != resfile_size())
+    return refused("it has %d bytes after its last table, from offset %d", resfile_size() - position, position, 0);
+  Y.size = position;
+  return true;
+}
+
+}  // namespace
+
+bool layout_read(const char* name) {
+  Y.table_count = 0;
+  Y.size = 0;
+  if (resfile_load(name) < 0) {
+    msg_error("Unable to load resource file %s\n", name);
+    return false;
+  }
+  return check_damage() && check_layout(name);
+}
+
+int layout_tables() { return Y.table_count; }
+
+int layout_entries(int table) { return Y.tables[table].entries; }
+
+const unsigned char* layout_entry(int table, int entry, int* offset, int* length) {
+  int directory = Y.tables[table].directory;
+  *offset = resfile_dir_word(directory, entry);
+  *length = resfile_dir_word(directory, entry + 1) - *offset;
+  return resfile_data() + *offset;
+}
+
+int layout_size() { return Y.size; }
