@@ -1,0 +1,67 @@
+// -decompile: the input is a resource file, followed, after the last
+// "#HDR" in it, by a header file. Whatever the bytes, the run must end
+// with a printed source or a message; a refusal because the source built
+// from the file did not rebuild it means a form was chosen wrongly, and
+// stops the fuzzer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "common.h"
+#include "fmt.h"
+
+namespace {
+
+constexpr char MARK[] = "#HDR";
+constexpr size_t MARK_LENGTH = sizeof MARK - 1;
+// The refusal that only a wrong form can cause, as a line of its own (a
+// header line quoted in a message has no line feed in it).
+constexpr char WRONG_FORM[] = "Resource file in.ri cannot be recreated: its source";
+
+struct ErrorCapture {
+  char text[4096];  // the start of what reached standard error
+  size_t length;    // bytes of text in use
+};
+
+ErrorCapture E = {};
+
+int keep_errors(int handle, const void* buffer, int count) {
+  if (handle == 2 && count > 0) {
+    size_t n = static_cast<size_t>(count);
+    if (n > sizeof E.text - 1 - E.length) n = sizeof E.text - 1 - E.length;
+    std::memcpy(E.text + E.length, buffer, n);
+    E.length += n;
+    E.text[E.length] = '\0';
+  }
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_enter_scratch("fuzz_decompile");
+  msg_set_writer(keep_errors);
+  fuzz_note_handles();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  size_t split = size;
+  for (size_t i = 0; i + MARK_LENGTH <= size; i++)
+    if (std::memcmp(data + i, MARK, MARK_LENGTH) == 0) split = i;
+  fuzz_write_file("in.ri", data, split);
+  if (split < size)
+    fuzz_write_file("in.h", data + split + MARK_LENGTH, size - split - MARK_LENGTH);
+  else
+    fuzz_remove("in.h");
+  E.length = 0;
+  E.text[0] = '\0';
+  const char* args[] = {"tabforge", "-decompile", "in.src"};
+  fuzz_tabforge(args, 3);
+  for (const char* line = E.text; line != nullptr; line = std::strchr(line, '\n')) {
+    if (*line == '\n') line++;
+    if (std::strncmp(line, WRONG_FORM, sizeof WRONG_FORM - 1) == 0) std::abort();
+  }
+  return 0;
+}
