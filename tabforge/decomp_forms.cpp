@@ -142,7 +142,10 @@ void write_key(const unsigned char* bytes, int length) {
       if (code == 1 && digit_after(bytes, length, i))
         dout_text("^:");
       else
-        dout_format("^%d", static_cast<int>(code));
+      {
+        dout_char('^');
+        dout_number(code);
+      }
     } else if (code == '^') {
       dout_text("^=");
     } else if (code < 0x20) {
@@ -173,9 +176,9 @@ void write_list(bool words, const unsigned char* bytes, int length, const char* 
       dout_char(' ');
     }
     if (words)
-      dout_format("%d", static_cast<int>(static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8))));
+      dout_number(static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)));
     else
-      dout_format("%d", static_cast<int>(bytes[k]));
+      dout_number(bytes[k]);
   }
   dout_text(" .");
   if (one_line) dout_text(comment);
@@ -216,9 +219,9 @@ void dform_write(DformKind form, const unsigned char* bytes, int length, const c
       break;
     case DFORM_NUMBER:
       if (length == 1)
-        dout_format("%d", static_cast<int>(bytes[0]));
+        dout_number(bytes[0]);
       else
-        dout_format("%d", static_cast<int>(static_cast<int16_t>(bytes[0] | (bytes[1] << 8))));
+        dout_number(static_cast<int16_t>(bytes[0] | (bytes[1] << 8)));
       break;
     case DFORM_KEY:
       write_key(bytes, length);
@@ -232,7 +235,9 @@ void dform_write(DformKind form, const unsigned char* bytes, int length, const c
 }
 
 void dform_glyph(int code, const unsigned char* bitmap) {
-  dout_format("glyph %d \"\"\n", code);
+  dout_text("glyph ");
+  dout_number(code);
+  dout_text(" \"\"\n");
   for (int line = 0; line < 6; line++) {
     int row = (line % 2 == 0) ? bitmap[line / 2] >> 4 : bitmap[line / 2] & 0x0F;
     dout_text("  \"");

@@ -15,6 +15,7 @@
 // the file in some way is matched.
 #include "decomp_labels.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "decomp_layout.h"
@@ -28,6 +29,10 @@ namespace {
 constexpr int LINE_MAX = 1024;
 // Longest number of a header line that is looked at.
 constexpr int NUMBER_DIGITS = 5;
+// Slots of the index that finds a label by its name: a power of two, twice
+// the most labels, so a search soon meets an empty slot and always ends.
+constexpr int INDEX_SLOTS = 2 * LABEL_MAX;
+static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0, "the slot mask needs a power of two");
 
 // One label of the header file.
 struct HeaderLabel {
@@ -45,6 +50,7 @@ struct DlabelState {
   TextStream stream;              // the header file while it is read
   char line[LINE_MAX + 1];        // the line last read
   int next_table[LABEL_MAX];      // for each label, the table of the next table label, or the table count
+  int16_t index[INDEX_SLOTS];     // label number + 1 in each used slot, 0 when empty
 };
 
 DlabelState H = {};
@@ -58,6 +64,31 @@ void misfit(const char* header, int line, const char* shown, const char* why) {
 void label_text(const HeaderLabel& l, char* out, int size) {
   msg_format(out, static_cast<size_t>(size), "#define\tRES_%s\t%d\t/* %s */", l.name, l.value,
              l.is_table ? "table" : "entry");
+}
+
+// The message of a label that does not fit the resource file, showing its
+// line as a compile writes it.
+void misfit_label(const char* header, const HeaderLabel& l, const char* why) {
+  char shown[96];
+  label_text(l, shown, sizeof shown);
+  misfit(header, l.line, shown, why);
+}
+
+// The slot of the index at which the search for name begins.
+int name_slot(const char* name) {
+  uint32_t h = 2166136261u;
+  for (; *name != '\0'; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+  return static_cast<int>(h & (INDEX_SLOTS - 1));
+}
+
+// Enters label i in the index; false, entering nothing, when a label of
+// the same name is there.
+bool index_add(int i) {
+  int slot = name_slot(H.labels[i].name);
+  for (; H.index[slot] != 0; slot = (slot + 1) & (INDEX_SLOTS - 1))
+    if (std::strcmp(H.labels[H.index[slot] - 1].name, H.labels[i].name) == 0) return false;
+  H.index[slot] = static_cast<int16_t>(i + 1);
+  return true;
 }
 
 // Takes the text at *p if it begins with prefix.
@@ -135,14 +166,13 @@ bool read_lines(const char* header) {
       misfit(header, lineno, H.line, "is one label more than a compile takes");
       return false;
     }
-    for (int i = 0; i < H.count; i++) {
-      if (std::strcmp(H.labels[i].name, l.name) == 0) {
-        misfit(header, lineno, H.line, "repeats a label of an earlier line");
-        return false;
-      }
-    }
     l.line = lineno;
-    H.labels[H.count++] = l;
+    H.labels[H.count] = l;
+    if (!index_add(H.count)) {
+      misfit(header, lineno, H.line, "repeats a label of an earlier line");
+      return false;
+    }
+    H.count++;
   }
 }
 
@@ -158,11 +188,9 @@ bool match_tables(const char* header) {
   int current = 0;    // the table of the label before
   int last = -1;      // the entry number of the label before in it, or -1
   int highest = -1;   // the highest table that holds a label so far
-  char shown[96];
   char why[128];
   for (int i = 0; i < H.count; i++) {
     HeaderLabel& l = H.labels[i];
-    label_text(l, shown, sizeof shown);
     if (l.is_table) {
       if (l.value >= tables) {
         msg_format(why, sizeof why, "names table %d, but the table count of the resource file is %d", l.value,
@@ -174,7 +202,7 @@ bool match_tables(const char* header) {
         last = -1;
         continue;
       }
-      misfit(header, l.line, shown, why);
+      misfit_label(header, l, why);
       return false;
     }
     const int limit = H.next_table[i] - 1;
@@ -200,7 +228,7 @@ bool match_tables(const char* header) {
     else
       msg_format(why, sizeof why, "names entry %d, which none of tables %d to %d holds in this order", l.value,
                  current, limit);
-    misfit(header, l.line, shown, why);
+    misfit_label(header, l, why);
     return false;
   }
   return true;
@@ -211,6 +239,7 @@ bool match_tables(const char* header) {
 void dlabel_read(const char* name) {
   H.count = 0;
   H.taken = false;
+  std::memset(H.index, 0, sizeof H.index);
   if (!text_stream_open(&H.stream, name)) return;
   bool read = read_lines(name);
   text_stream_close(&H.stream);

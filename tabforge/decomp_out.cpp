@@ -37,6 +37,18 @@ void dout_text_lf(const char* text) {
     if (*text != '\r') dout_char(*text);
 }
 
+void dout_number(int value) {
+  char digits[12];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) dout_char('-');
+  while (n > 0) dout_char(digits[--n]);
+}
+
 const char* dout_data() {
   O.text[O.length] = '\0';
   return O.text;

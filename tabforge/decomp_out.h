@@ -1,8 +1,8 @@
 // The source text that -decompile builds: a fixed, bounded buffer that the
 // writers append to, and that is compiled in memory before it is printed.
 //
-// Operations: dout_reset, dout_text, dout_text_lf, dout_char, dout_format,
-// dout_data, dout_length, dout_full.
+// Operations: dout_reset, dout_text, dout_text_lf, dout_char, dout_number,
+// dout_format, dout_data, dout_length, dout_full.
 #pragma once
 
 #include "fmt.h"
@@ -21,6 +21,9 @@ void dout_text(const char* text);
 void dout_text_lf(const char* text);
 // Appends one character.
 void dout_char(char c);
+// Appends a number in decimal, with a minus sign when it is negative: the
+// numbers of lists and values, many to a file, without the formatter.
+void dout_number(int value);
 // Appends a text formatted by msg_format (at most 255 characters), without
 // the carriage returns that the formatter puts before line feeds: the text
 // has bare line feeds, and printing it puts them back.

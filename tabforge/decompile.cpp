@@ -62,6 +62,33 @@ void put_name(const char* name) {
   }
 }
 
+// A short text built without the formatter: the comment of every entry
+// line and every header line, many to a file.
+struct ShortText {
+  char text[96];  // the text, zero-terminated
+  int length;     // characters of text in use
+};
+
+// Appends a text, as much as fits.
+void short_text(ShortText* c, const char* text) {
+  for (; *text != '\0' && c->length < static_cast<int>(sizeof c->text) - 1; text++) c->text[c->length++] = *text;
+  c->text[c->length] = '\0';
+}
+
+// Appends a number of 0 or more in decimal.
+void short_number(ShortText* c, int value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < static_cast<int>(sizeof digits) - 1);
+  char text[12];
+  for (int i = 0; i < n; i++) text[i] = digits[n - 1 - i];
+  text[n] = '\0';
+  short_text(c, text);
+}
+
 // Appends an entry's name, indented and padded to the names of its table.
 void put_padded(const char* name) {
   int n = static_cast<int>(std::strlen(name));
@@ -121,15 +148,22 @@ void write_entry(int table, int entry) {
   int length = 0;
   const unsigned char* bytes = layout_entry(table, entry, &offset, &length);
   put_padded(entry_name(table, entry, true));
-  char comment[96];
   const bool font_map = length == FONT_MAP_SIZE && std::memcmp(bytes, D.font_map, FONT_MAP_SIZE) == 0;
-  msg_format(comment, sizeof comment, "  # entry %d at %d: %d byte%s%s", entry, offset, length,
-             length == 1 ? "" : "s", font_map ? ", the font map" : "");
+  // "  # entry %d at %d: %d byte%s%s"
+  ShortText comment = {{}, 0};
+  short_text(&comment, "  # entry ");
+  short_number(&comment, entry);
+  short_text(&comment, " at ");
+  short_number(&comment, offset);
+  short_text(&comment, ": ");
+  short_number(&comment, length);
+  short_text(&comment, length == 1 ? " byte" : " bytes");
+  if (font_map) short_text(&comment, ", the font map");
   if (font_map) {
     dout_text("list8 fontmap .");
-    dout_text(comment);
+    dout_text(comment.text);
   } else {
-    dform_write(dform_choose(bytes, length), bytes, length, comment);
+    dform_write(dform_choose(bytes, length), bytes, length, comment.text);
   }
   dout_char('\n');
 }
@@ -187,12 +221,16 @@ void write_source() {
 void format_header() {
   D.header_length = 0;
   for (int i = 0; i < dlabel_count(); i++) {
-    char line[64];
-    msg_format(line, sizeof line, "#define\tRES_%s\t%d\t/* %s */\n", dlabel_name(i), dlabel_value(i),
-               dlabel_is_table(i) ? "table" : "entry");
-    int n = static_cast<int>(std::strlen(line));
+    // "#define\tRES_%s\t%d\t/* %s */\n", its line feed after a carriage return
+    ShortText line = {{}, 0};
+    short_text(&line, "#define\tRES_");
+    short_text(&line, dlabel_name(i));
+    short_text(&line, "\t");
+    short_number(&line, dlabel_value(i));
+    short_text(&line, dlabel_is_table(i) ? "\t/* table */\r\n" : "\t/* entry */\r\n");
+    const int n = line.length;
     if (D.header_length + n > HEADER_SIZE) return;
-    std::memcpy(D.header + D.header_length, line, static_cast<size_t>(n));
+    std::memcpy(D.header + D.header_length, line.text, static_cast<size_t>(n));
     D.header_length += n;
   }
 }
