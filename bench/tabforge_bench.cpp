@@ -1,5 +1,5 @@
 // In-process benchmarks of tabforge: the compile of the maximal source, the
-// tokenizer alone, and the listing of a full resource file.
+// tokenizer alone, and the listing and -decompile of a full resource file.
 #include <benchmark/benchmark.h>
 
 #include "driver.h"
@@ -16,6 +16,7 @@ char arg_for[] = "-f";
 char arg_a[] = "a";
 char arg_new[] = "-new";
 char arg_dump[] = "-dump";
+char arg_decompile[] = "-decompile";
 char arg_verbose[] = "-v";
 char arg_src[] = "max.src";
 
@@ -105,5 +106,22 @@ void BM_Dump(benchmark::State& state) {
   bench_restore_output();
 }
 BENCHMARK(BM_Dump)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// -decompile of the 16384-byte resource file with its header file of 512
+// labels: the text built, compiled in memory, compared and printed.
+void BM_Decompile(benchmark::State& state) {
+  if (!prepare_max(state)) return;
+  char* argv[] = {arg_prog, arg_decompile, arg_src};
+  bench_clear_output();
+  int status = tabforge_main(3, argv);
+  if (status != 0 || bench_output().find("table ") == std::string::npos) {
+    state.SkipWithError(("-decompile failed: " + bench_output()).c_str());
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(tabforge_main(3, argv));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16384);
+  bench_restore_output();
+}
+BENCHMARK(BM_Decompile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
