@@ -331,6 +331,22 @@ TEST(Decompile, HeaderThatDoesNotFit) {
   }
 }
 
+// Standard error and standard output in one pipe, as "2>&1" gives them:
+// the report of the header comes before the source, as when each stream
+// is written at once, although the compile in memory runs between them
+// with its messages dropped.
+TEST(Decompile, ReportAndSourceInOnePipeKeepTheirOrder) {
+  const std::string dir = files(resource_file({{"\x05"}}), "junk\n");
+  RunResult apart = decompile(dir);
+  EXPECT_EQ(apart.err, "s.h line 1: 'junk' is not a line that tabforge writes; no labels are taken from the header "
+                       "file.\r\n");
+  ASSERT_NE(apart.out, "");
+  RunResult joined = run_program("/bin/sh", {"-c", std::string("exec '") + TABFORGE_EXE + "' -decompile s 2>&1"}, dir);
+  EXPECT_EQ(joined.status, 0);
+  EXPECT_EQ(joined.out, apart.err + apart.out);
+  EXPECT_EQ(joined.err, "");
+}
+
 // Headers that fit although the header cannot say which table an entry
 // label belongs to: tables 0 and 1 have no label, and B goes on to table
 // 1 because its number falls; blank lines are passed over, as
