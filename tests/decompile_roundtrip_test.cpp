@@ -132,7 +132,8 @@ std::string random_header(std::mt19937& rng, const std::vector<std::vector<std::
   std::string header;
   int count = 0;
   for (size_t t = 0; t < tables.size(); t++) {
-    if (pick(0, 2) > 0 && count < 512) header += define_line("T" + std::to_string(count++), static_cast<int>(t), "table");
+    if (pick(0, 2) > 0 && count < 512)
+      header += define_line("T" + std::to_string(count++), static_cast<int>(t), "table");
     for (size_t j = 0; j <= tables[t].size(); j++) {
       int labels = pick(0, 9) < 6 ? 0 : pick(1, 2);
       if (j == tables[t].size() && pick(0, 3) > 0) labels = 0;

@@ -317,7 +317,8 @@ TEST(Decompile, HeaderThatDoesNotFit) {
        "s.h line 2: '#define\tRES_A\t1\t/* entry */' repeats a label of an earlier line"},
       {many, "s.h line 513: '#define\tRES_E512\t0\t/* entry */' is one label more than a compile takes"},
       {define_line("a", 0, "entry"), "s.h line 1: '#define\tRES_a\t0\t/* entry */' is not a line that tabforge writes"},
-      {define_line("A", 7, "entry").substr(0, 20), "s.h line 1: '#define\tRES_A\t7\t/* e' is not a line that tabforge writes"},
+      {define_line("A", 7, "entry").substr(0, 20),
+       "s.h line 1: '#define\tRES_A\t7\t/* e' is not a line that tabforge writes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
