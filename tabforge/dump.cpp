@@ -23,6 +23,9 @@ struct LoadState {
 
 LoadState st = {{}, 0};
 
+// Characters of an entry's listed bytes printed at a time: 160 bytes.
+constexpr int PIECE_CHARS = 480;
+
 // The byte at offset, or 0 outside the loaded bytes.
 int byte_at(int offset) {
   if (offset < 0 || offset >= st.size) return 0;
@@ -55,6 +58,28 @@ void print_header() {
   }
 }
 
+// Prints the bytes from start to end as " %02x" each and then a line feed,
+// turned into text here and handed over a piece at a time: one print per
+// byte would cost far more than the listing's write.
+void print_bytes(int start, int end) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  char text[PIECE_CHARS + 2];  // a piece, then room for the line feed and the terminator
+  int used = 0;
+  for (int k = start; k < end; k++) {
+    if (used + 3 > PIECE_CHARS) {
+      text[used] = '\0';
+      msg_print("%s", text);
+      used = 0;
+    }
+    text[used++] = ' ';
+    text[used++] = DIGITS[st.data[k] >> 4];
+    text[used++] = DIGITS[st.data[k] & 0xf];
+  }
+  text[used++] = '\n';
+  text[used] = '\0';
+  msg_print("%s", text);
+}
+
 // Lists one entry after checking that its bytes were loaded; false when the
 // entry is damaged (reported).
 bool print_entry(int table, int entry, int count) {
@@ -80,8 +105,7 @@ bool print_entry(int table, int entry, int count) {
     return true;
   }
   msg_print("entry %d of %d  start %4d  length %3d ", entry, count, start, length);
-  for (int k = start; k < end; k++) msg_print(" %02x", st.data[k]);
-  msg_print("\n");
+  print_bytes(start, end);
   return true;
 }
 
