@@ -282,6 +282,19 @@ TEST_F(Dump, EntryEndingExactlyAtTheFileEndIsWhole) {
   EXPECT_EQ(g_err, "");
 }
 
+TEST_F(Dump, EmptyLastEntryAtTheFileEndIsWhole) {
+  // The directory sits at 134, before the data: count 3, entry 0 at 142,
+  // entry 1 and the end offset at 143, the file size. Entry 1 starts at the
+  // end of the file with length 0. Not damaged.
+  std::string file = resource_header(1, {134}) + bytes({0x03, 0x00, 0x8e, 0x00, 0x8f, 0x00, 0x8f, 0x00, 0x05});
+  ASSERT_EQ(file.size(), 143u);
+  dump(file);
+  EXPECT_EQ(g_out, std::string(RULE) + "table 0 of 1:\r\n\r\n" +
+                       "entry 0 of 3  start  142  length   1  05\r\n"
+                       "entry 1 of 3  start  143  length   0 \r\n");
+  EXPECT_EQ(g_err, "");
+}
+
 TEST_F(Dump, TruncatedDirectory) {
   // The worked example cut after its entry 1 offset: the end offset is gone.
   dump(worked_example().substr(0, 144));
