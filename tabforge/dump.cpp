@@ -8,6 +8,7 @@
 #include "dump.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "file.h"
 #include "fmt.h"
@@ -23,7 +24,7 @@ struct LoadState {
 
 LoadState st = {{}, 0};
 
-// Characters of an entry's listed bytes printed at a time: 160 bytes.
+// Characters of an entry line printed at a time, at most.
 constexpr int PIECE_CHARS = 480;
 
 // The byte at offset, or 0 outside the loaded bytes.
@@ -58,26 +59,77 @@ void print_header() {
   }
 }
 
-// Prints the bytes from start to end as " %02x" each and then a line feed,
-// turned into text here and handed over a piece at a time: one print per
-// byte would cost far more than the listing's write.
-void print_bytes(int start, int end) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  char text[PIECE_CHARS + 2];  // a piece, then room for the line feed and the terminator
-  int used = 0;
+// The text " %02x" prints for each byte value, with a terminator.
+struct HexTable {
+  char text[256][4];  // by byte value
+};
+
+constexpr HexTable make_hex_table() {
+  constexpr char DIGITS[] = "0123456789abcdef";
+  HexTable t{};
+  for (int b = 0; b < 256; b++) {
+    t.text[b][0] = ' ';
+    t.text[b][1] = DIGITS[b >> 4];
+    t.text[b][2] = DIGITS[b & 0xf];
+    t.text[b][3] = '\0';
+  }
+  return t;
+}
+
+constexpr HexTable HEX = make_hex_table();
+
+// Copies text to line at used; returns the new count of characters.
+int add_text(char* line, int used, const char* text) {
+  while (*text != '\0') line[used++] = *text++;
+  return used;
+}
+
+// Writes value, not negative, to line at used in decimal right-aligned in
+// width characters, as "%4d" prints it for width 4; returns the new count.
+int add_number(char* line, int used, int value, int width) {
+  char digits[10];  // the digits of any int, last first
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int pad = width - n; pad > 0; pad--) line[used++] = ' ';
+  while (n > 0) line[used++] = digits[--n];
+  return used;
+}
+
+// Prints the line of an entry whose bytes run from start to end: the text
+// of "entry %d of %d  start %4d  length %3d ", then " %02x" for each byte,
+// then a line feed. The text is made here and printed a few hundred
+// characters at a time: a print per byte would cost far more than the
+// listing's write.
+void print_entry_line(int entry, int count, int start, int end) {
+  // A piece, and room behind it for a byte's text or the line feed, with
+  // the terminator.
+  char line[PIECE_CHARS + 4];
+  // The head: four numbers below 65536, five digits at most each.
+  int used = add_text(line, 0, "entry ");
+  used = add_number(line, used, entry, 1);
+  used = add_text(line, used, " of ");
+  used = add_number(line, used, count, 1);
+  used = add_text(line, used, "  start ");
+  used = add_number(line, used, start, 4);
+  used = add_text(line, used, "  length ");
+  used = add_number(line, used, end - start, 3);
+  line[used++] = ' ';
   for (int k = start; k < end; k++) {
-    if (used + 3 > PIECE_CHARS) {
-      text[used] = '\0';
-      msg_print("%s", text);
+    if (used > PIECE_CHARS) {
+      line[used] = '\0';
+      msg_print("%s", line);
       used = 0;
     }
-    text[used++] = ' ';
-    text[used++] = DIGITS[st.data[k] >> 4];
-    text[used++] = DIGITS[st.data[k] & 0xf];
+    // Four characters: the terminator after them is overwritten by the next.
+    std::memcpy(line + used, HEX.text[st.data[k]], 4);
+    used += 3;
   }
-  text[used++] = '\n';
-  text[used] = '\0';
-  msg_print("%s", text);
+  line[used++] = '\n';
+  line[used] = '\0';
+  msg_print("%s", line);
 }
 
 // Lists one entry after checking that its bytes were loaded; false when the
@@ -104,8 +156,7 @@ bool print_entry(int table, int entry, int count) {
               st.data[start], st.data[start + 1], value);
     return true;
   }
-  msg_print("entry %d of %d  start %4d  length %3d ", entry, count, start, length);
-  print_bytes(start, end);
+  print_entry_line(entry, count, start, end);
   return true;
 }
 
