@@ -78,10 +78,12 @@ constexpr HexTable make_hex_table() {
 
 constexpr HexTable HEX = make_hex_table();
 
-// Copies text to line at used; returns the new count of characters.
-int add_text(char* line, int used, const char* text) {
-  while (*text != '\0') line[used++] = *text++;
-  return used;
+// Copies a text constant to line at used; returns the new count of
+// characters.
+template <size_t N>
+int add_text(char* line, int used, const char (&text)[N]) {
+  std::memcpy(line + used, text, N - 1);
+  return used + static_cast<int>(N - 1);
 }
 
 // Writes value, not negative, to line at used in decimal right-aligned in
