@@ -106,9 +106,8 @@ int add_number(char* line, int used, int value, int width) {
 // characters at a time: a print per byte would cost far more than the
 // listing's write.
 void print_entry_line(int entry, int count, int start, int end) {
-  // A piece, and room behind it for a byte's text or the line feed, with
-  // the terminator.
-  char line[PIECE_CHARS + 4];
+  // A piece, then room for the line feed and the terminator.
+  char line[PIECE_CHARS + 2];
   // The head: four numbers below 65536, five digits at most each.
   int used = add_text(line, 0, "entry ");
   used = add_number(line, used, entry, 1);
@@ -120,12 +119,12 @@ void print_entry_line(int entry, int count, int start, int end) {
   used = add_number(line, used, end - start, 3);
   line[used++] = ' ';
   for (int k = start; k < end; k++) {
-    if (used > PIECE_CHARS) {
+    if (used + 3 > PIECE_CHARS) {
       line[used] = '\0';
       msg_print("%s", line);
       used = 0;
     }
-    // Four characters: the terminator after them is overwritten by the next.
+    // Four characters, the last a terminator that the next text overwrites.
     std::memcpy(line + used, HEX.text[st.data[k]], 4);
     used += 3;
   }

@@ -1,6 +1,7 @@
 // The resource file loader, its read operations and the -dump listing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,36 @@ TEST_F(Dump, DirectoryWordClamping) {
   }
   EXPECT_EQ(resfile_size(), 146);
   EXPECT_EQ(resfile_data()[134], 5);
+}
+
+// Long entries are listed as text made in pieces of a few hundred
+// characters; lines of every length from 300 to 320 bytes end their pieces
+// at every place. Entry j of the one table holds bytes j + i for i from 0.
+TEST_F(Dump, LongEntryLinesOfManyLengths) {
+  std::vector<std::string> entries;
+  for (int length = 300; length <= 320; length++) {
+    std::string e;
+    for (int i = 0; i < length; i++) e += static_cast<char>((length - 300 + i) & 0xff);
+    entries.push_back(e);
+  }
+  dump(resource_file({entries}));
+  std::string expected = std::string(RULE) + "table 0 of 1:\r\n\r\n";
+  int start = 134;  // after the file header
+  for (size_t j = 0; j < entries.size(); j++) {
+    char head[64];
+    std::snprintf(head, sizeof head, "entry %zu of %zu  start %4d  length %3zu ", j, entries.size() + 1, start,
+                  entries[j].size());
+    expected += head;
+    for (unsigned char b : entries[j]) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, " %02x", b);
+      expected += hex;
+    }
+    expected += "\r\n";
+    start += static_cast<int>(entries[j].size());
+  }
+  EXPECT_EQ(g_out, expected);
+  EXPECT_EQ(g_err, "");
 }
 
 TEST_F(Dump, OneTableWithoutEntries) {
