@@ -8,6 +8,7 @@
 #include "dump.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "file.h"
 #include "fmt.h"
@@ -22,6 +23,9 @@ struct LoadState {
 };
 
 LoadState st = {{}, 0};
+
+// Characters of an entry line printed at a time, at most.
+constexpr int PIECE_CHARS = 480;
 
 // The byte at offset, or 0 outside the loaded bytes.
 int byte_at(int offset) {
@@ -55,6 +59,80 @@ void print_header() {
   }
 }
 
+// The text " %02x" prints for each byte value, with a terminator.
+struct HexTable {
+  char text[256][4];  // by byte value
+};
+
+constexpr HexTable make_hex_table() {
+  constexpr char DIGITS[] = "0123456789abcdef";
+  HexTable t{};
+  for (int b = 0; b < 256; b++) {
+    t.text[b][0] = ' ';
+    t.text[b][1] = DIGITS[b >> 4];
+    t.text[b][2] = DIGITS[b & 0xf];
+    t.text[b][3] = '\0';
+  }
+  return t;
+}
+
+constexpr HexTable HEX = make_hex_table();
+
+// Copies a text constant to line at used; returns the new count of
+// characters.
+template <size_t N>
+int add_text(char* line, int used, const char (&text)[N]) {
+  std::memcpy(line + used, text, N - 1);
+  return used + static_cast<int>(N - 1);
+}
+
+// Writes value, not negative, to line at used in decimal right-aligned in
+// width characters, as "%4d" prints it for width 4; returns the new count.
+int add_number(char* line, int used, int value, int width) {
+  char digits[10];  // the digits of any int, last first
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int pad = width - n; pad > 0; pad--) line[used++] = ' ';
+  while (n > 0) line[used++] = digits[--n];
+  return used;
+}
+
+// Prints the line of an entry whose bytes run from start to end: the text
+// of "entry %d of %d  start %4d  length %3d ", then " %02x" for each byte,
+// then a line feed. The text is made here and printed a few hundred
+// characters at a time: a print per byte would cost far more than the
+// listing's write.
+void print_entry_line(int entry, int count, int start, int end) {
+  // A piece, then room for the line feed and the terminator.
+  char line[PIECE_CHARS + 2];
+  // The head: four numbers below 65536, five digits at most each.
+  int used = add_text(line, 0, "entry ");
+  used = add_number(line, used, entry, 1);
+  used = add_text(line, used, " of ");
+  used = add_number(line, used, count, 1);
+  used = add_text(line, used, "  start ");
+  used = add_number(line, used, start, 4);
+  used = add_text(line, used, "  length ");
+  used = add_number(line, used, end - start, 3);
+  line[used++] = ' ';
+  for (int k = start; k < end; k++) {
+    if (used + 3 > PIECE_CHARS) {
+      line[used] = '\0';
+      msg_print("%s", line);
+      used = 0;
+    }
+    // Four characters, the last a terminator that the next text overwrites.
+    std::memcpy(line + used, HEX.text[st.data[k]], 4);
+    used += 3;
+  }
+  line[used++] = '\n';
+  line[used] = '\0';
+  msg_print("%s", line);
+}
+
 // Lists one entry after checking that its bytes were loaded; false when the
 // entry is damaged (reported).
 bool print_entry(int table, int entry, int count) {
@@ -79,9 +157,7 @@ bool print_entry(int table, int entry, int count) {
               st.data[start], st.data[start + 1], value);
     return true;
   }
-  msg_print("entry %d of %d  start %4d  length %3d ", entry, count, start, length);
-  for (int k = start; k < end; k++) msg_print(" %02x", st.data[k]);
-  msg_print("\n");
+  print_entry_line(entry, count, start, end);
   return true;
 }
 

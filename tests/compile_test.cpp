@@ -308,6 +308,24 @@ TEST(Compile, Includes) {
   EXPECT_EQ(n.h, define_line("T", 0, "table") + define_line("U", 1, "table"));
 }
 
+// The source read from standard input, a regular file redirected to it
+// (an empty source name): after the include file, reading goes on in it at
+// the place of the include, so all three tables are compiled.
+TEST(Compile, IncludeInASourceFromStandardInput) {
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/t.src", "table T\nA 1\ninclude \"a.inc\"\ntable U\nB 2\n");
+  write_file(dir + "/a.inc", "table V\n- \"in\"\n");
+  RunResult r = run_program("/bin/sh", {"-c", "exec \"$0\" \"$@\" < t.src", TABFORGE_EXE, "-f", "a", "-new", ""}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<Table> tables = {{"\x01"}, {z("in")}, {"\x02"}};
+  EXPECT_EQ(read_file(dir + "/.ri"), resource_file(tables));
+  EXPECT_EQ(r.out, summary(tables, 5));
+  EXPECT_EQ(read_file(dir + "/.h"), define_line("T", 0, "table") + define_line("A", 0, "entry") +
+                                        define_line("V", 1, "table") + define_line("U", 2, "table") +
+                                        define_line("B", 0, "entry"));
+}
+
 std::string repeat(const std::string& text, int times) {
   std::string s;
   for (int i = 0; i < times; i++) s += text;
@@ -326,6 +344,24 @@ TEST(Compile, EntryLimit) {
   EXPECT_EQ(over.run.out, "");
   EXPECT_EQ(over.run.err, "t.src line 258: More than 256 entries in a table.\r\n");
   EXPECT_EQ(over.ri, resource_file({full}));
+}
+
+// Strings and key sequences meet the entry limit as numbers do: the 257th
+// entry stops the compile, and the 256 before it are written.
+TEST(Compile, EntryLimitForStringsAndKeys) {
+  struct Case {
+    const char* entry;  // one entry of the source
+    std::string data;   // its bytes in the resource file
+  };
+  const Case cases[] = {{"- \"\"\n", z("")}, {"- key \"a\"\n", bytes({'a', 0})}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Compile over = compile("table -\n" + repeat(c.entry, 257));
+    EXPECT_EQ(over.run.status, 1);
+    EXPECT_EQ(over.run.out, "");
+    EXPECT_EQ(over.run.err, "t.src line 258: More than 256 entries in a table.\r\n");
+    EXPECT_EQ(over.ri, resource_file({Table(256, c.data)}));
+  }
 }
 
 TEST(Compile, TableLimit) {

@@ -1,6 +1,7 @@
 // The resource file loader, its read operations and the -dump listing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,36 @@ TEST_F(Dump, DirectoryWordClamping) {
   EXPECT_EQ(resfile_data()[134], 5);
 }
 
+// Long entries are listed as text made in pieces of a few hundred
+// characters; lines of every length from 300 to 320 bytes end their pieces
+// at every place. Entry j of the one table holds bytes j + i for i from 0.
+TEST_F(Dump, LongEntryLinesOfManyLengths) {
+  std::vector<std::string> entries;
+  for (int length = 300; length <= 320; length++) {
+    std::string e;
+    for (int i = 0; i < length; i++) e += static_cast<char>((length - 300 + i) & 0xff);
+    entries.push_back(e);
+  }
+  dump(resource_file({entries}));
+  std::string expected = std::string(RULE) + "table 0 of 1:\r\n\r\n";
+  int start = 134;  // after the file header
+  for (size_t j = 0; j < entries.size(); j++) {
+    char head[64];
+    std::snprintf(head, sizeof head, "entry %zu of %zu  start %4d  length %3zu ", j, entries.size() + 1, start,
+                  entries[j].size());
+    expected += head;
+    for (unsigned char b : entries[j]) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, " %02x", b);
+      expected += hex;
+    }
+    expected += "\r\n";
+    start += static_cast<int>(entries[j].size());
+  }
+  EXPECT_EQ(g_out, expected);
+  EXPECT_EQ(g_err, "");
+}
+
 TEST_F(Dump, OneTableWithoutEntries) {
   dump(resource_header(1, {134}) + bytes({0, 0}));
   EXPECT_EQ(g_out, std::string(RULE) + "table 0 of 1:\r\n\r\n");
@@ -279,6 +310,19 @@ TEST_F(Dump, EntryEndingExactlyAtTheFileEndIsWhole) {
                        "entry 0 of 3  start  134  length   1  05\r\n"
                        "entry 1 of 3  start  135  length  11  41 42 00 03 00 86 00 87 00 "
                        "92 00\r\n");
+  EXPECT_EQ(g_err, "");
+}
+
+TEST_F(Dump, EmptyLastEntryAtTheFileEndIsWhole) {
+  // The directory sits at 134, before the data: count 3, entry 0 at 142,
+  // entry 1 and the end offset at 143, the file size. Entry 1 starts at the
+  // end of the file with length 0. Not damaged.
+  std::string file = resource_header(1, {134}) + bytes({0x03, 0x00, 0x8e, 0x00, 0x8f, 0x00, 0x8f, 0x00, 0x05});
+  ASSERT_EQ(file.size(), 143u);
+  dump(file);
+  EXPECT_EQ(g_out, std::string(RULE) + "table 0 of 1:\r\n\r\n" +
+                       "entry 0 of 3  start  142  length   1  05\r\n"
+                       "entry 1 of 3  start  143  length   0 \r\n");
   EXPECT_EQ(g_err, "");
 }
 

@@ -121,6 +121,46 @@ TEST(FaultsOpen, TabforgeRefusesFilesItCannotUse) {
   }
 }
 
+// With standard input closed (run through the shell with <&-), the source
+// is the first file opened and gets handle 0: an ordinary handle, so a
+// directory is still refused and a file is still compiled.
+TEST(FaultsOpen, SourceOpenedAsHandleZero) {
+  struct {
+    const char* source;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"adir", 1, "", "Cannot open the source file 'adir'.\r\n"},
+      // One labelled table without entries: its directory, a 0 word, at 134.
+      {"in.src", 0, "1 tables, largest has 1 entries, 1 entries, 1 labels, 136 bytes\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> args = {"-f", "a", "-new", c.source};
+    std::vector<std::string> closed_stdin = {"-c", "exec \"$0\" \"$@\" <&-", TABFORGE_EXE};
+    closed_stdin.insert(closed_stdin.end(), args.begin(), args.end());
+    for (bool stdin_closed : {false, true}) {
+      SCOPED_TRACE(std::string(c.source) + (stdin_closed ? ", standard input closed" : ", standard input open"));
+      std::string dir = make_scratch_dir();
+      write_file(dir + "/in.src", "table A\n");
+      make_dir(dir + "/adir");
+      RunResult r = stdin_closed ? run_program("/bin/sh", closed_stdin, dir) : run_program(TABFORGE_EXE, args, dir);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_FALSE(file_exists(dir + "/adir.h"));
+      EXPECT_FALSE(file_exists(dir + "/adir.ri"));
+      if (c.status == 0) {
+        EXPECT_EQ(read_file(dir + "/in.ri"), resource_header(1, {134}) + bytes({0, 0}));
+        EXPECT_EQ(read_file(dir + "/in.h"), define_line("A", 0, "table"));
+      } else {
+        EXPECT_FALSE(file_exists(dir + "/in.ri"));
+        EXPECT_FALSE(file_exists(dir + "/in.h"));
+      }
+    }
+  }
+}
+
 // An include that cannot be opened stops the parse; the resource file is
 // still written with what came before (here nothing: no tables).
 TEST(FaultsOpen, IncludeThatCannotBeOpened) {

@@ -544,6 +544,51 @@ TEST_F(LabelsCompile, SwappedEntriesFailTheCheck) {
   EXPECT_EQ(read_file(dir + "/prog.h"), header);
 }
 
+// A header line holding one character that is not a blank is no blank line:
+// between two good lines it is misformatted, and the compile stops there.
+TEST_F(LabelsCompile, LoneCharacterLineIsNotBlank) {
+  write_file(dir + "/prog.src", "table T\n  A 1\n  B 2\n");
+  // T's line verified, A's refused before its value: table 0 closes empty.
+  const std::string stopped = resource_header(1, {134}) + bytes({0, 0});
+  for (const char* lone : {"x\r\n", "x\n", "\tx\f\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(lone));
+    const std::string header = define_line("T", 0, "table") + lone + define_line("A", 0, "entry") +
+                               define_line("B", 1, "entry");
+    write_file(dir + "/prog.h", header);
+    RunResult r = tabforge({"-f", "a", "prog.src"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "prog.h line 2: header file is misformatted, use -new to rebuild.\r\n");
+    EXPECT_EQ(read_file(dir + "/prog.ri"), stopped);
+    EXPECT_EQ(read_file(dir + "/prog.h"), header);
+  }
+}
+
+// U and NA share a slot of the index that finds labels by name, so the one
+// defined second is found only past the first. The slot is the low ten bits
+// of the name's FNV-1a hash, and the low ten bits of each step depend only
+// on the low ten bits before it: from the basis 0x1c5, U gives 0x1c5 ^ 0x55
+// = 0x190; N gives (0x1c5 ^ 0x4e) * 0x193 = 0x1d1 (mod 0x400), and A then
+// 0x1d1 ^ 0x41 = 0x190. Both names reach the last multiply with 0x190.
+TEST_F(LabelsCompile, NamesSharingAnIndexSlot) {
+  write_file(dir + "/prog.src",
+             "table T\n"
+             "  U 5\n"
+             "  NA 6\n"
+             "  V NA\n"
+             "  W U\n"
+             "  NA 7\n");
+  RunResult r = tabforge({"-f", "a", "-new", "prog.src"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "prog.src line 6: duplicate label 'NA'.\r\n");
+  // V holds NA's number, 1, and W holds U's, 0.
+  EXPECT_EQ(read_file(dir + "/prog.ri"), resource_file({{"\x05", "\x06", "\x01", std::string(1, '\0')}}));
+  EXPECT_EQ(read_file(dir + "/prog.h"), define_line("T", 0, "table") + define_line("U", 0, "entry") +
+                                            define_line("NA", 1, "entry") + define_line("V", 2, "entry") +
+                                            define_line("W", 3, "entry"));
+}
+
 // A label not found is reported by the lookup and then by the value handler.
 TEST_F(LabelsCompile, OnlyEarlierLabelsUnderTheirCutNamesAreFound) {
   struct Case {
