@@ -9,6 +9,7 @@ int tabforge_main(int argc, char** argv);
 // compiled and the resource file was written.
 bool compile_source();
 // Resets the state of a compile in every module (reader, parser, labels,
-// header, glyphs and lists, image), so that a next compile in the same
+// header, glyphs and lists, image, and the build options' warnings,
+// include names and compared outputs), so that a next compile in the same
 // process starts afresh. The settings are left as they are.
 void compile_reset();
