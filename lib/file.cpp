@@ -16,6 +16,19 @@ namespace {
 
 constexpr int HANDLE_LIMIT = 0x7FFF;  // largest handle a success value can carry
 
+struct FileState {
+  char opened[PATH_SIZE];  // the name the last successful file_open used
+};
+
+FileState F = {{0}};
+
+// Keeps the name a file was opened by, cut to what the field holds.
+void keep_opened_name(const char* name) {
+  int n = 0;
+  for (; n < PATH_SIZE - 1 && name[n] != 0; n++) F.opened[n] = name[n];
+  F.opened[n] = 0;
+}
+
 // The negated error code of the last failed call (never 0).
 int failure() { return errno > 0 ? -errno : -EIO; }
 
@@ -52,10 +65,14 @@ int file_open(const char* name, int mode) {
   else
     return -EINVAL;
   int fd = open(name, flags);
+  const char* used = name;
   // A name written on the target system may be spelled differently here.
   if (fd < 0) {
     const char* on_disk = path_retry_name(name, errno);
-    if (on_disk != nullptr) fd = open(on_disk, flags);
+    if (on_disk != nullptr) {
+      fd = open(on_disk, flags);
+      used = on_disk;
+    }
   }
   // A directory is not a file to read: refuse it as the target system does,
   // rather than let every read of it fail.
@@ -64,8 +81,12 @@ int file_open(const char* name, int mode) {
     close(fd);
     return -EISDIR;
   }
-  return as_handle(fd);
+  int handle = as_handle(fd);
+  if (handle >= 0) keep_opened_name(used);
+  return handle;
 }
+
+const char* file_opened_name() { return F.opened; }
 
 // One read of the system, taken again only when a signal cut it off before
 // it moved anything. A file gives fewer bytes than asked only at its end; a
@@ -107,4 +128,25 @@ int32_t file_seek(int handle, int32_t position, int origin) {
   off_t at = lseek(handle, static_cast<off_t>(position), SEEK_SET);
   if (at < 0) return failure();
   return static_cast<int32_t>(at);
+}
+
+int32_t file_size(int handle) {
+  struct stat info;
+  if (fstat(handle, &info) < 0) return failure();
+  if (!S_ISREG(info.st_mode)) return -EINVAL;
+  if (info.st_size > INT32_MAX) return -EFBIG;
+  return static_cast<int32_t>(info.st_size);
+}
+
+int file_truncate(int handle, int32_t size) {
+  if (size < 0) return -EINVAL;
+  return ftruncate(handle, static_cast<off_t>(size)) < 0 ? failure() : 0;
+}
+
+int file_current_dir(char* buffer, int size) {
+  if (size <= 0) return -EINVAL;
+  if (getcwd(buffer, static_cast<size_t>(size)) == nullptr) return failure();
+  int n = 0;
+  while (buffer[n] != 0) n++;
+  return n;
 }

@@ -3,6 +3,7 @@
 // resource file or compiles the source.
 #include "driver.h"
 
+#include "build.h"
 #include "decompile.h"
 #include "dump.h"
 #include "fmt.h"
@@ -33,6 +34,10 @@ enum OptionAction : unsigned char {
   OPT_NEW,        // -new: write the header file afresh
   OPT_OUTPUT,     // -o: the resource file name
   OPT_VERBOSE,      // -v: trace the compile
+  // Build-tool options (build.h).
+  OPT_DEPS,         // -deps: the dependency file name
+  OPT_IF_CHANGED,   // -ifchanged: keep unchanged outputs untouched
+  OPT_STRICT,       // -strict: warnings fail the compile
 };
 
 // One spelling of an option.
@@ -61,6 +66,10 @@ constexpr Option OPTIONS[] = {
     {"-o", OPT_OUTPUT, "Missing value for -o option.\n"},
     {"-v", OPT_VERBOSE, nullptr},
     {"-verbose", OPT_VERBOSE, nullptr},
+    // Build-tool options (build.h).
+    {"-deps", OPT_DEPS, "Missing value for -deps option.\n"},
+    {"-ifchanged", OPT_IF_CHANGED, nullptr},
+    {"-strict", OPT_STRICT, nullptr},
 };
 
 constexpr const char USAGE[] =
@@ -114,6 +123,10 @@ void apply_option(OptionAction action, const char* value) {
     case OPT_NEW: s.new_header = true; break;
     case OPT_OUTPUT: st.output_value = value; break;
     case OPT_VERBOSE: s.verbose = true; break;
+    // Build-tool options (build.h).
+    case OPT_DEPS: s.deps_name = value; break;
+    case OPT_IF_CHANGED: s.if_changed = true; break;
+    case OPT_STRICT: s.strict = true; break;
   }
 }
 
@@ -212,7 +225,7 @@ int tabforge_main(int argc, char** argv) {
     resfile_dump();
     return 1;
   }
-  return compile_source() ? 0 : 1;
+  return build_end(compile_source()) ? 0 : 1;
 }
 
 void compile_reset() {
@@ -224,6 +237,7 @@ void compile_reset() {
   image_reset();
   image_set_memory(false);
   header_set_memory(nullptr, 0);
+  build_reset();
 }
 
 bool compile_source() {
@@ -233,8 +247,14 @@ bool compile_source() {
     return false;
   }
   if (!header_open()) return false;
-  if (!image_create()) return false;
+  if (!image_create()) {
+    // The header file is closed here, as every other path closes it, so
+    // that with -ifchanged it is cut to what was written.
+    header_close();
+    return false;
+  }
   if (!compile_tokens()) return false;
+  if (!build_finish()) return false;
   print_summary();
   return true;
 }

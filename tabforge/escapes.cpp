@@ -10,6 +10,7 @@
 #include "labels.h"
 #include "position.h"
 #include "settings.h"
+#include "strict.h"
 #include "text.h"
 #include "token.h"
 
@@ -247,6 +248,9 @@ int glyph_alias_lookup(int c1, int c2) {
       return code;
     }
   }
-  if (s.glyph_check) msg_print("alias %c%c encountered, but no glyph\n", c1 & 0xFF, c2 & 0xFF);
+  if (s.glyph_check) {
+    msg_print("alias %c%c encountered, but no glyph\n", c1 & 0xFF, c2 & 0xFF);
+    strict_warning();
+  }
   return -1;
 }

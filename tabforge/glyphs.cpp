@@ -14,6 +14,7 @@
 #include "reader.h"
 #include "selector.h"
 #include "settings.h"
+#include "strict.h"
 #include "text.h"
 
 namespace {
@@ -78,6 +79,7 @@ int glyph_code(const char* text, int* next_state) {
   // Negative codes wrap without a word.
   if (value >= GLYPH_COUNT) {
     src_error("WARNING: value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
+    strict_warning();
   }
   G.cursor = GLYPH_BYTES * code;
   *next_state = EXPGLYPH2;

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "file.h"
 #include "fmt.h"
+#include "output.h"
 #include "position.h"
 #include "settings.h"
 #include "sys.h"
@@ -144,7 +144,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
     H.memory_length += length;
     return true;
   }
-  if (file_write(H.header_handle, line, length) != length) {
+  if (output_write(H.header_handle, line, length) != length) {
     src_error("write error on header file.\n");
     return false;
   }
@@ -188,7 +188,7 @@ bool header_open() {
   const char* name = settings().header_name;
   if (settings().new_header && H.memory != nullptr) return true;
   if (settings().new_header) {
-    H.header_handle = file_create(name);
+    H.header_handle = output_create(name);
     if (H.header_handle < 0) {
       H.header_handle = -1;
       msg_error("Cannot create header file '%s'.\n", name);
@@ -209,7 +209,7 @@ bool header_open() {
 }
 
 void header_close() {
-  if (H.header_handle >= 0) file_close(H.header_handle);
+  if (H.header_handle >= 0) output_close(H.header_handle);
   H.header_handle = -1;
   if (H.reader.fp != nullptr) text_stream_close(&H.reader);
   H.reader.fp = nullptr;

@@ -8,6 +8,7 @@
 
 #include "file.h"
 #include "fmt.h"
+#include "output.h"
 #include "position.h"
 #include "settings.h"
 
@@ -41,7 +42,7 @@ void store_word(int offset, int value) {
 
 void image_reset() {
   // A handle left open by an earlier image that was never written is ours.
-  if (st.handle >= 0) file_close(st.handle);
+  if (st.handle >= 0) output_close(st.handle);
   st.handle = -1;
   std::memset(st.image, 0, sizeof st.image);
   std::memset(st.directory, 0, sizeof st.directory);
@@ -58,7 +59,7 @@ bool image_create() {
   image_reset();
   if (st.in_memory) return true;
   const char* name = settings().output_name;
-  st.handle = file_create(name);
+  st.handle = output_create(name);
   if (st.handle < 0) {
     st.handle = -1;
     msg_error("Cannot create ouput file '%s'.\n", name);
@@ -158,14 +159,14 @@ bool image_write() {
   int tables = image_close_table();
   if (tables < 0) {
     // The file stays as image_create left it: empty.
-    file_close(st.handle);
+    output_close(st.handle);
     st.handle = -1;
     return false;
   }
   store_word(RESFILE_COUNT_OFFSET, tables);
 
-  int written = file_write(st.handle, st.image, st.position);
-  file_close(st.handle);
+  int written = output_write(st.handle, st.image, st.position);
+  output_close(st.handle);
   st.handle = -1;
   if (written != st.position) {
     msg_error("Write error on output file.\n");

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "depfile.h"
 #include "file.h"
 #include "fmt.h"
 #include "names.h"
 #include "position.h"
+#include "strict.h"
 #include "text.h"
 
 namespace {
@@ -221,21 +223,30 @@ bool read_escape(char* text, int* length) {
 // Reads a quoted string opened by the byte open into text.
 void read_string(char* text, int open) {
   int length = 0;
+  strict_string_opened(src_file_name(), src_line());
   for (;;) {
     int c = read_char();
-    if (c == END_OF_FILE) break;
+    if (c == END_OF_FILE) {
+      strict_string_unclosed();
+      break;
+    }
     if (length == TOKEN_MAX) {
       msg_print("Quoted string too long (over %d characters).\nString was on line %d of file %s.\n",
                 TOKEN_LIMIT_SHOWN, src_line(), src_file_name());
+      strict_warning();
       break;
     }
     if (c == '\\') {
-      if (!read_escape(text, &length)) break;
+      if (!read_escape(text, &length)) {
+        strict_string_unclosed();
+        break;
+      }
     } else if (c == open) {
       break;
     } else if (c == '\r' || c == '\n') {
       msg_print("Quoted string contains newline.\nString was on line %d of file %s.\n", src_line(),
                 src_file_name());
+      strict_warning();
     } else {
       text[length++] = static_cast<char>(c);
     }
@@ -260,6 +271,7 @@ bool read_token(char* text, int c) {
     if (length == TOKEN_MAX) {
       msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", TOKEN_LIMIT_SHOWN,
                 src_line(), src_file_name());
+      strict_warning();
       break;
     }
     do c = read_char();
@@ -326,7 +338,10 @@ bool source_include(const char* name) {
   R.saved.handle = R.handle;
   R.saved.position = R.position;
   R.include_active = true;
-  return open_file(name);
+  if (!open_file(name)) return false;
+  // The dependency file names the include file as it was found on disk.
+  if (name[0] != 0) deps_note_include(file_opened_name());
+  return true;
 }
 
 bool source_in_include() { return R.include_active; }

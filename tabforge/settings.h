@@ -21,6 +21,10 @@ struct Settings {
   bool verbose;             // -v: trace what is done
   char header_name[NAME_MAX_LENGTH + 1];  // the header file, at most 80 characters
   char output_name[NAME_MAX_LENGTH + 1];  // the resource file, at most 80 characters
+  // Build-tool options (build.h).
+  const char* deps_name;    // -deps value: the dependency file to write, or nullptr
+  bool if_changed;          // -ifchanged: leave outputs whose bytes stay the same untouched
+  bool strict;              // -strict: the compile's warnings fail it
 };
 
 // The settings of this run, for reading.

@@ -236,6 +236,29 @@ TEST_F(NamesByCase, ReadWriteOpenAndTextStreamsFindThemToo) {
   EXPECT_FALSE(text_stream_open(&s, "INC\\"));
 }
 
+// The name a successful open used is kept for its caller (the dependency
+// file names include files by it): the spelling found, else the name given.
+TEST_F(NamesByCase, OpenedNameIsTheSpellingFound) {
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const struct {
+    std::string name;
+    std::string opened;  // file_opened_name afterwards
+  } cases[] = {
+      {"INC\\Keys.Inc", "inc/keys.inc"},
+      {"app.map", "app.map"},
+      {"Twin.Txt", "app.map"},  // a failed open leaves the name before it
+      {"TWIN.TXT", "TWIN.TXT"},
+      {dir_ + "/SUB/deep/FILE.TXT", dir_ + "/Sub/Deep/file.txt"},
+      {"inc\\", dir_ + "/Sub/Deep/file.txt"},  // a directory is refused
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int h = file_open(c.name.c_str(), FILE_READ_ONLY);
+    if (h >= 0) file_close(h);
+    EXPECT_EQ(std::string(file_opened_name()), c.opened);
+  }
+}
+
 TEST_F(NamesByCase, CreatedFilesKeepTheirNames) {
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   int h = file_create("APP.MAP");

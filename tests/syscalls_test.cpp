@@ -89,12 +89,13 @@ long number_after_last_comma(const std::string& args) {
 }
 
 // Runs exe under strace in dir, with input on standard input, and sorts the
-// traced calls by file.
+// traced calls by file; traced are the calls named in traced.
 Trace run_traced(const std::string& strace, const std::string& exe, const std::vector<std::string>& args,
-                 const std::string& dir, const std::string& input = "") {
+                 const std::string& dir, const std::string& input = "",
+                 const std::string& traced = "read,write,lseek,openat,close") {
   std::string log = dir + "/strace.log";
   std::vector<std::string> all = {"-f", "-qq", "-s", "0", "-E", sanitizer_options(),
-                                  "-e", "trace=read,write,lseek,openat,close", "-o", log, exe};
+                                  "-e", "trace=" + traced, "-o", log, exe};
   all.insert(all.end(), args.begin(), args.end());
   Trace t;
   t.run = run_program(strace, all, dir, input);
@@ -242,6 +243,33 @@ TEST_F(Syscalls, CompileReadsBlocksSeeksOnceAndWritesEachLineAndTheFileOnce) {
             0u);
   EXPECT_EQ(calls(t, "<stdout>", "write").size(), 1u);
   EXPECT_EQ(calls(t, "<stderr>", "write").size(), 0u);
+}
+
+// With -ifchanged an output whose bytes stay the same is opened, read and
+// closed, never written or cut; a resource file that comes out shorter is
+// written from where it differs and cut once, while its unchanged header
+// file stays untouched.
+TEST_F(Syscalls, IfChangedWritesAndCutsOnlyWhatChanged) {
+  const std::vector<std::string> args = {"-f", "a", "-new", "-ifchanged", "main.src"};
+  const std::string traced = "read,write,lseek,openat,close,ftruncate";
+  write_file(path("main.src"), "table MAIN\n  ONE 1\n  TWO \"two\"\n");
+  ASSERT_EQ(run_program(TABFORGE_EXE, args, dir_).status, 0);
+
+  Trace same = run_traced(strace_, TABFORGE_EXE, args, dir_, "", traced);
+  ASSERT_EQ(same.run.status, 0) << same.run.err;
+  for (const char* f : {"main.h", "main.ri"}) {
+    EXPECT_EQ(same.opens[f], 1) << f;
+    EXPECT_EQ(calls(same, f, "write").size() + calls(same, f, "ftruncate").size(), 0u) << f << ": " << show(same.files[f]);
+    EXPECT_EQ(calls(same, f, "close").size(), 1u) << f;
+  }
+
+  write_file(path("main.src"), "table MAIN\n  ONE 1\n  TWO \"tw\"\n");
+  Trace shorter = run_traced(strace_, TABFORGE_EXE, args, dir_, "", traced);
+  ASSERT_EQ(shorter.run.status, 0) << shorter.run.err;
+  EXPECT_EQ(calls(shorter, "main.h", "write").size() + calls(shorter, "main.h", "ftruncate").size(), 0u)
+      << show(shorter.files["main.h"]);
+  EXPECT_EQ(calls(shorter, "main.ri", "write").size(), 1u) << show(shorter.files["main.ri"]);
+  EXPECT_EQ(calls(shorter, "main.ri", "ftruncate").size(), 1u) << show(shorter.files["main.ri"]);
 }
 
 // The trace lines wait in the buffer of standard output until the error

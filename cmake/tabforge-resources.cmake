@@ -1,0 +1,141 @@
+# tabforge_add_resources: compiles a resource source with tabforge as part
+# of a build.
+#
+#   tabforge_add_resources(<name> SOURCE <src> FOR <config>
+#     [OUTPUT_DIR <dir>] [INCLUDE_DIRS <dir>...] [CODEPAGE <cp>]
+#     [LANGUAGE <lang>] [HEADER <file to verify> | NEW_HEADER] [STRICT])
+#
+# adds a custom command that writes <dir>/<stem>.ri (and <dir>/<stem>.h with
+# NEW_HEADER), where <stem> is the source's name without its extension and
+# <dir> is OUTPUT_DIR, by default ${CMAKE_CURRENT_BINARY_DIR}/<name>, and a
+# target <name>, built by default, that runs it. The command reads the
+# dependency file that tabforge writes with -deps, so that a change of any
+# include file compiles again, and it uses -ifchanged, so that a header file
+# whose lines stay the same keeps its time and nothing that includes it is
+# compiled again. Without NEW_HEADER the labels are checked against HEADER,
+# by default <src> with the extension .h.
+#
+# The paths are given back in <name>_RESOURCE_FILE, <name>_HEADER_FILE (the
+# header written or checked), <name>_HEADER_DIR (its directory, for
+# target_include_directories) and <name>_DEPFILE.
+#
+# The command runs in the source's directory, where tabforge opens include
+# files. It is given the resource and header files by their whole names,
+# which tabforge takes only up to a length (_tabforge_name_max): a build
+# directory deep down may need an OUTPUT_DIR nearer to the root.
+
+# Recorded with the function and used whenever it is called: the paths in
+# a dependency file are taken relative to the command's working directory.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.20...3.25)
+
+# The longest resource or header file name tabforge takes; the one place
+# of that limit here.
+function(_tabforge_name_max out_var)
+  set(${out_var} 80 PARENT_SCOPE)
+endfunction()
+
+function(tabforge_add_resources name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NEW_HEADER;STRICT"
+    "SOURCE;FOR;OUTPUT_DIR;CODEPAGE;LANGUAGE;HEADER" "INCLUDE_DIRS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tabforge_add_resources(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT arg_SOURCE OR NOT arg_FOR)
+    message(FATAL_ERROR "tabforge_add_resources(${name}): SOURCE and FOR are required")
+  endif()
+  if(arg_NEW_HEADER AND arg_HEADER)
+    message(FATAL_ERROR "tabforge_add_resources(${name}): HEADER and NEW_HEADER exclude each other")
+  endif()
+
+  get_filename_component(source "${arg_SOURCE}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(source_dir "${source}" DIRECTORY)
+  get_filename_component(source_file "${source}" NAME)
+  get_filename_component(stem "${source}" NAME_WLE)
+  if(arg_OUTPUT_DIR)
+    get_filename_component(out_dir "${arg_OUTPUT_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  else()
+    set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  endif()
+  file(MAKE_DIRECTORY "${out_dir}")
+
+  set(resource_file "${out_dir}/${stem}.ri")
+  set(depfile "${out_dir}/${stem}.d")
+  if(arg_NEW_HEADER)
+    set(header_file "${out_dir}/${stem}.h")
+  elseif(arg_HEADER)
+    get_filename_component(header_file "${arg_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  else()
+    set(header_file "${source_dir}/${stem}.h")
+  endif()
+  get_filename_component(header_dir "${header_file}" DIRECTORY)
+
+  # The dependency file names the targets as given, and CMake reads a
+  # relative name there from its build directory: whole names it is.
+  _tabforge_name_max(name_max)
+  foreach(path IN ITEMS "${resource_file}" "${header_file}")
+    string(LENGTH "${path}" length)
+    if(length GREATER name_max)
+      message(FATAL_ERROR "tabforge_add_resources(${name}): '${path}' is longer than the ${name_max} characters "
+                          "tabforge takes; choose a shorter OUTPUT_DIR")
+    endif()
+  endforeach()
+
+  set(args -f "${arg_FOR}" -ifchanged -deps "${depfile}" -o "${resource_file}" -h "${header_file}")
+  set(outputs "${resource_file}")
+  set(depends "${source}")
+  # Under make, CMake touches every output but the first after the command,
+  # which would undo -ifchanged for the header: there it is a byproduct.
+  set(byproducts "")
+  if(arg_NEW_HEADER)
+    list(APPEND args -new)
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+      list(APPEND outputs "${header_file}")
+    else()
+      list(APPEND byproducts "${header_file}")
+    endif()
+  else()
+    list(APPEND depends "${header_file}")
+  endif()
+  if(DEFINED arg_CODEPAGE)
+    list(APPEND args -c "${arg_CODEPAGE}")
+  endif()
+  if(DEFINED arg_LANGUAGE)
+    list(APPEND args -l "${arg_LANGUAGE}")
+  endif()
+  if(arg_STRICT)
+    list(APPEND args -strict)
+  endif()
+  foreach(dir IN LISTS arg_INCLUDE_DIRS)
+    get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND args -i "${dir}")
+  endforeach()
+
+  # Ninja takes an output that kept its time as up to date (restat); make
+  # would compile again at every build, so under make the resource file is
+  # touched after the compile. The header keeps its time under both, so
+  # what includes it is compiled again only when its lines changed.
+  set(touch "")
+  if(NOT CMAKE_GENERATOR MATCHES "Ninja")
+    set(touch COMMAND "${CMAKE_COMMAND}" -E touch "${resource_file}")
+  endif()
+
+  add_custom_command(
+    OUTPUT ${outputs}
+    BYPRODUCTS ${byproducts}
+    COMMAND tabforge-tools::tabforge ${args} "${source_file}"
+    ${touch}
+    DEPENDS ${depends}
+    DEPFILE "${depfile}"
+    WORKING_DIRECTORY "${source_dir}"
+    COMMENT "Compiling resources ${name}: ${source_file} for ${arg_FOR}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${outputs})
+
+  set(${name}_RESOURCE_FILE "${resource_file}" PARENT_SCOPE)
+  set(${name}_HEADER_FILE "${header_file}" PARENT_SCOPE)
+  set(${name}_HEADER_DIR "${header_dir}" PARENT_SCOPE)
+  set(${name}_DEPFILE "${depfile}" PARENT_SCOPE)
+endfunction()
+
+cmake_policy(POP)

@@ -1,0 +1,23 @@
+// The build-tool options around a compile: the driver's three calls, each
+// handing on to the modules that do the work.
+#include "build.h"
+
+#include "depfile.h"
+#include "output.h"
+#include "strict.h"
+
+void build_reset() {
+  output_reset();
+  strict_reset();
+  deps_reset();
+}
+
+bool build_finish() {
+  if (!strict_passed()) return false;
+  return deps_write();
+}
+
+bool build_end(bool ok) {
+  if (!ok) deps_remove();
+  return ok;
+}

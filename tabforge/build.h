@@ -1,0 +1,18 @@
+// What a build tool needs of a compile: the dependency file (-deps),
+// outputs left untouched when their bytes stay the same (-ifchanged) and
+// warnings that fail the compile (-strict). The driver calls these three
+// around every compile; the pieces live in depfile, output and strict.
+//
+// Operations: build_reset, build_finish, build_end.
+#pragma once
+
+// Starts a compile afresh (compile_reset calls it): no warnings counted, no
+// include files recorded, no output file left open for comparison.
+void build_reset();
+// The last step of a compile that went well, before its summary line:
+// false, after its report, when -strict finds warnings or the dependency
+// file cannot be written.
+bool build_finish();
+// Ends a compile whose outcome is ok: when the compile failed, removes the
+// dependency file. Returns ok.
+bool build_end(bool ok);

@@ -1,0 +1,204 @@
+// The dependency file: the include names recorded as the reader opens
+// them, and the writer of the two kinds of rule.
+//
+// The targets are written as tabforge was given them, so that they match
+// the names in the build file that ran it. A prerequisite named relative to
+// the working directory gets that directory in front, so that it means the
+// same file wherever the build tool reads the dependency file from (CMake,
+// for one, takes relative names from its build directory).
+//
+// Names are written as make and ninja both read them: a space as "\ " (the
+// backslashes right before it doubled), "#" as "\#", ":" as "\:" and "$" as
+// "$$". A name that neither could read back (a line end or a tab in it, a
+// backslash before "#" or ":" or at its end, a ":" at its end) is refused.
+#include "depfile.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "file.h"
+#include "fmt.h"
+#include "settings.h"
+#include "token.h"
+
+namespace {
+
+constexpr int POOL_SIZE = 8192;  // bytes for the include names, terminators included
+constexpr int NAMES_MAX = 256;   // include files recorded
+constexpr int OUT_SIZE = 1024;   // bytes gathered before a write
+constexpr int DIR_SIZE = 1024;   // bytes for the working directory's name
+// Bytes for a prerequisite's whole name: directory, "/", a name as long as
+// the reader takes, and the terminator.
+constexpr int WHOLE_NAME_SIZE = DIR_SIZE + 1 + TOKEN_MAX + 1;
+
+struct DepsState {
+  char pool[POOL_SIZE];       // the include names, one after another, zero-terminated
+  int used;                   // bytes of pool in use
+  int16_t start[NAMES_MAX];   // where each name begins in pool
+  int count;                  // names recorded
+  bool overflow;              // a name did not fit: the file cannot be written
+  int handle;                 // the dependency file being written, or -1
+  char out[OUT_SIZE];         // bytes waiting to be written
+  int out_used;               // bytes in out
+  bool write_failed;          // a write fell short
+  char dir[DIR_SIZE];         // the working directory, for relative names
+  char path[WHOLE_NAME_SIZE];       // the whole name of the prerequisite at hand
+};
+
+DepsState D = {{0}, 0, {0}, 0, false, -1, {0}, 0, false, {0}, {0}};
+
+const char* include_name(int i) { return D.pool + D.start[i]; }
+
+// True when make and ninja can both read the name back from the file.
+bool name_writable(const char* name) {
+  for (const char* p = name; *p != 0; p++) {
+    if (*p == '\n' || *p == '\r' || *p == '\t') return false;
+    if (*p == '\\' && (p[1] == 0 || p[1] == '#' || p[1] == ':')) return false;
+    if (*p == ':' && p[1] == 0) return false;
+  }
+  return true;
+}
+
+void flush() {
+  if (D.out_used > 0 && file_write(D.handle, D.out, D.out_used) != D.out_used) D.write_failed = true;
+  D.out_used = 0;
+}
+
+void put(char c) {
+  if (D.out_used == OUT_SIZE) flush();
+  D.out[D.out_used++] = c;
+}
+
+// Writes a name escaped for make and ninja.
+void put_name(const char* name) {
+  for (const char* p = name; *p != 0; p++) {
+    switch (*p) {
+      case ' ':
+        // 2N+1 backslashes and a space read as N backslashes and a space.
+        for (const char* b = p; b > name && b[-1] == '\\'; b--) put('\\');
+        put('\\');
+        break;
+      case '#':
+      case ':': put('\\'); break;
+      case '$': put('$'); break;
+      default: break;
+    }
+    put(*p);
+  }
+}
+
+// The whole name of a prerequisite in D.path: an absolute name as it is, a
+// relative one behind the working directory; nullptr when it does not fit.
+const char* whole_name(const char* name) {
+  int n = 0;
+  if (name[0] != '/') {
+    for (const char* p = D.dir; *p != 0; p++) D.path[n++] = *p;  // fits: DIR_SIZE < WHOLE_NAME_SIZE
+    if (n == 0 || D.path[n - 1] != '/') D.path[n++] = '/';
+  }
+  for (const char* p = name; *p != 0; p++) {
+    if (n == WHOLE_NAME_SIZE - 1) return nullptr;
+    D.path[n++] = *p;
+  }
+  D.path[n] = 0;
+  return D.path;
+}
+
+// True when the name (as a prerequisite: its whole name) can be written;
+// false after reporting it.
+bool check_name(const char* name, bool prerequisite) {
+  const char* written = prerequisite ? whole_name(name) : name;
+  if (written != nullptr && name_writable(written)) return true;
+  msg_error("Cannot write the name '%s' into dependency file '%s'.\n", name, settings().deps_name);
+  return false;
+}
+
+// Checks every name the dependency file holds, before it is created.
+bool names_writable() {
+  const Settings& s = settings();
+  if (!check_name(s.output_name, false) || !check_name(s.header_name, false)) return false;
+  if (s.source_name[0] != 0 && !check_name(s.source_name, true)) return false;
+  if (!s.new_header && s.header_name[0] != 0 && !check_name(s.header_name, true)) return false;
+  for (int i = 0; i < D.count; i++)
+    if (!check_name(include_name(i), true)) return false;
+  return true;
+}
+
+// Writes a prerequisite, after a space.
+void put_prerequisite(const char* name) {
+  put(' ');
+  put_name(whole_name(name));
+}
+
+}  // namespace
+
+void deps_reset() {
+  D.used = 0;
+  D.count = 0;
+  D.overflow = false;
+}
+
+void deps_note_include(const char* name) {
+  // Standard input (an empty name) is nothing a build tool could look at.
+  if (settings().deps_name == nullptr || name[0] == 0) return;
+  for (int i = 0; i < D.count; i++)
+    if (std::strcmp(include_name(i), name) == 0) return;
+  int length = static_cast<int>(std::strlen(name)) + 1;
+  if (D.count == NAMES_MAX || length > POOL_SIZE - D.used) {
+    D.overflow = true;
+    return;
+  }
+  std::memcpy(D.pool + D.used, name, static_cast<size_t>(length));
+  D.start[D.count++] = static_cast<int16_t>(D.used);
+  D.used += length;
+}
+
+bool deps_write() {
+  const Settings& s = settings();
+  if (s.deps_name == nullptr) return true;
+  if (D.overflow) {
+    msg_error("Too many include files for dependency file '%s'.\n", s.deps_name);
+    return false;
+  }
+  if (file_current_dir(D.dir, DIR_SIZE) < 0) {
+    msg_error("Cannot find the working directory for dependency file '%s'.\n", s.deps_name);
+    return false;
+  }
+  if (!names_writable()) return false;
+  D.handle = file_create(s.deps_name);
+  if (D.handle < 0) {
+    D.handle = -1;
+    msg_error("Cannot create dependency file '%s'.\n", s.deps_name);
+    return false;
+  }
+  D.out_used = 0;
+  D.write_failed = false;
+
+  put_name(s.output_name);
+  if (s.new_header) {
+    put(' ');
+    put_name(s.header_name);
+  }
+  put(':');
+  if (s.source_name[0] != 0) put_prerequisite(s.source_name);
+  for (int i = 0; i < D.count; i++) put_prerequisite(include_name(i));
+  // The header file that was verified; standard input (empty) is not one.
+  if (!s.new_header && s.header_name[0] != 0) put_prerequisite(s.header_name);
+  put('\n');
+  for (int i = 0; i < D.count; i++) {
+    put_name(whole_name(include_name(i)));
+    put(':');
+    put('\n');
+  }
+  flush();
+  file_close(D.handle);
+  D.handle = -1;
+  if (D.write_failed) {
+    msg_error("Write error on dependency file '%s'.\n", s.deps_name);
+    return false;
+  }
+  return true;
+}
+
+void deps_remove() {
+  if (settings().deps_name != nullptr) file_delete(settings().deps_name);
+}

@@ -1,0 +1,44 @@
+// Strict mode: a count of the compile's warnings, and the place of the
+// quoted string being read, for the report of one left open at the end.
+#include "strict.h"
+
+#include "fmt.h"
+#include "names.h"
+#include "settings.h"
+
+namespace {
+
+struct StrictState {
+  int warnings;                             // warnings counted in this compile
+  char string_file[NAME_MAX_LENGTH + 1];    // the file in which the last quoted string began
+  int string_line;                          // the line on which it began
+};
+
+StrictState S = {0, {0}, 0};
+
+}  // namespace
+
+void strict_reset() {
+  S.warnings = 0;
+  S.string_file[0] = 0;
+  S.string_line = 0;
+}
+
+void strict_warning() {
+  if (S.warnings < 0x7FFF) S.warnings++;
+}
+
+void strict_string_opened(const char* file, int line) {
+  // Only -strict ever reports it, so only then is the name worth a copy.
+  if (!settings().strict) return;
+  name_keep(S.string_file, file);
+  S.string_line = line;
+}
+
+void strict_string_unclosed() {
+  if (!settings().strict) return;
+  msg_error("%s line %d: quoted string not closed at the end of the file.\n", S.string_file, S.string_line);
+  strict_warning();
+}
+
+bool strict_passed() { return !settings().strict || S.warnings == 0; }

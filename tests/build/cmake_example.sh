@@ -1,0 +1,47 @@
+#!/bin/sh
+# The CMake project of examples/cmake, configured against the package
+# installed from this build into a staging directory, built with Ninja and
+# with Unix Makefiles: the first build compiles both models and the C
+# program, a second build does nothing, touching the include file compiles
+# the resources again, and the build after that does nothing again.
+#   cmake_example.sh <cmake> <build dir of the tools> <examples dir>
+set -eu
+cmake=$1
+tools_build=$2
+examples=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# File times come from a coarse clock: a touch right after a build could
+# give the same time as the files just written.
+pause() { sleep 0.1; }
+
+"$cmake" --install "$tools_build" --prefix "$work/stage" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "install into the staging directory"; }
+cp -R "$examples" "$work/examples"
+
+for generator in Ninja "Unix Makefiles"; do
+  build="$work/build-$(echo "$generator" | tr ' ' _)"
+  "$cmake" -S "$work/examples/cmake" -B "$build" -G "$generator" -DCMAKE_PREFIX_PATH="$work/stage" \
+    >"$build.log" 2>&1 || { cat "$build.log"; fail "$generator: configure"; }
+  "$cmake" --build "$build" >"$build.1" 2>&1 || { cat "$build.1"; fail "$generator: first build"; }
+  for f in demo_a/demo.ri demo_a/demo.h demo_b/demo.ri; do
+    test -s "$build/$f" || fail "$generator: no $f"
+  done
+  "$build/show" | grep -q "keys: table 2, save is entry 1" || fail "$generator: show does not print the labels"
+  "$cmake" --build "$build" >"$build.2" 2>&1 || { cat "$build.2"; fail "$generator: second build"; }
+  if grep -q "Compiling resources\|Building C object" "$build.2"; then
+    cat "$build.2"; fail "$generator: the second build was not up to date"
+  fi
+  pause
+  touch "$work/examples/strings.inc"
+  "$cmake" --build "$build" >"$build.3" 2>&1 || { cat "$build.3"; fail "$generator: build after the touch"; }
+  grep -q "Compiling resources demo_a" "$build.3" || { cat "$build.3"; fail "$generator: not compiled again"; }
+  if grep -q "Building C object" "$build.3"; then cat "$build.3"; fail "$generator: the C side was compiled again"; fi
+  "$cmake" --build "$build" >"$build.4" 2>&1 || { cat "$build.4"; fail "$generator: build after that"; }
+  if grep -q "Compiling resources\|Building C object" "$build.4"; then
+    cat "$build.4"; fail "$generator: not up to date after the rebuild"
+  fi
+  echo "cmake example, $generator: ok"
+done
