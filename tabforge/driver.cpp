@@ -175,6 +175,9 @@ int tabforge_main(int argc, char** argv) {
   if (!parse_arguments(argc, argv) || !check_settings()) return 1;
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
   if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
+  // With -h and -o both given the source name was not looked at yet; a
+  // compile opens it whole.
+  if (!settings().dump_mode && !name_check(settings().source_name)) return 1;
   if (settings().dump_mode) {
     resfile_dump();
     return 1;

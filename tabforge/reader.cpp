@@ -77,9 +77,8 @@ void close_handle(int handle) {
 // The class of a byte outside quoted strings.
 CharClass class_of(int c) { return CLASSES.of[c & 0x7F]; }
 
-// Opens name, the whole name, as the file being read, clearing the line,
-// position and comment character; the messages show the first
-// NAME_MAX_LENGTH characters of it.
+// Opens name as the file being read, clearing the line, position and
+// comment character; the messages show the whole name.
 bool open_file(const char* name) {
   R.handle = NO_FILE;
   // The line starts afresh; the name changes once the file is open.

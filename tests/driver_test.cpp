@@ -189,33 +189,44 @@ TEST(DriverOptions, ValueIsTakenEvenWhenItLooksLikeAnOption) {
 
 // --- File names -----------------------------------------------------------
 
+// A relative name of exactly length characters for leaf in the current
+// directory: "." and as many "/" as it takes before leaf.
+std::string padded_name(size_t length, const std::string& leaf) {
+  return "." + std::string(length - 1 - leaf.size(), '/') + leaf;
+}
+
+// Names are used whole up to 4095 characters; past that they are refused,
+// given or derived, before anything is created.
 TEST(DriverNames, TooLongNamesAreRefusedBeforeAnyFileIsCreated) {
-  const std::string s77(77, 's'), s78(78, 's'), s79(79, 's'), s81(81, 's');
-  const std::string h81 = std::string(77, 'h') + ".inc", o81 = std::string(78, 'o') + ".ri";
+  const std::string s4096 = padded_name(4096, "s"), s4094 = padded_name(4094, "s"), s4093 = padded_name(4093, "s");
+  const std::string s4096abc = padded_name(4096, "s.abc");
+  const std::string h4096 = padded_name(4096, "h.inc"), o4096 = padded_name(4096, "o.ri");
   struct Case {
     std::vector<std::string> args;
     std::string source;  // written to the directory first
     std::string named;   // the name the message gives
   };
   const Case cases[] = {
-      {{"-f", "a", "-new", s81}, s81, s81},
-      {{"-f", "a", "-new", s77 + ".abc"}, s77 + ".abc", s77 + ".abc"},  // 81 as given, 79 with .h
-      {{"-f", "a", "-new", s79}, s79, s79},                             // 81 with .h
-      {{"-f", "a", "-new", s78}, s78, s78},                             // 80 with .h, 81 with .ri
-      {{"-f", "a", "-new", "-h", h81, "prog.src"}, "prog.src", h81},
-      {{"-f", "a", "-new", "-o", o81, "prog.src"}, "prog.src", o81},
-      {{"-f", "a", "-new", "-o", o81, "-h", h81, "prog.src"}, "prog.src", h81},  // the header first
-      {{"-dump", s81}, s81, s81},  // the names are derived under -dump too
-      {{"-dump", "-o", o81, "prog.src"}, "prog.src", o81},
+      {{"-f", "a", "-new", s4096}, "s", s4096},
+      {{"-f", "a", "-new", s4096abc}, "s.abc", s4096abc},  // 4096 as given, 4094 with .h
+      {{"-f", "a", "-new", s4094}, "s", s4094},            // 4096 with .h
+      {{"-f", "a", "-new", s4093}, "s", s4093},            // 4095 with .h, 4096 with .ri
+      {{"-f", "a", "-new", "-h", h4096, "prog.src"}, "prog.src", h4096},
+      {{"-f", "a", "-new", "-o", o4096, "prog.src"}, "prog.src", o4096},
+      {{"-f", "a", "-new", "-o", o4096, "-h", h4096, "prog.src"}, "prog.src", h4096},  // the header first
+      // with both names given, the source is checked after them
+      {{"-f", "a", "-new", "-o", "x.ri", "-h", "x.h", s4096}, "s", s4096},
+      {{"-dump", s4096}, "s", s4096},  // the names are derived under -dump too
+      {{"-dump", "-o", o4096, "prog.src"}, "prog.src", o4096},
   };
   for (const Case& c : cases) {
     std::string dir = make_scratch_dir();
     write_file(dir + "/" + c.source, FIVE_SOURCE);
     RunResult r = tabforge(c.args, dir);
-    EXPECT_EQ(r.status, 1) << c.named;
-    EXPECT_EQ(r.out, "") << c.named;
+    EXPECT_EQ(r.status, 1) << c.named.size();
+    EXPECT_EQ(r.out, "") << c.named.size();
     EXPECT_EQ(r.err, "File name '" + c.named + "' is too long.\r\n");
-    EXPECT_EQ(dir_names(dir), std::set<std::string>{c.source}) << c.named;
+    EXPECT_EQ(dir_names(dir), std::set<std::string>{c.source}) << c.named.size();
   }
 }
 
@@ -236,6 +247,36 @@ TEST(DriverNames, NamesOfEightyCharactersFit) {
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", h80, o80}));
   EXPECT_EQ(read_file(dir + "/" + o80), five_file());
+}
+
+// 4095 characters, the longest path, are used whole: the derived names, the
+// given ones and the name in a message.
+TEST(DriverNames, NamesOfTheLongestPathFit) {
+  const std::string s4092 = padded_name(4092, "s"), h4095 = padded_name(4095, "h.inc"),
+                    o4095 = padded_name(4095, "o.ri");
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/s", FIVE_SOURCE);
+  RunResult r = tabforge({"-f", "a", "-new", s4092}, dir);  // s.h of 4094, s.ri of 4095 characters
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"s", "s.h", "s.ri"}));
+
+  dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  r = tabforge({"-f", "a", "-new", "-h", h4095, "-o", o4095, "prog.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", "h.inc", "o.ri"}));
+  EXPECT_EQ(read_file(dir + "/o.ri"), five_file());
+
+  // A source of 4095 characters, with both names given, and its position.
+  const std::string s4095 = padded_name(4095, "bad.src");
+  write_file(dir + "/bad.src", "bogus\n");
+  r = tabforge({"-f", "a", "-new", "-h", "b.h", "-o", "b.ri", s4095}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, s4095 + " line 1: got 'bogus' when expecting keyword.\r\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(DriverNames, DerivedAndGivenNames) {
