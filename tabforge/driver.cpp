@@ -3,6 +3,8 @@
 // resource file or compiles the source.
 #include "driver.h"
 
+#include <cstring>
+
 #include "dump.h"
 #include "fmt.h"
 #include "glyphs.h"
@@ -82,11 +84,26 @@ struct DriverState {
   const char* header_value;  // -h value until the names are derived, or nullptr
   const char* output_value;  // -o value until the names are derived, or nullptr
   TokenRecord record;        // the token record of the compile
+  bool help;                 // --help came before any unknown option
+  bool version;              // --version came before any unknown option
 };
 
 DriverState st;
 
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
+
+// Records --help or --version, spelled exactly so; false for any other
+// argument.
+bool asks_for_information(const char* arg) {
+  if (std::strcmp(arg, "--help") == 0) {
+    st.help = true;
+  } else if (std::strcmp(arg, "--version") == 0) {
+    st.version = true;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // The option spelled exactly as arg (ignoring case), or nullptr.
 const Option* find_option(const char* arg) {
@@ -113,9 +130,11 @@ void apply_option(OptionAction action, const char* value) {
 }
 
 // Walks the arguments after the program name; false after a report.
+// --help and --version end the walk where they stand.
 bool parse_arguments(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
+    if (asks_for_information(arg)) return true;
     const Option* o = find_option(arg);
     if (o != nullptr) {
       if (o->missing == nullptr) {
@@ -168,11 +187,24 @@ int tabforge_main(int argc, char** argv) {
   settings_reset();
   st.header_value = nullptr;
   st.output_value = nullptr;
-  if (argc < 3) {
+  st.help = false;
+  st.version = false;
+  // --help and --version are enough by themselves.
+  if (argc < 3 && (argc < 2 || !asks_for_information(argv[1]))) {
     print_usage();
     return 1;
   }
-  if (!parse_arguments(argc, argv) || !check_settings()) return 1;
+  if (!parse_arguments(argc, argv)) return 1;
+  // Asked for, the usage text and the version are the run's whole job.
+  if (st.help) {
+    print_usage();
+    return 0;
+  }
+  if (st.version) {
+    msg_print("%s", VERSION_BLOCK);
+    return 0;
+  }
+  if (!check_settings()) return 1;
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
   if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
   // With -h and -o both given the source name was not looked at yet; a

@@ -107,6 +107,43 @@ TEST(DriverUsage, UnknownOptionThenUsageOnStdout) {
   EXPECT_TRUE(dir_names(dir).empty());
 }
 
+// --help and --version, spelled exactly so, are the whole run where they
+// stand: nothing before them has been checked, nothing after them is read.
+// Every other spelling is an unknown option, as before.
+TEST(DriverUsage, HelpAndVersion) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  const std::string version = crlf(VERSION_BLOCK);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, usage(), ""},
+      {{"--version"}, 0, version, ""},
+      {{"-f", "a", "-new", "prog.src", "--help", "-x"}, 0, usage(), ""},
+      {{"--version", "-f", "a", "-new", "prog.src"}, 0, version, ""},
+      {{"-dump", "-new", "--help"}, 0, usage(), ""},  // before the checks of the settings
+      {{"--help", "--version"}, 0, usage(), ""},        // the first one counts
+      {{"-x", "--help"}, 1, "Unknown option '-x'.\r\n" + usage(), ""},
+      {{"--HELP"}, 1, usage(), ""},  // a single argument of another spelling
+      {{"--HELP", "prog.src"}, 1, "Unknown option '--HELP'.\r\n" + usage(), ""},
+      {{"-help", "prog.src"}, 1, "Unknown option '-help'.\r\n" + usage(), ""},
+      {{"--version=1", "prog.src"}, 1, "Unknown option '--version=1'.\r\n" + usage(), ""},
+      // a value option takes --help as its value
+      {{"-o", "--help", "prog.src"}, 1, "", "You must use -f to specify a system to compile for.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
+    RunResult r = tabforge(c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(dir_names(dir), std::set<std::string>{"prog.src"});
+}
+
 // --- Values, checks and their order ---------------------------------------
 
 TEST(DriverOptions, MissingValueMessages) {
