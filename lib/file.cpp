@@ -11,6 +11,7 @@
 
 #include "path.h"
 #include "sys.h"
+#include "text.h"
 
 namespace {
 
@@ -36,14 +37,9 @@ int clamp_count(int count) {
   return count > FILE_MAX_COUNT ? FILE_MAX_COUNT : count;
 }
 
-}  // namespace
-
-// A created file keeps its name as given: only reads look for other spellings.
-int file_create(const char* name) {
-  return as_handle(open(name, O_CREAT | O_TRUNC | O_WRONLY, 0666));
-}
-
-int file_open(const char* name, int mode) {
+// Opens name by the rules of file_open; *used is set to the spelling on
+// disk when that was opened instead of name, and left alone otherwise.
+int open_by_rule(const char* name, int mode, const char** used) {
   int flags;
   if (mode == FILE_READ_ONLY)
     flags = O_RDONLY;
@@ -55,7 +51,10 @@ int file_open(const char* name, int mode) {
   // A name written on the target system may be spelled differently here.
   if (fd < 0) {
     const char* on_disk = path_retry_name(name, errno);
-    if (on_disk != nullptr) fd = open(on_disk, flags);
+    if (on_disk != nullptr) {
+      fd = open(on_disk, flags);
+      if (fd >= 0) *used = on_disk;
+    }
   }
   // A directory is not a file to read: refuse it as the target system does,
   // rather than let every read of it fail.
@@ -65,6 +64,30 @@ int file_open(const char* name, int mode) {
     return -EISDIR;
   }
   return as_handle(fd);
+}
+
+}  // namespace
+
+// A created file keeps its name as given: only reads look for other spellings.
+int file_create(const char* name) {
+  return as_handle(open(name, O_CREAT | O_TRUNC | O_WRONLY, 0666));
+}
+
+int file_open(const char* name, int mode) {
+  const char* used = name;
+  return open_by_rule(name, mode, &used);
+}
+
+int file_open_found(char* opened, const char* name, int mode) {
+  opened[0] = '\0';
+  const char* used = name;
+  int handle = open_by_rule(name, mode, &used);
+  if (handle >= 0 && !text_copy_bounded(opened, PATH_SIZE, used)) {
+    // The platform opens no path this long; kept from overrunning opened.
+    file_close(handle);
+    return -ENAMETOOLONG;
+  }
+  return handle;
 }
 
 // One read of the system, taken again only when a signal cut it off before

@@ -4,8 +4,8 @@
 // has no file of its exact name is looked for as the target system would
 // find it (path.h); a created file keeps its name as given.
 //
-// Operations: file_create, file_open, file_read, file_write, file_close,
-// file_delete, file_seek.
+// Operations: file_create, file_open, file_open_found, file_read,
+// file_write, file_close, file_delete, file_seek.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,10 @@ int file_create(const char* name);
 // Opens an existing file read-only or read-write, by its exact name or else
 // by the target system's spelling rules; its handle.
 int file_open(const char* name, int mode);
+// Opens as file_open does and writes into opened (PATH_SIZE bytes, path.h)
+// the path that was opened: name itself, or its spelling on disk. opened is
+// left empty on failure.
+int file_open_found(char* opened, const char* name, int mode);
 // Reads up to count bytes; fewer only at the end of the file, 0 at its end.
 int file_read(int handle, void* buffer, int count);
 // Writes count bytes; fewer when the disk is full.

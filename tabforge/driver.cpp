@@ -33,6 +33,7 @@ enum OptionAction : unsigned char {
   OPT_NEW,        // -new: write the header file afresh
   OPT_OUTPUT,     // -o: the resource file name
   OPT_VERBOSE,      // -v: trace the compile
+  OPT_INCLUDE_DIR,  // -i: one more directory of include files
 };
 
 // One spelling of an option.
@@ -60,6 +61,8 @@ constexpr Option OPTIONS[] = {
     {"-o", OPT_OUTPUT, "Missing value for -o option.\n"},
     {"-v", OPT_VERBOSE, nullptr},
     {"-verbose", OPT_VERBOSE, nullptr},
+    {"-i", OPT_INCLUDE_DIR, "Missing value for -i option.\n"},
+    {"-include", OPT_INCLUDE_DIR, "Missing value for -i option.\n"},
 };
 
 constexpr const char USAGE[] =
@@ -112,8 +115,19 @@ const Option* find_option(const char* arg) {
   return nullptr;
 }
 
-// Applies a value option's value or a flag option.
-void apply_option(OptionAction action, const char* value) {
+// Adds an include directory; false after a report when the list is full.
+bool add_include_dir(const char* dir) {
+  Settings& s = settings_edit();
+  if (s.include_dir_count == INCLUDE_DIR_MAX) {
+    msg_error("Too many -i directories (at most %d).\n", INCLUDE_DIR_MAX);
+    return false;
+  }
+  s.include_dirs[s.include_dir_count++] = dir;
+  return true;
+}
+
+// Applies a value option's value or a flag option; false after a report.
+bool apply_option(OptionAction action, const char* value) {
   Settings& s = settings_edit();
   switch (action) {
     case OPT_CODE_PAGE: s.code_page = value; break;
@@ -126,7 +140,9 @@ void apply_option(OptionAction action, const char* value) {
     case OPT_NEW: s.new_header = true; break;
     case OPT_OUTPUT: st.output_value = value; break;
     case OPT_VERBOSE: s.verbose = true; break;
+    case OPT_INCLUDE_DIR: return add_include_dir(value);
   }
+  return true;
 }
 
 // Walks the arguments after the program name; false after a report.
@@ -145,7 +161,7 @@ bool parse_arguments(int argc, char** argv) {
         msg_error(o->missing);
         return false;
       }
-      apply_option(o->action, argv[++i]);
+      if (!apply_option(o->action, argv[++i])) return false;
       continue;
     }
     if (arg[0] == '-' && arg[1] != '\0') {

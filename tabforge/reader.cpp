@@ -7,6 +7,7 @@
 
 #include "file.h"
 #include "fmt.h"
+#include "include_path.h"
 #include "names.h"
 #include "position.h"
 #include "text.h"
@@ -299,7 +300,15 @@ bool source_include(const char* name) {
   R.saved.handle = R.handle;
   R.saved.position = R.position;
   R.include_active = true;
-  return open_file(name);
+  if (open_file(name)) return true;
+  // Not there from the current directory: beside the including file or in
+  // a directory of -i, where the messages name the path that was opened.
+  const char* opened = nullptr;
+  int handle = include_path_open(name, R.saved.name, &opened);
+  if (handle < 0) return false;
+  R.handle = handle;
+  src_set_place(opened, 1);
+  return true;
 }
 
 bool source_in_include() { return R.include_active; }

@@ -14,7 +14,9 @@ void source_reset();
 // Opens the top-level source; an empty name reads standard input. False,
 // without a message, when it cannot be opened.
 bool source_open(const char* name);
-// Saves the including file's place and opens an include file; its result.
+// Saves the including file's place and opens an include file, from the
+// current directory or else from the include path (include_path.h); its
+// result.
 bool source_include(const char* name);
 // True while an include file is being read.
 bool source_in_include();

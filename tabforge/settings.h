@@ -9,6 +9,8 @@
 // Longest file name the name fields hold: the longest path the platform
 // takes. Every name is used whole up to it.
 constexpr int NAME_MAX_LENGTH = PATH_SIZE - 1;
+// Most directories that -i may name.
+constexpr int INCLUDE_DIR_MAX = 32;
 
 // The command-line settings.
 struct Settings {
@@ -23,6 +25,8 @@ struct Settings {
   bool verbose;             // -v: trace what is done
   char header_name[NAME_MAX_LENGTH + 1];  // the header file, its whole name
   char output_name[NAME_MAX_LENGTH + 1];  // the resource file, its whole name
+  const char* include_dirs[INCLUDE_DIR_MAX];  // -i values, searched in order
+  int include_dir_count;                      // how many include_dirs holds
 };
 
 // The settings of this run, for reading.
