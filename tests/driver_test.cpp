@@ -159,6 +159,8 @@ TEST(DriverOptions, MissingValueMessages) {
       {"-h", "Missing value for -h option.\r\n"},     {"-header", "Missing value for -h option.\r\n"},
       {"-l", "Missing value for -l option.\r\n"},     {"-Language", "Missing value for -l option.\r\n"},
       {"-o", "Missing value for -o option.\r\n"},
+      {"-i", "Missing value for -i option.\r\n"},     {"-include", "Missing value for -i option.\r\n"},
+      {"-Include", "Missing value for -i option.\r\n"},
   };
   for (const Case& c : cases) {
     RunResult r = tabforge({"prog.src", c.option}, dir);
@@ -533,6 +535,38 @@ TEST(DriverSettings, OptionsFillTheSettings) {
   EXPECT_STREQ(s.header_name, "");
   EXPECT_STREQ(s.output_name, "out.bin");
   EXPECT_STREQ(s.source_name, "/nonexistent-dir/p.src");
+}
+
+// -i and -include add directories in order, up to 32; the 33rd is refused
+// where it stands, before anything else is checked.
+TEST(DriverSettings, IncludeDirectoriesInOrderUpTo32) {
+  EXPECT_EQ(run_main({"-i", "one", "-INCLUDE", "", "-include", "-v", "-I", "/abs/four", "-dump",
+                      "/nonexistent-dir/p.src"}),
+            1);
+  const Settings& s = settings();
+  ASSERT_EQ(s.include_dir_count, 4);
+  EXPECT_STREQ(s.include_dirs[0], "one");
+  EXPECT_STREQ(s.include_dirs[1], "");
+  EXPECT_STREQ(s.include_dirs[2], "-v");  // a value even when it looks like an option
+  EXPECT_STREQ(s.include_dirs[3], "/abs/four");
+  EXPECT_FALSE(s.verbose);
+
+  std::vector<std::string> args;
+  for (int i = 0; i < 32; i++) args.insert(args.end(), {"-i", "d" + std::to_string(i)});
+  args.insert(args.end(), {"-dump", "/nonexistent-dir/p.src"});
+  EXPECT_EQ(run_main(args), 1);
+  EXPECT_EQ(settings().include_dir_count, 32);
+  EXPECT_STREQ(settings().include_dirs[31], "d31");
+  EXPECT_EQ(run_main({"-dump", "/nonexistent-dir/p.src"}), 1);  // a next run starts with none
+  EXPECT_EQ(settings().include_dir_count, 0);
+
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  args.insert(args.begin(), {"-i", "d32", "-new"});  // 33 directories, and -dump with -new
+  RunResult r = tabforge(args, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Too many -i directories (at most 32).\r\n");
 }
 
 TEST(DriverSettings, EachRunStartsFromEmptySettings) {
