@@ -3,6 +3,8 @@
 // resource file or compiles the source.
 #include "driver.h"
 
+#include <cstring>
+
 #include "build.h"
 #include "decompile.h"
 #include "dump.h"
@@ -38,6 +40,7 @@ enum OptionAction : unsigned char {
   OPT_DEPS,         // -deps: the dependency file name
   OPT_IF_CHANGED,   // -ifchanged: keep unchanged outputs untouched
   OPT_STRICT,       // -strict: warnings fail the compile
+  OPT_INCLUDE_DIR,  // -i: one more directory of include files
 };
 
 // One spelling of an option.
@@ -70,6 +73,8 @@ constexpr Option OPTIONS[] = {
     {"-deps", OPT_DEPS, "Missing value for -deps option.\n"},
     {"-ifchanged", OPT_IF_CHANGED, nullptr},
     {"-strict", OPT_STRICT, nullptr},
+    {"-i", OPT_INCLUDE_DIR, "Missing value for -i option.\n"},
+    {"-include", OPT_INCLUDE_DIR, "Missing value for -i option.\n"},
 };
 
 constexpr const char USAGE[] =
@@ -95,11 +100,26 @@ struct DriverState {
   const char* output_value;  // -o value until the names are derived, or nullptr
   TokenRecord record;        // the token record of the compile
   char header_memory[HEADER_MEMORY_SIZE];  // header lines of compile_memory
+  bool help;                 // --help came before any unknown option
+  bool version;              // --version came before any unknown option
 };
 
 DriverState st;
 
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
+
+// Records --help or --version, spelled exactly so; false for any other
+// argument.
+bool asks_for_information(const char* arg) {
+  if (std::strcmp(arg, "--help") == 0) {
+    st.help = true;
+  } else if (std::strcmp(arg, "--version") == 0) {
+    st.version = true;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // The option spelled exactly as arg (ignoring case), or nullptr.
 const Option* find_option(const char* arg) {
@@ -108,8 +128,19 @@ const Option* find_option(const char* arg) {
   return nullptr;
 }
 
-// Applies a value option's value or a flag option.
-void apply_option(OptionAction action, const char* value) {
+// Adds an include directory; false after a report when the list is full.
+bool add_include_dir(const char* dir) {
+  Settings& s = settings_edit();
+  if (s.include_dir_count == INCLUDE_DIR_MAX) {
+    msg_error("Too many -i directories (at most %d).\n", INCLUDE_DIR_MAX);
+    return false;
+  }
+  s.include_dirs[s.include_dir_count++] = dir;
+  return true;
+}
+
+// Applies a value option's value or a flag option; false after a report.
+bool apply_option(OptionAction action, const char* value) {
   Settings& s = settings_edit();
   switch (action) {
     case OPT_CODE_PAGE: s.code_page = value; break;
@@ -127,13 +158,17 @@ void apply_option(OptionAction action, const char* value) {
     case OPT_DEPS: s.deps_name = value; break;
     case OPT_IF_CHANGED: s.if_changed = true; break;
     case OPT_STRICT: s.strict = true; break;
+    case OPT_INCLUDE_DIR: return add_include_dir(value);
   }
+  return true;
 }
 
 // Walks the arguments after the program name; false after a report.
+// --help and --version end the walk where they stand.
 bool parse_arguments(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
+    if (asks_for_information(arg)) return true;
     const Option* o = find_option(arg);
     if (o != nullptr) {
       if (o->missing == nullptr) {
@@ -144,7 +179,7 @@ bool parse_arguments(int argc, char** argv) {
         msg_error(o->missing);
         return false;
       }
-      apply_option(o->action, argv[++i]);
+      if (!apply_option(o->action, argv[++i])) return false;
       continue;
     }
     if (arg[0] == '-' && arg[1] != '\0') {
@@ -213,14 +248,30 @@ int tabforge_main(int argc, char** argv) {
   settings_reset();
   st.header_value = nullptr;
   st.output_value = nullptr;
-  if (argc < 3) {
+  st.help = false;
+  st.version = false;
+  // --help and --version are enough by themselves.
+  if (argc < 3 && (argc < 2 || !asks_for_information(argv[1]))) {
     print_usage();
     return 1;
   }
-  if (!parse_arguments(argc, argv) || !check_settings()) return 1;
+  if (!parse_arguments(argc, argv)) return 1;
+  // Asked for, the usage text and the version are the run's whole job.
+  if (st.help) {
+    print_usage();
+    return 0;
+  }
+  if (st.version) {
+    msg_print("%s", VERSION_BLOCK);
+    return 0;
+  }
+  if (!check_settings()) return 1;
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
   if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
   if (settings().decompile_mode) return decompile_run(compile_memory, compile_memory_header) ? 0 : 1;
+  // With -h and -o both given the source name was not looked at yet; a
+  // compile opens it whole.
+  if (!settings().dump_mode && !name_check(settings().source_name)) return 1;
   if (settings().dump_mode) {
     resfile_dump();
     return 1;

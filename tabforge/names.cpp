@@ -16,19 +16,24 @@ size_t length_of(const char* text) {
   return n;
 }
 
+// Reports a name that does not fit; false.
+bool name_refuse(const char* name) {
+  msg_error("File name '%s' is too long.\n", name);
+  return false;
+}
+
 }  // namespace
 
 bool name_derive(char* field, const char* given, const char* source, const char* ext) {
   const char* from = given != nullptr ? given : source;
   size_t length = given != nullptr ? length_of(from) : fname_ext_length(from, ext, true);
-  if (length_of(from) > NAME_ROOM || length > NAME_ROOM) {
-    msg_error("File name '%s' is too long.\n", from);
-    return false;
-  }
+  if (length_of(from) > NAME_ROOM || length > NAME_ROOM) return name_refuse(from);
   text_copy(field, from);
   if (given == nullptr) fname_set_ext(field, ext, true);
   return true;
 }
+
+bool name_check(const char* name) { return length_of(name) <= NAME_ROOM || name_refuse(name); }
 
 void name_keep(char* field, const char* name) {
   int i = 0;

@@ -8,7 +8,7 @@
 namespace {
 
 struct PositionState {
-  char name[NAME_MAX_LENGTH + 1];  // the file being read, as messages show it
+  char name[NAME_MAX_LENGTH + 1];  // the file being read, whole, as messages show it
   uint16_t line;                   // its current line, from 1
 };
 

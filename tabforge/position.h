@@ -8,8 +8,7 @@
 
 #include "fmt.h"
 
-// The name of the file being read (empty for standard input), at most
-// NAME_MAX_LENGTH characters of it.
+// The name of the file being read (empty for standard input), whole.
 const char* src_file_name();
 // The current line of the file being read.
 int src_line();

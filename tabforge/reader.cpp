@@ -8,6 +8,7 @@
 #include "depfile.h"
 #include "file.h"
 #include "fmt.h"
+#include "include_path.h"
 #include "names.h"
 #include "position.h"
 #include "strict.h"
@@ -82,9 +83,8 @@ void close_handle(int handle) {
 // The class of a byte outside quoted strings.
 CharClass class_of(int c) { return CLASSES.of[c & 0x7F]; }
 
-// Opens name, the whole name, as the file being read, clearing the line,
-// position and comment character; the messages show the first
-// NAME_MAX_LENGTH characters of it.
+// Opens name as the file being read, clearing the line, position and
+// comment character; the messages show the whole name.
 bool open_file(const char* name) {
   R.handle = NO_FILE;
   // The line starts afresh; the name changes once the file is open.
@@ -338,7 +338,15 @@ bool source_include(const char* name) {
   R.saved.handle = R.handle;
   R.saved.position = R.position;
   R.include_active = true;
-  if (!open_file(name)) return false;
+  if (!open_file(name)) {
+    // Not there from the current directory: beside the including file or in
+    // a directory of -i, where the messages name the path that was opened.
+    const char* opened = nullptr;
+    int handle = include_path_open(name, R.saved.name, &opened);
+    if (handle < 0) return false;
+    R.handle = handle;
+    src_set_place(opened, 1);
+  }
   // The dependency file names the include file as it was found on disk.
   if (name[0] != 0) deps_note_include(file_opened_name());
   return true;

@@ -18,7 +18,9 @@ bool source_open(const char* name);
 // Opens a source held in memory (length bytes of text, read as a file
 // would be) under name, for a compile that reads no file; always true.
 bool source_open_memory(const char* name, const char* text, int length);
-// Saves the including file's place and opens an include file; its result.
+// Saves the including file's place and opens an include file, from the
+// current directory or else from the include path (include_path.h); its
+// result.
 bool source_include(const char* name);
 // True while an include file is being read.
 bool source_in_include();

@@ -4,8 +4,13 @@
 // Operations: settings, settings_edit, settings_reset.
 #pragma once
 
-// Longest file name the name fields hold.
-constexpr int NAME_MAX_LENGTH = 80;
+#include "path.h"
+
+// Longest file name the name fields hold: the longest path the platform
+// takes. Every name is used whole up to it.
+constexpr int NAME_MAX_LENGTH = PATH_SIZE - 1;
+// Most directories that -i may name.
+constexpr int INCLUDE_DIR_MAX = 32;
 
 // The command-line settings.
 struct Settings {
@@ -19,8 +24,10 @@ struct Settings {
   bool glyph_check;         // -gc: report aliases that have no glyph
   bool glyph_list;          // -gl: list the aliases found
   bool verbose;             // -v: trace what is done
-  char header_name[NAME_MAX_LENGTH + 1];  // the header file, at most 80 characters
-  char output_name[NAME_MAX_LENGTH + 1];  // the resource file, at most 80 characters
+  char header_name[NAME_MAX_LENGTH + 1];  // the header file, its whole name
+  char output_name[NAME_MAX_LENGTH + 1];  // the resource file, its whole name
+  const char* include_dirs[INCLUDE_DIR_MAX];  // -i values, searched in order
+  int include_dir_count;                      // how many include_dirs holds
   // Build-tool options (build.h).
   const char* deps_name;    // -deps value: the dependency file to write, or nullptr
   bool if_changed;          // -ifchanged: leave outputs whose bytes stay the same untouched

@@ -107,6 +107,43 @@ TEST(DriverUsage, UnknownOptionThenUsageOnStdout) {
   EXPECT_TRUE(dir_names(dir).empty());
 }
 
+// --help and --version, spelled exactly so, are the whole run where they
+// stand: nothing before them has been checked, nothing after them is read.
+// Every other spelling is an unknown option, as before.
+TEST(DriverUsage, HelpAndVersion) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  const std::string version = crlf(VERSION_BLOCK);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, usage(), ""},
+      {{"--version"}, 0, version, ""},
+      {{"-f", "a", "-new", "prog.src", "--help", "-x"}, 0, usage(), ""},
+      {{"--version", "-f", "a", "-new", "prog.src"}, 0, version, ""},
+      {{"-dump", "-new", "--help"}, 0, usage(), ""},  // before the checks of the settings
+      {{"--help", "--version"}, 0, usage(), ""},        // the first one counts
+      {{"-x", "--help"}, 1, "Unknown option '-x'.\r\n" + usage(), ""},
+      {{"--HELP"}, 1, usage(), ""},  // a single argument of another spelling
+      {{"--HELP", "prog.src"}, 1, "Unknown option '--HELP'.\r\n" + usage(), ""},
+      {{"-help", "prog.src"}, 1, "Unknown option '-help'.\r\n" + usage(), ""},
+      {{"--version=1", "prog.src"}, 1, "Unknown option '--version=1'.\r\n" + usage(), ""},
+      // a value option takes --help as its value
+      {{"-o", "--help", "prog.src"}, 1, "", "You must use -f to specify a system to compile for.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
+    RunResult r = tabforge(c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(dir_names(dir), std::set<std::string>{"prog.src"});
+}
+
 // --- Values, checks and their order ---------------------------------------
 
 TEST(DriverOptions, MissingValueMessages) {
@@ -122,6 +159,8 @@ TEST(DriverOptions, MissingValueMessages) {
       {"-h", "Missing value for -h option.\r\n"},     {"-header", "Missing value for -h option.\r\n"},
       {"-l", "Missing value for -l option.\r\n"},     {"-Language", "Missing value for -l option.\r\n"},
       {"-o", "Missing value for -o option.\r\n"},
+      {"-i", "Missing value for -i option.\r\n"},     {"-include", "Missing value for -i option.\r\n"},
+      {"-Include", "Missing value for -i option.\r\n"},
   };
   for (const Case& c : cases) {
     RunResult r = tabforge({"prog.src", c.option}, dir);
@@ -189,33 +228,44 @@ TEST(DriverOptions, ValueIsTakenEvenWhenItLooksLikeAnOption) {
 
 // --- File names -----------------------------------------------------------
 
+// A relative name of exactly length characters for leaf in the current
+// directory: "." and as many "/" as it takes before leaf.
+std::string padded_name(size_t length, const std::string& leaf) {
+  return "." + std::string(length - 1 - leaf.size(), '/') + leaf;
+}
+
+// Names are used whole up to 4095 characters; past that they are refused,
+// given or derived, before anything is created.
 TEST(DriverNames, TooLongNamesAreRefusedBeforeAnyFileIsCreated) {
-  const std::string s77(77, 's'), s78(78, 's'), s79(79, 's'), s81(81, 's');
-  const std::string h81 = std::string(77, 'h') + ".inc", o81 = std::string(78, 'o') + ".ri";
+  const std::string s4096 = padded_name(4096, "s"), s4094 = padded_name(4094, "s"), s4093 = padded_name(4093, "s");
+  const std::string s4096abc = padded_name(4096, "s.abc");
+  const std::string h4096 = padded_name(4096, "h.inc"), o4096 = padded_name(4096, "o.ri");
   struct Case {
     std::vector<std::string> args;
     std::string source;  // written to the directory first
     std::string named;   // the name the message gives
   };
   const Case cases[] = {
-      {{"-f", "a", "-new", s81}, s81, s81},
-      {{"-f", "a", "-new", s77 + ".abc"}, s77 + ".abc", s77 + ".abc"},  // 81 as given, 79 with .h
-      {{"-f", "a", "-new", s79}, s79, s79},                             // 81 with .h
-      {{"-f", "a", "-new", s78}, s78, s78},                             // 80 with .h, 81 with .ri
-      {{"-f", "a", "-new", "-h", h81, "prog.src"}, "prog.src", h81},
-      {{"-f", "a", "-new", "-o", o81, "prog.src"}, "prog.src", o81},
-      {{"-f", "a", "-new", "-o", o81, "-h", h81, "prog.src"}, "prog.src", h81},  // the header first
-      {{"-dump", s81}, s81, s81},  // the names are derived under -dump too
-      {{"-dump", "-o", o81, "prog.src"}, "prog.src", o81},
+      {{"-f", "a", "-new", s4096}, "s", s4096},
+      {{"-f", "a", "-new", s4096abc}, "s.abc", s4096abc},  // 4096 as given, 4094 with .h
+      {{"-f", "a", "-new", s4094}, "s", s4094},            // 4096 with .h
+      {{"-f", "a", "-new", s4093}, "s", s4093},            // 4095 with .h, 4096 with .ri
+      {{"-f", "a", "-new", "-h", h4096, "prog.src"}, "prog.src", h4096},
+      {{"-f", "a", "-new", "-o", o4096, "prog.src"}, "prog.src", o4096},
+      {{"-f", "a", "-new", "-o", o4096, "-h", h4096, "prog.src"}, "prog.src", h4096},  // the header first
+      // with both names given, the source is checked after them
+      {{"-f", "a", "-new", "-o", "x.ri", "-h", "x.h", s4096}, "s", s4096},
+      {{"-dump", s4096}, "s", s4096},  // the names are derived under -dump too
+      {{"-dump", "-o", o4096, "prog.src"}, "prog.src", o4096},
   };
   for (const Case& c : cases) {
     std::string dir = make_scratch_dir();
     write_file(dir + "/" + c.source, FIVE_SOURCE);
     RunResult r = tabforge(c.args, dir);
-    EXPECT_EQ(r.status, 1) << c.named;
-    EXPECT_EQ(r.out, "") << c.named;
+    EXPECT_EQ(r.status, 1) << c.named.size();
+    EXPECT_EQ(r.out, "") << c.named.size();
     EXPECT_EQ(r.err, "File name '" + c.named + "' is too long.\r\n");
-    EXPECT_EQ(dir_names(dir), std::set<std::string>{c.source}) << c.named;
+    EXPECT_EQ(dir_names(dir), std::set<std::string>{c.source}) << c.named.size();
   }
 }
 
@@ -236,6 +286,36 @@ TEST(DriverNames, NamesOfEightyCharactersFit) {
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", h80, o80}));
   EXPECT_EQ(read_file(dir + "/" + o80), five_file());
+}
+
+// 4095 characters, the longest path, are used whole: the derived names, the
+// given ones and the name in a message.
+TEST(DriverNames, NamesOfTheLongestPathFit) {
+  const std::string s4092 = padded_name(4092, "s"), h4095 = padded_name(4095, "h.inc"),
+                    o4095 = padded_name(4095, "o.ri");
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/s", FIVE_SOURCE);
+  RunResult r = tabforge({"-f", "a", "-new", s4092}, dir);  // s.h of 4094, s.ri of 4095 characters
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"s", "s.h", "s.ri"}));
+
+  dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  r = tabforge({"-f", "a", "-new", "-h", h4095, "-o", o4095, "prog.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, FIVE_SUMMARY);
+  EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", "h.inc", "o.ri"}));
+  EXPECT_EQ(read_file(dir + "/o.ri"), five_file());
+
+  // A source of 4095 characters, with both names given, and its position.
+  const std::string s4095 = padded_name(4095, "bad.src");
+  write_file(dir + "/bad.src", "bogus\n");
+  r = tabforge({"-f", "a", "-new", "-h", "b.h", "-o", "b.ri", s4095}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, s4095 + " line 1: got 'bogus' when expecting keyword.\r\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(DriverNames, DerivedAndGivenNames) {
@@ -455,6 +535,38 @@ TEST(DriverSettings, OptionsFillTheSettings) {
   EXPECT_STREQ(s.header_name, "");
   EXPECT_STREQ(s.output_name, "out.bin");
   EXPECT_STREQ(s.source_name, "/nonexistent-dir/p.src");
+}
+
+// -i and -include add directories in order, up to 32; the 33rd is refused
+// where it stands, before anything else is checked.
+TEST(DriverSettings, IncludeDirectoriesInOrderUpTo32) {
+  EXPECT_EQ(run_main({"-i", "one", "-INCLUDE", "", "-include", "-v", "-I", "/abs/four", "-dump",
+                      "/nonexistent-dir/p.src"}),
+            1);
+  const Settings& s = settings();
+  ASSERT_EQ(s.include_dir_count, 4);
+  EXPECT_STREQ(s.include_dirs[0], "one");
+  EXPECT_STREQ(s.include_dirs[1], "");
+  EXPECT_STREQ(s.include_dirs[2], "-v");  // a value even when it looks like an option
+  EXPECT_STREQ(s.include_dirs[3], "/abs/four");
+  EXPECT_FALSE(s.verbose);
+
+  std::vector<std::string> args;
+  for (int i = 0; i < 32; i++) args.insert(args.end(), {"-i", "d" + std::to_string(i)});
+  args.insert(args.end(), {"-dump", "/nonexistent-dir/p.src"});
+  EXPECT_EQ(run_main(args), 1);
+  EXPECT_EQ(settings().include_dir_count, 32);
+  EXPECT_STREQ(settings().include_dirs[31], "d31");
+  EXPECT_EQ(run_main({"-dump", "/nonexistent-dir/p.src"}), 1);  // a next run starts with none
+  EXPECT_EQ(settings().include_dir_count, 0);
+
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/prog.src", FIVE_SOURCE);
+  args.insert(args.begin(), {"-i", "d32", "-new"});  // 33 directories, and -dump with -new
+  RunResult r = tabforge(args, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Too many -i directories (at most 32).\r\n");
 }
 
 TEST(DriverSettings, EachRunStartsFromEmptySettings) {

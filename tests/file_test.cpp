@@ -301,6 +301,35 @@ TEST_F(NamesByCase, NamesUpToTheLongestPath) {
   EXPECT_FALSE(path_match(found, "", (std::string(300, 'x') + "\\KEYS.INC").c_str()));
 }
 
+// file_opened_name tells which path a successful open used, in either
+// mode: the name when it opened as given, else the spelling on disk.
+TEST_F(NamesByCase, OpenReportsThePathOpened) {
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const struct {
+    std::string name;
+    int mode;
+    std::string opened;  // "" when the open fails
+  } cases[] = {
+      {"app.map", FILE_READ_ONLY, "app.map"},
+      {"INC\\Keys.Inc", FILE_READ_ONLY, "inc/keys.inc"},
+      {"sub/deep/FILE.TXT", FILE_READ_WRITE, "Sub/Deep/file.txt"},
+      {dir_ + "/APP.MAP", FILE_READ_ONLY, dir_ + "/app.map"},
+      {"TWIN.TXT", FILE_READ_ONLY, "TWIN.TXT"},
+      {"Twin.Txt", FILE_READ_ONLY, ""},
+      {"INC\\", FILE_READ_ONLY, ""},  // a directory
+      {"inc/missing.inc", FILE_READ_ONLY, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int h = file_open(c.name.c_str(), c.mode);
+    EXPECT_EQ(h >= 0, !c.opened.empty());
+    if (h >= 0) {
+      EXPECT_EQ(std::string(file_opened_name()), c.opened);
+      file_close(h);
+    }
+  }
+}
+
 // The helper with a directory in front: the directory is taken as it
 // stands, only the name's parts are matched.
 TEST_F(NamesByCase, MatchUnderADirectory) {

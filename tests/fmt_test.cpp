@@ -291,6 +291,43 @@ TEST(Output, WriteSizesAroundTheBufferLimit) {
   EXPECT_EQ(g_writes[1].data, "\nyz");
 }
 
+// A message naming a path of 4095 characters, the longest a program takes,
+// passes the 512-byte buffer in pieces and comes out whole; so does a name
+// passed on through a nested format, and one formatted into a buffer that
+// holds it.
+TEST(Output, NameOfTheLongestPathGoesOutWhole) {
+  std::string name;
+  for (char part = 'a'; part <= 't'; part++) name += "/" + std::string(199, part);  // 20 parts of 200
+  name += "/" + std::string(94, 'z');
+  ASSERT_EQ(name.size(), 4095u);
+  {
+    Capture cap;
+    msg_error("File name '%s' is too long.\n", name.c_str());
+    // 11 + 4095 + 16 = 4122 characters: 8 full pieces and 34.
+    std::vector<size_t> sizes;
+    for (const Write& w : g_writes) {
+      sizes.push_back(w.data.size());
+      EXPECT_EQ(w.handle, 2);
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{511, 511, 511, 511, 511, 511, 511, 511, 34}));
+    EXPECT_EQ(joined(), "File name '" + name + "' is too long.\r\n");
+  }
+  {
+    Capture cap;
+    const MsgArg inner[] = {MsgArg("bogus")};
+    const MsgArgList list = {inner, 1};
+    msg_print("%s line %d: %r", name.c_str(), 7, "got '%s' when expecting keyword.\n", &list);
+    EXPECT_EQ(joined(), name + " line 7: got 'bogus' when expecting keyword.\r\n");
+  }
+  char dest[4096];
+  msg_format(dest, sizeof dest, "%s", name.c_str());
+  EXPECT_EQ(std::string(dest), name);
+  // Two more than fit: 4095 characters are kept, the last of the name and
+  // the "]" are dropped.
+  msg_format(dest, sizeof dest, "[%s]", name.c_str());
+  EXPECT_EQ(std::string(dest), "[" + name.substr(0, 4094));
+}
+
 TEST(Output, NothingStaysBufferedBetweenCalls) {
   Capture cap;
   msg_print("one");

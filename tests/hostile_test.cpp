@@ -238,19 +238,21 @@ std::vector<Case> cases() {
                               std::string(10000, '_') + "\r\n"}},
                {"-p", "h"}, 1, "", "Unable to find _nearfar in h.MAP.\r\n", {{"h.EXM", two}}});
 
-  // --- names longer than 80 characters -----------------------------------
+  // --- names longer than the programs take -------------------------------
+  // tabforge uses every name whole up to 4095 characters, the longest path:
+  // one longer is refused. "." and 4089 "/" make in.src a name of 4096.
   const std::string long_name(100, 'n');
-  c.push_back({"source name of 100 characters", true, {{long_name, "table A\n"}},
-               {"-f", "a", "-new", long_name}, 1, "", "File name '" + long_name + "' is too long.\r\n",
-               {{long_name + ".h", MISSING}, {long_name + ".ri", MISSING}}});
-  c.push_back({"-o name of 81 characters", true, {{"in.src", "table A\n"}},
-               {"-f", "a", "-new", "-o", std::string(81, 'o'), "in.src"}, 1, "",
-               "File name '" + std::string(81, 'o') + "' is too long.\r\n", {{"in.h", MISSING}}});
-  // The include file opens under its whole name; messages show the first
-  // 80 characters that the reader keeps.
+  c.push_back({"source name of 4096 characters", true, {{"in.src", "table A\n"}},
+               {"-f", "a", "-new", "." + std::string(4089, '/') + "in.src"}, 1, "",
+               "File name '." + std::string(4089, '/') + "in.src' is too long.\r\n",
+               {{"in.h", MISSING}, {"in.ri", MISSING}}});
+  c.push_back({"-o name of 4096 characters", true, {{"in.src", "table A\n"}},
+               {"-f", "a", "-new", "-o", std::string(4096, 'o'), "in.src"}, 1, "",
+               "File name '" + std::string(4096, 'o') + "' is too long.\r\n", {{"in.h", MISSING}}});
+  // The include file opens under its whole name, and messages show it whole.
   c.push_back({"include file name of 100 characters", true,
                {{"in.src", "include \"" + long_name + "\"\n"}, {long_name, "bogus\n"}}, COMPILE, 1,
-               std::string(80, 'n') + " line 1: got 'bogus' when expecting keyword.\r\n", "",
+               long_name + " line 1: got 'bogus' when expecting keyword.\r\n", "",
                {{"in.ri", no_tables}}});
   // An EXM name is used whole; only one whose map name would pass the
   // longest path is refused.

@@ -286,4 +286,269 @@ TEST(NamesCallmend, WholeNamesAtTheLimit) {
   });
 }
 
+// --- tabforge: whole names in deep directory trees ------------------------
+
+// The listing of main.ri from main_source("keys.inc") and KEYS_INC: table 0
+// holds the byte 01 at 134 with its directory at 135 (3 words), table 1 the
+// byte 05 at 141; each count word is 2.
+const char* const TWO_TABLES_LISTING =
+    "\r\n========================================\r\ntable 0 of 2:\r\n\r\n"
+    "entry 0 of 2  start  134  length   1  01\r\n"
+    "\r\n========================================\r\ntable 1 of 2:\r\n\r\n"
+    "entry 0 of 2  start  141  length   1  05\r\n";
+
+// One run of tabforge, from the root directory so that every name is the
+// whole absolute path given.
+struct TabforgeRun {
+  const char* what;               // the case, for the failure messages
+  std::vector<std::string> args;  // the command line after the program name
+  int status;                     // expected exit status
+  std::string out, err;           // expected standard output and error
+};
+
+void check_tabforge_runs(const std::vector<TabforgeRun>& runs) {
+  for (const TabforgeRun& c : runs) {
+    SCOPED_TRACE(c.what);
+    RunResult r = run_program(TABFORGE_EXE, c.args, "/");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// Absolute names of 200 to 4000 characters, as a build system passes them:
+// the derived names are the whole name with its new extension, the include
+// beside the source is found, and every message shows the whole name.
+TEST(NamesTabforge, WholeNamesInDeepTrees) {
+  for (size_t length : {200u, 1000u, 2500u, 4000u}) {
+    SCOPED_TRACE(length);
+    const std::string dir = deep_dir(make_scratch_dir(), length, "main.src");
+    const std::string src = dir + "/main.src";
+    ASSERT_EQ(src.size(), length);
+    write_at(dir, "main.src", main_source("keys.inc"));
+    write_at(dir, "keys.inc", KEYS_INC);
+    write_at(dir, "bad.src", "table MAIN\n  ONE 1\ninclude \"bad.inc\"\n");
+    write_at(dir, "bad.inc", "\nbogus\n");
+    check_tabforge_runs({
+        {"compile", {"-f", "a", "-new", src}, 0, TWO_TABLES, ""},
+        {"header check", {"-f", "a", src}, 0, TWO_TABLES, ""},
+        {"listing", {"-dump", src}, 1, TWO_TABLES_LISTING, ""},
+        {"listing, -o given", {"-dump", "-o", dir + "/main.ri", "x"}, 1, TWO_TABLES_LISTING, ""},
+        {"no file to list", {"-dump", "-o", dir + "/none.ri", src}, 1, "",
+         "Unable to load resource file " + dir + "/none.ri\r\n"},
+        {"message in the include", {"-f", "a", "-new", "-h", dir + "/bad.h", "-o", dir + "/bad.ri", dir + "/bad.src"},
+         1, dir + "/bad.inc line 2: got 'bogus' when expecting keyword.\r\n", ""},
+        {"header missing", {"-f", "a", "-h", dir + "/none.h", src}, 1, "",
+         "Cannot open header file '" + dir + "/none.h'.\r\n"},
+    });
+    EXPECT_EQ(read_at(dir, "main.h"), two_tables_header("KEYS", "K1"));
+    EXPECT_EQ(read_at(dir, "main.ri"), resource_file({{"\x01"}, {"\x05"}}));
+    EXPECT_EQ(read_at(dir, "bad.ri"), resource_file({{"\x01"}}));
+
+    // A header that differs is reported under its whole name.
+    write_at(dir, "main.h", two_tables_header("KEYS", "K2"));
+    check_tabforge_runs({
+        {"header differs", {"-f", "a", src}, 1, "",
+         dir + "/main.h line 4: header file has K2 0 entry and label is K1 0 entry\r\n"},
+    });
+  }
+}
+
+// Names of 4095 characters are used, 4096 refused before any file is
+// created; an include beside its source is found while the joined path
+// takes at most 4095 characters.
+TEST(NamesTabforge, WholeNamesAtTheLimit) {
+  // dir/p takes 4092 characters: dir/p.h 4094 and dir/p.ri 4095.
+  const std::string dir = deep_dir(make_scratch_dir(), 4092, "p");
+  const std::string p = dir + "/p";
+  write_at(dir, "p", main_source("k"));  // dir/k takes 4092 characters too
+  write_at(dir, "k", KEYS_INC);
+  write_at(dir, "p.hh", two_tables_header("KEYS", "K1"));
+  // dir/kkkk and dir/m.in take 4095 characters, dir/kkkkk 4096.
+  write_at(dir, "kkkk", KEYS_INC);
+  write_at(dir, "kkkkk", KEYS_INC);
+  write_at(dir, "m.in", "table MAIN\n  ONE 1\ninclude \"kkkk\"\ninclude \"kkkkk\"\n");
+  const std::string m = dir + "/m.in";
+  ASSERT_EQ((dir + "/p.ri").size(), 4095u);
+  ASSERT_EQ(m.size(), 4095u);
+  const std::string out = make_scratch_dir();
+  check_tabforge_runs({
+      {"derived names of 4094 and 4095", {"-f", "a", "-new", p}, 0, TWO_TABLES, ""},
+      {"header check of 4095", {"-f", "a", "-h", dir + "/p.hh", p}, 0, TWO_TABLES, ""},
+      {"listing of 4095", {"-dump", p}, 1, TWO_TABLES_LISTING, ""},
+      // The include of kkkk opens, the one of kkkkk would take 4096.
+      {"source of 4095", {"-f", "a", "-new", "-h", out + "/m.h", "-o", out + "/m.ri", m}, 1, "",
+       "Cannot open the source file 'kkkkk'.\r\n"},
+      {"source of 4096", {"-f", "a", "-new", "-h", out + "/n.h", "-o", out + "/n.ri", dir + "//m.in"}, 1, "",
+       "File name '" + dir + "//m.in' is too long.\r\n"},
+      {"derived name of 4096", {"-f", "a", "-new", dir + "/pp"}, 1, "",
+       "File name '" + dir + "/pp' is too long.\r\n"},
+      {"-o of 4096", {"-f", "a", "-new", "-o", dir + "/pp.ri", p}, 1, "",
+       "File name '" + dir + "/pp.ri' is too long.\r\n"},
+      {"-h of 4096", {"-f", "a", "-h", dir + "/ppp.h", p}, 1, "", "File name '" + dir + "/ppp.h' is too long.\r\n"},
+  });
+  EXPECT_EQ(read_at(dir, "p.h"), two_tables_header("KEYS", "K1"));
+  EXPECT_EQ(read_at(dir, "p.ri"), resource_file({{"\x01"}, {"\x05"}}));
+  EXPECT_EQ(read_file(out + "/m.ri"), resource_file({{"\x01"}, {"\x05"}}));
+  EXPECT_EQ(read_file(out + "/m.h"), two_tables_header("KEYS", "K1"));
+  EXPECT_EQ(read_at(dir, "pp.h"), "<missing>");
+  EXPECT_EQ(read_at(dir, "pp.ri"), "<missing>");
+  EXPECT_FALSE(file_exists(out + "/n.h"));
+  EXPECT_FALSE(file_exists(out + "/n.ri"));
+}
+
+// --- tabforge: the include search -----------------------------------------
+
+// One compile run from a directory of a tree.
+struct SearchCase {
+  const char* what;               // the case, for the failure messages
+  Files files;                    // the tree, written first
+  std::string cwd;                // where the run starts, under the tree
+  std::vector<std::string> args;  // options before the source
+  std::string source;             // the source as named on the command line
+  int status;                     // expected exit status
+  std::string out, err;           // expected standard output and error
+};
+
+// Runs each case in a fresh tree, with the header and resource file written
+// to the directory the run starts in.
+void check_search(const SearchCase& c, const std::string& ri, const std::string& h) {
+  SCOPED_TRACE(c.what);
+  std::string dir = make_scratch_dir();
+  write_tree(dir, c.files);
+  mkdir((dir + "/" + c.cwd).c_str(), 0755);
+  std::vector<std::string> args = {"-f", "a", "-new", "-h", "out.h", "-o", "out.ri"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  args.push_back(c.source);
+  RunResult r = run_program(TABFORGE_EXE, args, dir + "/" + c.cwd);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(read_file(dir + "/" + c.cwd + "/out.ri"), ri);
+  EXPECT_EQ(read_file(dir + "/" + c.cwd + "/out.h"), h);
+}
+
+const char* const UPPER_INC = "table UPPER\n  U1 6\n";
+
+// Where an include is found: the current directory first, then beside the
+// including file, then each -i directory in order.
+TEST(NamesTabforge, IncludeSearchOrder) {
+  const std::string keys = two_tables_header("KEYS", "K1"), upper = two_tables_header("UPPER", "U1");
+  const std::string keys_ri = resource_file({{"\x01"}, {"\x05"}}), upper_ri = resource_file({{"\x01"}, {"\x06"}});
+  const struct {
+    SearchCase run;
+    bool upper;  // the file read is the UPPER one, else the KEYS one
+  } cases[] = {
+      // A build directory outside the source tree.
+      {{"beside the including file",
+        {{"src/thermo/thermo.src", main_source("shared.inc")}, {"src/thermo/shared.inc", KEYS_INC}}, "build", {},
+        "../src/thermo/thermo.src", 0, TWO_TABLES, ""},
+       false},
+      {{"current directory before the including file's",
+        {{"src/thermo/thermo.src", main_source("shared.inc")}, {"src/thermo/shared.inc", KEYS_INC},
+         {"build/shared.inc", UPPER_INC}},
+        "build", {}, "../src/thermo/thermo.src", 0, TWO_TABLES, ""},
+       true},
+      {{"the including file's before -i",
+        {{"src/main.src", main_source("keys.inc")}, {"src/keys.inc", KEYS_INC}, {"inc1/keys.inc", UPPER_INC}}, "",
+        {"-i", "inc1"}, "src/main.src", 0, TWO_TABLES, ""},
+       false},
+      {{"second -i directory",
+        {{"src/main.src", main_source("keys.inc")}, {"inc1/other.inc", UPPER_INC}, {"inc2/keys.inc", KEYS_INC}},
+        "build", {"-i", "../inc1", "-include", "../inc2"}, "../src/main.src", 0, TWO_TABLES, ""},
+       false},
+      {{"first -i directory wins",
+        {{"src/main.src", main_source("keys.inc")}, {"inc1/keys.inc", UPPER_INC}, {"inc2/keys.inc", KEYS_INC}},
+        "build", {"-i", "../inc1", "-i", "../inc2"}, "../src/main.src", 0, TWO_TABLES, ""},
+       true},
+      {{"-i order as given",
+        {{"src/main.src", main_source("keys.inc")}, {"inc1/keys.inc", UPPER_INC}, {"inc2/keys.inc", KEYS_INC}},
+        "build", {"-i", "../inc2", "-i", "../inc1"}, "../src/main.src", 0, TWO_TABLES, ""},
+       false},
+      // Each place by the target system's rule: letter case and "\".
+      {{"name written on the target system, beside",
+        {{"src/main.src", main_source("INC\\\\Keys.Inc")}, {"src/inc/keys.inc", KEYS_INC}}, "build", {},
+        "../src/main.src", 0, TWO_TABLES, ""},
+       false},
+      {{"name written on the target system, in -i",
+        {{"src/main.src", main_source("INC\\\\Keys.Inc")}, {"lib/inc/keys.inc", KEYS_INC}}, "build",
+        {"-i", "../lib/"}, "../src/main.src", 0, TWO_TABLES, ""},
+       false},
+      {{"source named on the target system",
+        {{"src/main.src", main_source("keys.inc")}, {"src/keys.inc", KEYS_INC}}, "build", {},
+        "..\\SRC\\MAIN.SRC", 0, TWO_TABLES, ""},
+       false},
+      {{"two spellings in -i, the next directory is tried",
+        {{"src/main.src", main_source("Keys.Inc")}, {"inc1/keys.inc", KEYS_INC}, {"inc1/KEYS.INC", KEYS_INC},
+         {"inc2/keys.inc", UPPER_INC}},
+        "build", {"-i", "../inc1", "-i", "../inc2"}, "../src/main.src", 0, TWO_TABLES, ""},
+       true},
+  };
+  for (const auto& c : cases) check_search(c.run, c.upper ? upper_ri : keys_ri, c.upper ? upper : keys);
+}
+
+// Includes that are not found anywhere keep today's message with the name
+// as written; an absolute name is not searched.
+TEST(NamesTabforge, IncludeNotFound) {
+  const std::string one_table = resource_file({{"\x01"}});
+  const std::string main_h = define_line("MAIN", 0, "table") + define_line("ONE", 0, "entry");
+  const SearchCase cases[] = {
+      {"missing everywhere",
+       {{"src/main.src", main_source("none.inc")}, {"inc1/keys.inc", KEYS_INC}, {"src/keys.inc", KEYS_INC}}, "build",
+       {"-i", "../inc1", "-i", "../inc2"}, "../src/main.src", 1, "", "Cannot open the source file 'none.inc'.\r\n"},
+      {"absolute name, not searched",
+       {{"src/main.src", main_source("/keys.inc")}, {"src/keys.inc", KEYS_INC}, {"inc1/keys.inc", KEYS_INC}}, "build",
+       {"-i", "../inc1"}, "../src/main.src", 1, "", "Cannot open the source file '/keys.inc'.\r\n"},
+      {"absolute name written on the target system, not searched",
+       {{"src/main.src", main_source("\\\\keys.inc")}, {"src/keys.inc", KEYS_INC}, {"inc1/keys.inc", KEYS_INC}},
+       "build", {"-i", "../inc1"}, "../src/main.src", 1, "", "Cannot open the source file '\\keys.inc'.\r\n"},
+      {"-i names no directory of the source tree",
+       {{"src/main.src", main_source("keys.inc")}, {"inc1/sub/keys.inc", KEYS_INC}}, "build", {"-i", "../inc1"},
+       "../src/main.src", 1, "", "Cannot open the source file 'keys.inc'.\r\n"},
+  };
+  for (const SearchCase& c : cases) check_search(c, one_table, main_h);
+}
+
+// Messages from inside an include found by the search name the path that was
+// opened; the verbose trace and the messages about the include statement
+// keep the name as written; after the include the including file is named
+// again.
+TEST(NamesTabforge, MessagesNameThePathOpened) {
+  const std::string one_table = resource_file({{"\x01"}});
+  const std::string main_h = define_line("MAIN", 0, "table") + define_line("ONE", 0, "entry");
+  const SearchCase cases[] = {
+      {"beside", {{"src/main.src", main_source("bad.inc")}, {"src/bad.inc", "bogus\n"}}, "build", {},
+       "../src/main.src", 1, "../src/bad.inc line 1: got 'bogus' when expecting keyword.\r\n", ""},
+      {"in -i", {{"src/main.src", main_source("bad.inc")}, {"inc/bad.inc", "\n\nbogus\n"}}, "build", {"-i", "../inc"},
+       "../src/main.src", 1, "../inc/bad.inc line 3: got 'bogus' when expecting keyword.\r\n", ""},
+      {"in -i with its separator", {{"src/main.src", main_source("bad.inc")}, {"inc/bad.inc", "bogus\n"}}, "build",
+       {"-i", "../inc/"}, "../src/main.src", 1, "../inc/bad.inc line 1: got 'bogus' when expecting keyword.\r\n", ""},
+      {"spelled on disk", {{"src/main.src", main_source("SUB\\\\BAD.INC")}, {"inc/sub/bad.inc", "bogus\n"}}, "build",
+       {"-i", "../inc"}, "../src/main.src", 1, "../inc/sub/bad.inc line 1: got 'bogus' when expecting keyword.\r\n",
+       ""},
+      {"opened directly, as written", {{"main.src", main_source("SUB\\\\BAD.INC")}, {"sub/bad.inc", "bogus\n"}}, "",
+       {}, "main.src", 1, "SUB\\BAD.INC line 1: got 'bogus' when expecting keyword.\r\n", ""},
+      // The include leaves an entry open: ONE is an entry name again.
+      {"the including file after the include",
+       {{"src/main.src", main_source("bad.inc") + "ONE 2\n"}, {"inc/bad.inc", "table - - 3\n"}}, "build",
+       {"-i", "../inc"}, "../src/main.src", 1, "", "../src/main.src line 4: duplicate label 'ONE'.\r\n"},
+  };
+  for (const SearchCase& c : cases) {
+    if (std::string(c.what) == "the including file after the include") {
+      // MAIN with ONE, then the unnamed table of the include with 3.
+      check_search(c, resource_file({{"\x01"}, {"\x03"}}), main_h);
+    } else {
+      check_search(c, one_table, main_h);
+    }
+  }
+
+  // -v traces the include under the name written in the source.
+  std::string dir = make_scratch_dir();
+  write_tree(dir, {{"src/main.src", main_source("keys.inc")}, {"inc/keys.inc", KEYS_INC}});
+  RunResult r = run_program(TABFORGE_EXE, {"-v", "-f", "a", "-new", "-i", "inc", "src/main.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\r\nincluding file keys.inc\r\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("inc/keys.inc"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -437,17 +437,18 @@ TEST(Reader, FailedIncludeEndsTheSourceAndANewOpenStartsClean) {
   source_close();
 }
 
-TEST(Reader, LongFileNamesAreKeptToEightyCharacters) {
+// Names longer than 80 characters are kept whole for the position.
+TEST(Reader, LongFileNamesAreKeptWhole) {
   std::string dir = make_scratch_dir();
   std::string top = dir + "/" + repeat('T', 100) + ".src";
   std::string inc = dir + "/" + repeat('I', 120) + ".src";
   write_file(inc, "i\n");
   write_file(top, "include \"" + inc + "\" t\n");
   std::vector<Placed> expected = {
-      {W("include"), top.substr(0, 80), 1, false},
-      {S(inc), top.substr(0, 80), 1, false},
-      {W("i"), inc.substr(0, 80), 1, true},
-      {W("t"), top.substr(0, 80), 1, false},
+      {W("include"), top, 1, false},
+      {S(inc), top, 1, false},
+      {W("i"), inc, 1, true},
+      {W("t"), top, 1, false},
   };
   EXPECT_EQ(read_with_includes(top), expected);
 }
