@@ -19,21 +19,14 @@
 # header written or checked), <name>_HEADER_DIR (its directory, for
 # target_include_directories) and <name>_DEPFILE.
 #
-# The command runs in the source's directory, where tabforge opens include
-# files. It is given the resource and header files by their whole names,
-# which tabforge takes only up to a length (_tabforge_name_max): a build
-# directory deep down may need an OUTPUT_DIR nearer to the root.
+# The command runs in the source's directory, so that relative names in the
+# source mean what they mean there. It is given the resource and header
+# files by their whole names.
 
 # Recorded with the function and used whenever it is called: the paths in
 # a dependency file are taken relative to the command's working directory.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.20...3.25)
-
-# The longest resource or header file name tabforge takes; the one place
-# of that limit here.
-function(_tabforge_name_max out_var)
-  set(${out_var} 80 PARENT_SCOPE)
-endfunction()
 
 function(tabforge_add_resources name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "NEW_HEADER;STRICT"
@@ -72,15 +65,6 @@ function(tabforge_add_resources name)
 
   # The dependency file names the targets as given, and CMake reads a
   # relative name there from its build directory: whole names it is.
-  _tabforge_name_max(name_max)
-  foreach(path IN ITEMS "${resource_file}" "${header_file}")
-    string(LENGTH "${path}" length)
-    if(length GREATER name_max)
-      message(FATAL_ERROR "tabforge_add_resources(${name}): '${path}' is longer than the ${name_max} characters "
-                          "tabforge takes; choose a shorter OUTPUT_DIR")
-    endif()
-  endforeach()
-
   set(args -f "${arg_FOR}" -ifchanged -deps "${depfile}" -o "${resource_file}" -h "${header_file}")
   set(outputs "${resource_file}")
   set(depends "${source}")

@@ -3,7 +3,9 @@
 # installed from this build into a staging directory, built with Ninja and
 # with Unix Makefiles: the first build compiles both models and the C
 # program, a second build does nothing, touching the include file compiles
-# the resources again, and the build after that does nothing again.
+# the resources again, and the build after that does nothing again. Then a
+# project of its own whose include file is found through INCLUDE_DIRS and
+# whose build directory lies deeper than 80 characters.
 #   cmake_example.sh <cmake> <build dir of the tools> <examples dir>
 set -eu
 cmake=$1
@@ -45,3 +47,26 @@ for generator in Ninja "Unix Makefiles"; do
   fi
   echo "cmake example, $generator: ok"
 done
+
+# INCLUDE_DIRS and a deep build directory: the include file sits in a
+# directory of its own, found through -i, and a change of it compiles again.
+project="$work/thermo"
+mkdir -p "$project/src" "$project/shared"
+cat >"$project/CMakeLists.txt" <<'EOT'
+cmake_minimum_required(VERSION 3.20)
+project(thermo NONE)
+find_package(tabforge-tools CONFIG REQUIRED)
+tabforge_add_resources(thermo SOURCE src/thermo.src FOR b NEW_HEADER INCLUDE_DIRS shared)
+EOT
+printf 'table MAIN\nTITLE "Thermostat"\ninclude "shared.inc"\n' >"$project/src/thermo.src"
+printf 'table UNITS\nCELSIUS "C"\n' >"$project/shared/shared.inc"
+deep="$work/build/resources/configuration-b/a-directory-deep-enough-to-pass-eighty-characters"
+"$cmake" -S "$project" -B "$deep" -G Ninja -DCMAKE_PREFIX_PATH="$work/stage" >"$work/thermo.log" 2>&1 ||
+  { cat "$work/thermo.log"; fail "thermo: configure"; }
+"$cmake" --build "$deep" >"$work/thermo.1" 2>&1 || { cat "$work/thermo.1"; fail "thermo: first build"; }
+grep -q "RES_CELSIUS" "$deep/thermo/thermo.h" || fail "thermo: the include file was not compiled"
+pause
+touch "$project/shared/shared.inc"
+"$cmake" --build "$deep" >"$work/thermo.2" 2>&1 || { cat "$work/thermo.2"; fail "thermo: build after the touch"; }
+grep -q "Compiling resources thermo" "$work/thermo.2" || { cat "$work/thermo.2"; fail "thermo: not compiled again"; }
+echo "cmake project with INCLUDE_DIRS in a deep build directory: ok"
