@@ -457,22 +457,6 @@ TEST(Strict, FailureRemovesTheDependencyFile) {
 
 // ---- several compiles in one process ------------------------------------
 
-// The arguments of the last in-process run; the settings point into them.
-std::vector<std::string> g_args;
-
-// Runs tabforge_main in this process with its output dropped.
-int run_main(const std::vector<std::string>& args) {
-  g_args = args;
-  g_args.insert(g_args.begin(), "tabforge");
-  std::vector<char*> argv;
-  for (std::string& a : g_args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  msg_set_writer(discard_output);
-  int status = tabforge_main(static_cast<int>(g_args.size()), argv.data());
-  msg_set_writer(nullptr);
-  return status;
-}
-
 // compile_reset forgets what the build options kept of an earlier compile:
 // its warnings, its include files and the outputs it compared.
 TEST(BuildState, EachCompileStartsAfresh) {
@@ -481,15 +465,15 @@ TEST(BuildState, EachCompileStartsAfresh) {
   write_file(dir + "/a.inc", "table T\n  A \"ab\ncd\"\n");
   write_file(dir + "/c.src", "table C\n");
   write_file(dir + "/c.h", "old\n");
-  EXPECT_EQ(run_main({"-f", "a", "-new", "-strict", "-deps", dir + "/w.d", dir + "/w.src"}), 1);
+  EXPECT_EQ(run_tabforge_main({"-f", "a", "-new", "-strict", "-deps", dir + "/w.d", dir + "/w.src"}), 1);
   EXPECT_FALSE(file_exists(dir + "/w.d"));
 
   // The resource file cannot be created: the compared header file is cut
   // to nothing, as a run without -ifchanged leaves it.
-  EXPECT_EQ(run_main({"-f", "a", "-new", "-ifchanged", "-o", "/nonexistent-dir/c.ri", dir + "/c.src"}), 1);
+  EXPECT_EQ(run_tabforge_main({"-f", "a", "-new", "-ifchanged", "-o", "/nonexistent-dir/c.ri", dir + "/c.src"}), 1);
   EXPECT_EQ(read_file(dir + "/c.h"), "");
 
-  EXPECT_EQ(run_main({"-f", "a", "-new", "-strict", "-ifchanged", "-deps", dir + "/c.d", dir + "/c.src"}), 0);
+  EXPECT_EQ(run_tabforge_main({"-f", "a", "-new", "-strict", "-ifchanged", "-deps", dir + "/c.d", dir + "/c.src"}), 0);
   EXPECT_EQ(read_file(dir + "/c.d"), dir + "/c.ri " + dir + "/c.h: " + dir + "/c.src\n");
   EXPECT_EQ(read_file(dir + "/c.h"), define_line("C", 0, "table"));
   EXPECT_EQ(read_file(dir + "/c.ri"), resource_file({{}}));

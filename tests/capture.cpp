@@ -37,6 +37,22 @@ OutputCapture::~OutputCapture() { msg_set_writer(nullptr); }
 
 int discard_output(int, const void*, int count) { return count; }
 
+namespace {
+std::vector<std::string> g_main_args;  // the arguments of the last run_tabforge_main
+}  // namespace
+
+int run_tabforge_main(const std::vector<std::string>& args) {
+  g_main_args = args;
+  g_main_args.insert(g_main_args.begin(), "tabforge");
+  std::vector<char*> argv;
+  for (std::string& a : g_main_args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  msg_set_writer(discard_output);
+  int status = tabforge_main(static_cast<int>(g_main_args.size()), argv.data());
+  msg_set_writer(nullptr);
+  return status;
+}
+
 bool set_name(char (&field)[sizeof Settings::header_name], const std::string& name) {
   return text_copy_bounded(field, sizeof field, name.c_str());
 }

@@ -30,6 +30,11 @@ class OutputCapture {
 // A writer that drops whatever it is given and reports it all written.
 int discard_output(int handle, const void* buffer, int count);
 
+// Runs tabforge_main in this process on "tabforge" and args, its output
+// dropped; the settings point into a copy of the arguments that lasts until
+// the next run. Its exit status.
+int run_tabforge_main(const std::vector<std::string>& args);
+
 // Fills a name field of the settings with name when it fits with its
 // terminator; false, the field untouched, when it does not.
 bool set_name(char (&field)[sizeof Settings::header_name], const std::string& name);

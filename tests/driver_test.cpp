@@ -503,24 +503,8 @@ TEST(DriverCompile, SourceWithoutTables) {
 
 // --- The settings parse, in-process --------------------------------------------
 
-// The arguments of the last in-process run; the settings point into them.
-std::vector<std::string> g_args;
-
-// Runs tabforge_main in this process with its output swallowed.
-int run_main(const std::vector<std::string>& args) {
-  g_args = args;
-  g_args.insert(g_args.begin(), "tabforge");
-  std::vector<char*> argv;
-  for (std::string& a : g_args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  msg_set_writer(discard_output);
-  int status = tabforge_main(static_cast<int>(g_args.size()), argv.data());
-  msg_set_writer(nullptr);
-  return status;
-}
-
 TEST(DriverSettings, OptionsFillTheSettings) {
-  EXPECT_EQ(run_main({"-c", "850", "-l", "-de", "-gc", "-GL", "-verbose", "-h", "", "-o", "out.bin", "-f", "Beta",
+  EXPECT_EQ(run_tabforge_main({"-c", "850", "-l", "-de", "-gc", "-GL", "-verbose", "-h", "", "-o", "out.bin", "-f", "Beta",
                       "-dump", "/nonexistent-dir/p.src"}),
             1);
   const Settings& s = settings();
@@ -540,7 +524,7 @@ TEST(DriverSettings, OptionsFillTheSettings) {
 // -i and -include add directories in order, up to 32; the 33rd is refused
 // where it stands, before anything else is checked.
 TEST(DriverSettings, IncludeDirectoriesInOrderUpTo32) {
-  EXPECT_EQ(run_main({"-i", "one", "-INCLUDE", "", "-include", "-v", "-I", "/abs/four", "-dump",
+  EXPECT_EQ(run_tabforge_main({"-i", "one", "-INCLUDE", "", "-include", "-v", "-I", "/abs/four", "-dump",
                       "/nonexistent-dir/p.src"}),
             1);
   const Settings& s = settings();
@@ -554,10 +538,10 @@ TEST(DriverSettings, IncludeDirectoriesInOrderUpTo32) {
   std::vector<std::string> args;
   for (int i = 0; i < 32; i++) args.insert(args.end(), {"-i", "d" + std::to_string(i)});
   args.insert(args.end(), {"-dump", "/nonexistent-dir/p.src"});
-  EXPECT_EQ(run_main(args), 1);
+  EXPECT_EQ(run_tabforge_main(args), 1);
   EXPECT_EQ(settings().include_dir_count, 32);
   EXPECT_STREQ(settings().include_dirs[31], "d31");
-  EXPECT_EQ(run_main({"-dump", "/nonexistent-dir/p.src"}), 1);  // a next run starts with none
+  EXPECT_EQ(run_tabforge_main({"-dump", "/nonexistent-dir/p.src"}), 1);  // a next run starts with none
   EXPECT_EQ(settings().include_dir_count, 0);
 
   std::string dir = make_scratch_dir();
@@ -570,8 +554,8 @@ TEST(DriverSettings, IncludeDirectoriesInOrderUpTo32) {
 }
 
 TEST(DriverSettings, EachRunStartsFromEmptySettings) {
-  EXPECT_EQ(run_main({"-c", "850", "-l", "de", "-gc", "-gl", "-v", "-h", "x.h", "-f", "a", "-dump", "one.src"}), 1);
-  EXPECT_EQ(run_main({"-glyphcheck", "-f", "", "-dump", "/nonexistent-dir/old.dir\\prog"}), 1);
+  EXPECT_EQ(run_tabforge_main({"-c", "850", "-l", "de", "-gc", "-gl", "-v", "-h", "x.h", "-f", "a", "-dump", "one.src"}), 1);
+  EXPECT_EQ(run_tabforge_main({"-glyphcheck", "-f", "", "-dump", "/nonexistent-dir/old.dir\\prog"}), 1);
   const Settings& s = settings();
   EXPECT_EQ(s.code_page, nullptr);
   EXPECT_EQ(s.language, nullptr);
@@ -585,9 +569,9 @@ TEST(DriverSettings, EachRunStartsFromEmptySettings) {
 }
 
 TEST(DriverSettings, RefusedRunsStillResetTheSettings) {
-  EXPECT_EQ(run_main({"-v", "-new", "-f", "a", "/nonexistent-dir/p.src"}), 1);
+  EXPECT_EQ(run_tabforge_main({"-v", "-new", "-f", "a", "/nonexistent-dir/p.src"}), 1);
   EXPECT_TRUE(settings().verbose);
-  EXPECT_EQ(run_main({"-x"}), 1);
+  EXPECT_EQ(run_tabforge_main({"-x"}), 1);
   EXPECT_FALSE(settings().verbose);
   EXPECT_FALSE(settings().new_header);
   EXPECT_EQ(settings().source_name, nullptr);
