@@ -2,17 +2,16 @@
 // read the format of resformat.h for the listing and for any later reader of
 // resource files.
 //
-// Operations: resfile_load, resfile_dir_word, resfile_locate, resfile_value,
-// resfile_dump.
+// Operations: resfile_load, resfile_size, resfile_data, resfile_dir_word,
+// resfile_locate, resfile_value, resfile_dump.
 #pragma once
 
 // Loads the first 16384 bytes of a resource file; 0, or -1 when it cannot
 // be read or is not a resource file.
 int resfile_load(const char* name);
-// Number of bytes the last load read (0 when the file could not be read);
-// for tests.
+// Number of bytes the last load read (0 when the file could not be read).
 int resfile_size();
-// The loaded bytes; for tests.
+// The loaded bytes.
 const unsigned char* resfile_data();
 // Word index of the directory at offset (index clamped to -1 .. count - 1).
 int resfile_dir_word(int offset, int index);
