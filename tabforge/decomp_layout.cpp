@@ -28,14 +28,6 @@ struct LayoutState {
 
 LayoutState Y = {{}, 0, 0};
 
-// The message of a file that no source rebuilds.
-bool refused(const char* format, int a, int b, int c) {
-  char why[128];
-  msg_format(why, sizeof why, format, a, b, c);
-  msg_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
-  return false;
-}
-
 // The checks of the listing, in its order, for the whole file.
 bool check_damage() {
   int tables = resfile_check_count();
@@ -65,33 +57,35 @@ bool longer_than_loaded(const char* name) {
 
 // The checks against the layout of a compile.
 bool check_layout(const char* name) {
-  if (longer_than_loaded(name)) return refused("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
+  if (longer_than_loaded(name)) return layout_refuse("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
   for (int slot = Y.table_count; slot < RESFILE_SLOTS; slot++) {
     int value = resfile_word(resfile_slot_offset(slot));
     if (value != 0)
-      return refused("the slot of table %d holds %d, but the table count is %d", slot, value, Y.table_count);
+      return layout_refuse("the slot of table %d holds %d, but the table count is %d", slot, value, Y.table_count);
   }
   int position = RESFILE_HEADER_SIZE;
   for (int t = 0; t < Y.table_count; t++) {
     const TableRead& table = Y.tables[t];
     int count = resfile_word(table.directory);
-    if (count == 1) return refused("the entry directory of table %d has the count 1, which no table has", t, 0, 0);
+    if (count == 1)
+      return layout_refuse("the entry directory of table %d has the count 1, which no table has", t, 0, 0);
     if (count == 0) {
       if (table.directory != position)
-        return refused("the entry directory of table %d is at %d, not at %d", t, table.directory, position);
+        return layout_refuse("the entry directory of table %d is at %d, not at %d", t, table.directory, position);
       position += 2;
       continue;
     }
     int first = resfile_dir_word(table.directory, 0);
-    if (first != position) return refused("table %d begins at %d, not at %d", t, first, position);
+    if (first != position) return layout_refuse("table %d begins at %d, not at %d", t, first, position);
     int end = resfile_dir_word(table.directory, count - 1);
     if (end != table.directory)
-      return refused("the entry directory of table %d is at %d, not right after its entries at %d", t,
-                     table.directory, end);
+      return layout_refuse("the entry directory of table %d is at %d, not right after its entries at %d", t,
+                           table.directory, end);
     position = table.directory + 2 * (count + 1);
   }
   if (position != resfile_size())
-    return refused("it has %d bytes after its last table, from offset %d", resfile_size() - position, position, 0);
+    return layout_refuse("it has %d bytes after its last table, from offset %d", resfile_size() - position,
+                         position, 0);
   Y.size = position;
   return true;
 }
@@ -120,3 +114,10 @@ const unsigned char* layout_entry(int table, int entry, int* offset, int* length
 }
 
 int layout_size() { return Y.size; }
+
+bool layout_refuse(const char* format, int a, int b, int c) {
+  char why[128];
+  msg_format(why, sizeof why, format, a, b, c);
+  msg_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
+  return false;
+}
