@@ -164,6 +164,12 @@ bool text_copy_bounded(char* dest, size_t size, const char* src) {
   return true;
 }
 
+void text_copy_cut(char* dest, size_t size, const char* src) {
+  size_t n = 0;
+  for (; n + 1 < size && src[n] != '\0'; n++) dest[n] = src[n];
+  dest[n] = '\0';
+}
+
 bool ch_is_alpha(int c) { return ch_is_upper(c) || ch_is_lower(c); }
 bool ch_is_digit(int c) { return c >= '0' && c <= '9'; }
 bool ch_is_xdigit(int c) { return ch_is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

@@ -1,9 +1,10 @@
 // Text, character and number utilities shared by both programs. They hold
 // no state, print nothing and work in place on the caller's storage.
 //
-// Operations: fname_set_ext, num_parse, num_convert, text_equal_nocase,
-// text_equal_nocase_n, text_skip_set, text_find_char, text_copy,
-// text_copy_bounded, and the ch_ tests and case maps.
+// Operations: fname_set_ext, fname_ext_length, num_parse, num_convert,
+// text_equal_nocase, text_equal_nocase_n, text_skip_set, text_find_char,
+// text_copy, text_copy_bounded, text_copy_cut, and the ch_ tests and case
+// maps.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,9 @@ void text_copy(char* dest, const char* src);
 // Copies src into dest of size bytes when it fits with its terminator; false
 // (dest untouched) when it does not.
 bool text_copy_bounded(char* dest, size_t size, const char* src);
+// Copies src into dest of size bytes (size > 0), cut to its first size - 1
+// characters when it is longer; always zero-terminates.
+void text_copy_cut(char* dest, size_t size, const char* src);
 
 bool ch_is_alpha(int c);   // A-Z, a-z
 bool ch_is_digit(int c);   // 0-9

@@ -35,11 +35,4 @@ bool name_derive(char* field, const char* given, const char* source, const char*
 
 bool name_check(const char* name) { return length_of(name) <= NAME_ROOM || name_refuse(name); }
 
-void name_keep(char* field, const char* name) {
-  int i = 0;
-  while (i < NAME_MAX_LENGTH && name[i] != 0) {
-    field[i] = name[i];
-    ++i;
-  }
-  field[i] = 0;
-}
+void name_keep(char* field, const char* name) { text_copy_cut(field, NAME_ROOM + 1, name); }

@@ -239,6 +239,20 @@ TEST(TextCopy, PlainAndBounded) {
   EXPECT_STREQ(buf, "");
 }
 
+TEST(TextCopy, CutToTheRoom) {
+  char buf[8];
+  std::memset(buf, 'Q', sizeof buf);
+  text_copy_cut(buf, sizeof buf, "1234567");
+  EXPECT_STREQ(buf, "1234567");
+  text_copy_cut(buf, sizeof buf, "123456789");
+  EXPECT_STREQ(buf, "1234567");
+  text_copy_cut(buf, 3, "abc");
+  EXPECT_STREQ(buf, "ab");
+  EXPECT_EQ(buf[3], '4');  // nothing past the room is touched
+  text_copy_cut(buf, 1, "abc");
+  EXPECT_STREQ(buf, "");
+}
+
 TEST(Characters, ClassesOverAllCodes) {
   for (int c = 0; c < 256; c++) {
     bool upper = c >= 'A' && c <= 'Z';
