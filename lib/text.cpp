@@ -74,6 +74,21 @@ size_t fname_ext_length(const char* name, const char* ext, bool replace) {
   return pos + 1 + length_of(ext);
 }
 
+bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bool replace) {
+  if (fname_ext_length(name, ext, replace) >= size) return false;
+  if (text_copy_bounded(dest, size, name)) {
+    fname_set_ext(dest, ext, replace);
+    return true;
+  }
+  // Only a replaced extension can shorten a name that does not fit as it
+  // stands: keep what comes before the old extension, with its dot.
+  size_t dot = fname_ext_length(name, "", true) - 1;
+  size_t i = 0;
+  for (; i <= dot; i++) dest[i] = name[i];
+  text_copy(dest + i, ext);
+  return true;
+}
+
 // The number is read where it lies rather than from a private copy, so a
 // text of any length gives the same result and nothing is written.
 bool num_parse(const char* text, uint16_t* value) {

@@ -1,7 +1,7 @@
 // Text, character and number utilities shared by both programs. They hold
 // no state, print nothing and work in place on the caller's storage.
 //
-// Operations: fname_set_ext, fname_ext_length, num_parse, num_convert,
+// Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse, num_convert,
 // text_equal_nocase, text_equal_nocase_n, text_skip_set, text_find_char,
 // text_copy, text_copy_bounded, text_copy_cut, and the ch_ tests and case
 // maps.
@@ -16,6 +16,10 @@
 bool fname_set_ext(char* name, const char* ext, bool replace);
 // Length fname_set_ext would give name with ext (what a caller checks first).
 size_t fname_ext_length(const char* name, const char* ext, bool replace);
+// Writes into dest of size bytes the name that fname_set_ext makes of name
+// and ext, even when name itself is longer than dest; false (dest untouched)
+// when that name and its terminator do not fit.
+bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bool replace);
 
 // Reads a source-text number (prefixes 0 and 0x, suffixes B O Q D . H K),
 // modulo 65536. True and *value set when the whole text is a number.

@@ -26,10 +26,11 @@ bool name_refuse(const char* name) {
 
 bool name_derive(char* field, const char* given, const char* source, const char* ext) {
   const char* from = given != nullptr ? given : source;
-  size_t length = given != nullptr ? length_of(from) : fname_ext_length(from, ext, true);
-  if (length_of(from) > NAME_ROOM || length > NAME_ROOM) return name_refuse(from);
-  text_copy(field, from);
-  if (given == nullptr) fname_set_ext(field, ext, true);
+  // A source name is refused when it is too long itself, even where its
+  // derived name would fit.
+  if (length_of(from) > NAME_ROOM) return name_refuse(from);
+  if (given == nullptr) return fname_derive(field, NAME_ROOM + 1, source, ext, true) || name_refuse(source);
+  text_copy(field, given);
   return true;
 }
 
