@@ -125,6 +125,18 @@ bool num_convert(const char* text, uint16_t* value, int base) {
   return convert_span(text, len, len, base, value);
 }
 
+int num_to_decimal(char* dest, uint32_t value) {
+  char digits[NUM_DECIMAL_SIZE];  // the digits, last first
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < n; i++) dest[i] = digits[n - 1 - i];
+  dest[n] = '\0';
+  return n;
+}
+
 bool text_equal_nocase(const char* a, const char* b) {
   while (*a != '\0' && *b != '\0') {
     if (ch_to_lower(byte_of(*a)) != ch_to_lower(byte_of(*b))) return false;

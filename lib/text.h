@@ -1,10 +1,10 @@
 // Text, character and number utilities shared by both programs. They hold
 // no state, print nothing and work in place on the caller's storage.
 //
-// Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse, num_convert,
-// text_equal_nocase, text_equal_nocase_n, text_skip_set, text_find_char,
-// text_copy, text_copy_bounded, text_copy_cut, and the ch_ tests and case
-// maps.
+// Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse,
+// num_convert, num_to_decimal, text_equal_nocase, text_equal_nocase_n,
+// text_skip_set, text_find_char, text_copy, text_copy_bounded,
+// text_copy_cut, and the ch_ tests and case maps.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,12 @@ bool num_parse(const char* text, uint16_t* value);
 // Reads the digits of a number in base 2..36, modulo 65536, with an optional
 // sign. True and *value set when every character is a digit of the base.
 bool num_convert(const char* text, uint16_t* value, int base);
+// Bytes that num_to_decimal writes at the most: ten digits and a terminator.
+constexpr int NUM_DECIMAL_SIZE = 11;
+// Writes value in decimal, zero-terminated, to dest (NUM_DECIMAL_SIZE
+// bytes); the number of digits. For the writers that make many numbers
+// without the formatter.
+int num_to_decimal(char* dest, uint32_t value);
 
 // True if a and b have the same length and characters, ignoring letter case.
 bool text_equal_nocase(const char* a, const char* b);

@@ -27,6 +27,7 @@
 #include "image.h"
 #include "settings.h"
 #include "sys.h"
+#include "text.h"
 
 namespace {
 
@@ -69,15 +70,8 @@ void short_text(ShortText* c, const char* text) {
 
 // Appends a number of 0 or more in decimal.
 void short_number(ShortText* c, int value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < static_cast<int>(sizeof digits) - 1);
-  char text[12];
-  for (int i = 0; i < n; i++) text[i] = digits[n - 1 - i];
-  text[n] = '\0';
+  char text[NUM_DECIMAL_SIZE];
+  num_to_decimal(text, static_cast<uint32_t>(value));
   short_text(c, text);
 }
 

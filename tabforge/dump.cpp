@@ -14,6 +14,7 @@
 #include "fmt.h"
 #include "resformat.h"
 #include "settings.h"
+#include "text.h"
 
 namespace {
 
@@ -89,15 +90,11 @@ int add_text(char* line, int used, const char (&text)[N]) {
 // Writes value, not negative, to line at used in decimal right-aligned in
 // width characters, as "%4d" prints it for width 4; returns the new count.
 int add_number(char* line, int used, int value, int width) {
-  char digits[10];  // the digits of any int, last first
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  char digits[NUM_DECIMAL_SIZE];
+  int n = num_to_decimal(digits, static_cast<uint32_t>(value));
   for (int pad = width - n; pad > 0; pad--) line[used++] = ' ';
-  while (n > 0) line[used++] = digits[--n];
-  return used;
+  std::memcpy(line + used, digits, static_cast<size_t>(n));
+  return used + n;
 }
 
 // Prints the line of an entry whose bytes run from start to end: the text

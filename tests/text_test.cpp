@@ -133,6 +133,23 @@ TEST(NumberParse, LongTextsAreReadWhole) {
   EXPECT_EQ(v, 42);
 }
 
+TEST(NumberToDecimal, EveryLengthUpToThirtyTwoBits) {
+  struct Case {
+    uint32_t value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"}, {7, "7"}, {10, "10"}, {65535, "65535"}, {1000000000, "1000000000"}, {4294967295u, "4294967295"},
+  };
+  for (const Case& c : cases) {
+    char text[NUM_DECIMAL_SIZE + 1];
+    std::memset(text, 'Q', sizeof text);
+    EXPECT_EQ(num_to_decimal(text, c.value), static_cast<int>(std::strlen(c.text))) << c.text;
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(text[NUM_DECIMAL_SIZE], 'Q');  // nothing past its room
+  }
+}
+
 TEST(NumberConvert, Table) {
   struct Case {
     const char* text;
