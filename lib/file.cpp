@@ -11,6 +11,7 @@
 
 #include "path.h"
 #include "sys.h"
+#include "text.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ struct FileState {
 };
 
 FileState F = {{0}};
-
-// Keeps the name a file was opened by, cut to what the field holds.
-void keep_opened_name(const char* name) {
-  int n = 0;
-  for (; n < PATH_SIZE - 1 && name[n] != 0; n++) F.opened[n] = name[n];
-  F.opened[n] = 0;
-}
 
 // The negated error code of the last failed call (never 0).
 int failure() { return errno > 0 ? -errno : -EIO; }
@@ -82,7 +76,8 @@ int file_open(const char* name, int mode) {
     return -EISDIR;
   }
   int handle = as_handle(fd);
-  if (handle >= 0) keep_opened_name(used);
+  // Kept cut to what the field holds.
+  if (handle >= 0) text_copy_cut(F.opened, sizeof F.opened, used);
   return handle;
 }
 

@@ -2,12 +2,14 @@
 // language, writing to standard output, standard error or a caller's buffer.
 // A message reaches the write call in one piece when it fits in 511
 // characters, else in pieces of 511; the write call is the buffered
-// standard streams of sys (sys_out_write) unless a test replaces it.
+// standard streams of sys (sys_out_write) unless msg_set_writer replaces it
+// (for tests, or to drop the messages of a stretch of work).
 //
 // Operations:
-//   msg_print   format to standard output (handle 1)
-//   msg_error   format to standard error (handle 2)
-//   msg_format  format into a caller's buffer, zero-terminated
+//   msg_print       format to standard output (handle 1)
+//   msg_error       format to standard error (handle 2)
+//   msg_format      format into a caller's buffer, zero-terminated
+//   msg_set_writer  replace the write call of msg_print and msg_error
 //
 // Arguments are typed values (MsgArg) rather than C varargs. Numbers are
 // taken as 16-bit values by D U X O , C and as 32-bit values by L H; a text
@@ -41,7 +43,7 @@ struct MsgArgList {
   int count;            // how many there are
 };
 
-// Signature of the write call the buffered sinks use; a test seam.
+// Signature of the write call the buffered sinks use.
 using MsgWriteFn = int (*)(int handle, const void* buffer, int count);
 
 // Formats to standard output; returns the result of the last write call:

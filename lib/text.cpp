@@ -74,6 +74,21 @@ size_t fname_ext_length(const char* name, const char* ext, bool replace) {
   return pos + 1 + length_of(ext);
 }
 
+bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bool replace) {
+  if (fname_ext_length(name, ext, replace) >= size) return false;
+  if (text_copy_bounded(dest, size, name)) {
+    fname_set_ext(dest, ext, replace);
+    return true;
+  }
+  // Only a replaced extension can shorten a name that does not fit as it
+  // stands: keep what comes before the old extension, with its dot.
+  size_t dot = fname_ext_length(name, "", true) - 1;
+  size_t i = 0;
+  for (; i <= dot; i++) dest[i] = name[i];
+  text_copy(dest + i, ext);
+  return true;
+}
+
 // The number is read where it lies rather than from a private copy, so a
 // text of any length gives the same result and nothing is written.
 bool num_parse(const char* text, uint16_t* value) {
@@ -108,6 +123,18 @@ bool num_parse(const char* text, uint16_t* value) {
 bool num_convert(const char* text, uint16_t* value, int base) {
   size_t len = length_of(text);
   return convert_span(text, len, len, base, value);
+}
+
+int num_to_decimal(char* dest, uint32_t value) {
+  char digits[NUM_DECIMAL_SIZE];  // the digits, last first
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = 0; i < n; i++) dest[i] = digits[n - 1 - i];
+  dest[n] = '\0';
+  return n;
 }
 
 bool text_equal_nocase(const char* a, const char* b) {
@@ -162,6 +189,12 @@ bool text_copy_bounded(char* dest, size_t size, const char* src) {
   if (len >= size) return false;
   for (size_t i = 0; i <= len; i++) dest[i] = src[i];
   return true;
+}
+
+void text_copy_cut(char* dest, size_t size, const char* src) {
+  size_t n = 0;
+  for (; n + 1 < size && src[n] != '\0'; n++) dest[n] = src[n];
+  dest[n] = '\0';
 }
 
 bool ch_is_alpha(int c) { return ch_is_upper(c) || ch_is_lower(c); }

@@ -1,9 +1,10 @@
 // Text, character and number utilities shared by both programs. They hold
 // no state, print nothing and work in place on the caller's storage.
 //
-// Operations: fname_set_ext, num_parse, num_convert, text_equal_nocase,
-// text_equal_nocase_n, text_skip_set, text_find_char, text_copy,
-// text_copy_bounded, and the ch_ tests and case maps.
+// Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse,
+// num_convert, num_to_decimal, text_equal_nocase, text_equal_nocase_n,
+// text_skip_set, text_find_char, text_copy, text_copy_bounded,
+// text_copy_cut, and the ch_ tests and case maps.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,10 @@
 bool fname_set_ext(char* name, const char* ext, bool replace);
 // Length fname_set_ext would give name with ext (what a caller checks first).
 size_t fname_ext_length(const char* name, const char* ext, bool replace);
+// Writes into dest of size bytes the name that fname_set_ext makes of name
+// and ext, even when name itself is longer than dest; false (dest untouched)
+// when that name and its terminator do not fit.
+bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bool replace);
 
 // Reads a source-text number (prefixes 0 and 0x, suffixes B O Q D . H K),
 // modulo 65536. True and *value set when the whole text is a number.
@@ -22,6 +27,12 @@ bool num_parse(const char* text, uint16_t* value);
 // Reads the digits of a number in base 2..36, modulo 65536, with an optional
 // sign. True and *value set when every character is a digit of the base.
 bool num_convert(const char* text, uint16_t* value, int base);
+// Bytes that num_to_decimal writes at the most: ten digits and a terminator.
+constexpr int NUM_DECIMAL_SIZE = 11;
+// Writes value in decimal, zero-terminated, to dest (NUM_DECIMAL_SIZE
+// bytes); the number of digits. For the writers that make many numbers
+// without the formatter.
+int num_to_decimal(char* dest, uint32_t value);
 
 // True if a and b have the same length and characters, ignoring letter case.
 bool text_equal_nocase(const char* a, const char* b);
@@ -38,6 +49,9 @@ void text_copy(char* dest, const char* src);
 // Copies src into dest of size bytes when it fits with its terminator; false
 // (dest untouched) when it does not.
 bool text_copy_bounded(char* dest, size_t size, const char* src);
+// Copies src into dest of size bytes (size > 0), cut to its first size - 1
+// characters when it is longer; always zero-terminates.
+void text_copy_cut(char* dest, size_t size, const char* src);
 
 bool ch_is_alpha(int c);   // A-Z, a-z
 bool ch_is_digit(int c);   // 0-9

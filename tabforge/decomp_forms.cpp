@@ -22,11 +22,13 @@
 #include <cstdint>
 
 #include "decomp_out.h"
+#include "token.h"
 
 namespace {
 
 // Longest string or key text that the tokenizer takes without a report.
-constexpr int TEXT_MAX = 766;
+constexpr int TEXT_MAX = TOKEN_LIMIT_SHOWN;
+static_assert(TEXT_MAX == 766, "the longest text the reader takes whole");
 // Elements of a list written on one line.
 constexpr int LIST_LINE = 16;
 
@@ -139,10 +141,9 @@ void write_key(const unsigned char* bytes, int length) {
   for (int i = 0; i < length; i += 2) {
     unsigned char code = bytes[i];
     if (bytes[i + 1] == 1) {
-      if (code == 1 && digit_after(bytes, length, i))
+      if (code == 1 && digit_after(bytes, length, i)) {
         dout_text("^:");
-      else
-      {
+      } else {
         dout_char('^');
         dout_number(code);
       }

@@ -29,10 +29,6 @@ namespace {
 constexpr int LINE_MAX = 1024;
 // Longest number of a header line that is looked at.
 constexpr int NUMBER_DIGITS = 5;
-// Slots of the index that finds a label by its name: a power of two, twice
-// the most labels, so a search soon meets an empty slot and always ends.
-constexpr int INDEX_SLOTS = 2 * LABEL_MAX;
-static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0, "the slot mask needs a power of two");
 
 // One label of the header file.
 struct HeaderLabel {
@@ -44,13 +40,13 @@ struct HeaderLabel {
 };
 
 struct DlabelState {
-  HeaderLabel labels[LABEL_MAX];  // the labels in header order
-  int count;                      // labels read
-  bool taken;                     // a header file was read and fits
-  TextStream stream;              // the header file while it is read
-  char line[LINE_MAX + 1];        // the line last read
-  int next_table[LABEL_MAX];      // for each label, the table of the next table label, or the table count
-  int16_t index[INDEX_SLOTS];     // label number + 1 in each used slot, 0 when empty
+  HeaderLabel labels[LABEL_MAX];     // the labels in header order
+  int count;                         // labels read
+  bool taken;                        // a header file was read and fits
+  TextStream stream;                 // the header file while it is read
+  char line[LINE_MAX + 1];           // the line last read
+  int next_table[LABEL_MAX];         // for each label, the table of the next table label, or the table count
+  int16_t index[LABEL_INDEX_SLOTS];  // label number + 1 in each used slot, 0 when empty
 };
 
 DlabelState H = {};
@@ -74,18 +70,11 @@ void misfit_label(const char* header, const HeaderLabel& l, const char* why) {
   misfit(header, l.line, shown, why);
 }
 
-// The slot of the index at which the search for name begins.
-int name_slot(const char* name) {
-  uint32_t h = 2166136261u;
-  for (; *name != '\0'; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
-  return static_cast<int>(h & (INDEX_SLOTS - 1));
-}
-
 // Enters label i in the index; false, entering nothing, when a label of
 // the same name is there.
 bool index_add(int i) {
-  int slot = name_slot(H.labels[i].name);
-  for (; H.index[slot] != 0; slot = (slot + 1) & (INDEX_SLOTS - 1))
+  int slot = label_index_slot(H.labels[i].name);
+  for (; H.index[slot] != 0; slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1))
     if (std::strcmp(H.labels[H.index[slot] - 1].name, H.labels[i].name) == 0) return false;
   H.index[slot] = static_cast<int16_t>(i + 1);
   return true;

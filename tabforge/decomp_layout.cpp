@@ -28,50 +28,16 @@ struct LayoutState {
 
 LayoutState Y = {{}, 0, 0};
 
-// The little-endian word at offset, or 0 outside the loaded bytes.
-int word_at(int offset) {
-  const unsigned char* d = resfile_data();
-  if (offset < 0 || offset + 2 > resfile_size()) return 0;
-  return d[offset] | (d[offset + 1] << 8);
-}
-
-// True when the word at offset lies wholly inside the loaded bytes.
-bool word_inside(int offset) { return offset >= 0 && offset + 2 <= resfile_size(); }
-
-// The message of a damaged file, as the listing gives it.
-bool damaged(const char* format, int table, int entry) {
-  char what[80];
-  msg_format(what, sizeof what, format, table, entry);
-  msg_error("Resource file %s is damaged: %s.\n", settings().output_name, what);
-  return false;
-}
-
-// The message of a file that no source rebuilds.
-bool refused(const char* format, int a, int b, int c) {
-  char why[128];
-  msg_format(why, sizeof why, format, a, b, c);
-  msg_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
-  return false;
-}
-
 // The checks of the listing, in its order, for the whole file.
 bool check_damage() {
-  int tables = word_at(RESFILE_COUNT_OFFSET);
-  if (tables > RESFILE_MAX_TABLES) return damaged("the table count %u is too large", tables, 0);
+  int tables = resfile_check_count();
+  if (tables < 0) return false;
   for (int t = 0; t < tables; t++) {
-    int directory = resfile_dir_word(RESFILE_COUNT_OFFSET, t);
-    if (!word_inside(directory)) return damaged("table %d lies outside the file", t, 0);
-    int count = word_at(directory);
-    if (count > RESFILE_MAX_COUNT_WORD || (count > 0 && !word_inside(directory + 2 * count)))
-      return damaged("the entry directory of table %d is too large", t, 0);
-    for (int j = 0; j < count - 1; j++) {
-      int start = resfile_dir_word(directory, j);
-      int length = resfile_dir_word(directory, j + 1) - start;
-      if (start > resfile_size()) return damaged("table %d entry %d lies outside the file", t, j);
-      if (length < 0) return damaged("table %d entry %d ends before it starts", t, j);
-      if (start + length > resfile_size()) return damaged("table %d entry %d lies outside the file", t, j);
-    }
-    Y.tables[t] = TableRead{directory, count > 0 ? count - 1 : 0};
+    if (!resfile_check_table(t)) return false;
+    int count = resfile_value(t, -1);
+    for (int j = 0; j < count - 1; j++)
+      if (!resfile_check_entry(t, j)) return false;
+    Y.tables[t] = TableRead{resfile_dir_word(RESFILE_COUNT_OFFSET, t), count > 0 ? count - 1 : 0};
   }
   Y.table_count = tables;
   return true;
@@ -91,33 +57,35 @@ bool longer_than_loaded(const char* name) {
 
 // The checks against the layout of a compile.
 bool check_layout(const char* name) {
-  if (longer_than_loaded(name)) return refused("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
+  if (longer_than_loaded(name)) return layout_refuse("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
   for (int slot = Y.table_count; slot < RESFILE_SLOTS; slot++) {
-    int value = word_at(resfile_slot_offset(slot));
+    int value = resfile_word(resfile_slot_offset(slot));
     if (value != 0)
-      return refused("the slot of table %d holds %d, but the table count is %d", slot, value, Y.table_count);
+      return layout_refuse("the slot of table %d holds %d, but the table count is %d", slot, value, Y.table_count);
   }
   int position = RESFILE_HEADER_SIZE;
   for (int t = 0; t < Y.table_count; t++) {
     const TableRead& table = Y.tables[t];
-    int count = word_at(table.directory);
-    if (count == 1) return refused("the entry directory of table %d has the count 1, which no table has", t, 0, 0);
+    int count = resfile_word(table.directory);
+    if (count == 1)
+      return layout_refuse("the entry directory of table %d has the count 1, which no table has", t, 0, 0);
     if (count == 0) {
       if (table.directory != position)
-        return refused("the entry directory of table %d is at %d, not at %d", t, table.directory, position);
+        return layout_refuse("the entry directory of table %d is at %d, not at %d", t, table.directory, position);
       position += 2;
       continue;
     }
     int first = resfile_dir_word(table.directory, 0);
-    if (first != position) return refused("table %d begins at %d, not at %d", t, first, position);
+    if (first != position) return layout_refuse("table %d begins at %d, not at %d", t, first, position);
     int end = resfile_dir_word(table.directory, count - 1);
     if (end != table.directory)
-      return refused("the entry directory of table %d is at %d, not right after its entries at %d", t,
-                     table.directory, end);
+      return layout_refuse("the entry directory of table %d is at %d, not right after its entries at %d", t,
+                           table.directory, end);
     position = table.directory + 2 * (count + 1);
   }
   if (position != resfile_size())
-    return refused("it has %d bytes after its last table, from offset %d", resfile_size() - position, position, 0);
+    return layout_refuse("it has %d bytes after its last table, from offset %d", resfile_size() - position,
+                         position, 0);
   Y.size = position;
   return true;
 }
@@ -146,3 +114,10 @@ const unsigned char* layout_entry(int table, int entry, int* offset, int* length
 }
 
 int layout_size() { return Y.size; }
+
+bool layout_refuse(const char* format, int a, int b, int c) {
+  char why[128];
+  msg_format(why, sizeof why, format, a, b, c);
+  msg_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
+  return false;
+}

@@ -4,7 +4,7 @@
 // on to be written as one.
 //
 // Operations: layout_read, layout_tables, layout_entries, layout_entry,
-// layout_size.
+// layout_size, layout_refuse.
 #pragma once
 
 // Loads the resource file name and checks it: false after reporting why it
@@ -18,3 +18,6 @@ int layout_entries(int table);
 const unsigned char* layout_entry(int table, int entry, int* offset, int* length);
 // Size of the file in bytes.
 int layout_size();
+// Reports that the file read cannot be recreated, why given by format with
+// up to three numbers; false.
+bool layout_refuse(const char* format, int a, int b, int c);

@@ -3,6 +3,10 @@
 // rather than printing a part of it.
 #include "decomp_out.h"
 
+#include <cstdint>
+
+#include "text.h"
+
 namespace {
 
 struct OutState {
@@ -38,15 +42,10 @@ void dout_text_lf(const char* text) {
 }
 
 void dout_number(int value) {
-  char digits[12];
-  int n = 0;
-  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
+  char digits[NUM_DECIMAL_SIZE];
+  num_to_decimal(digits, value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
   if (value < 0) dout_char('-');
-  while (n > 0) dout_char(digits[--n]);
+  dout_text(digits);
 }
 
 const char* dout_data() {

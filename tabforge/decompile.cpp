@@ -27,6 +27,7 @@
 #include "image.h"
 #include "settings.h"
 #include "sys.h"
+#include "text.h"
 
 namespace {
 
@@ -44,14 +45,6 @@ struct DecompileState {
 };
 
 DecompileState D = {};
-
-// The message of a file that this run cannot rebuild.
-bool refuse(const char* format, int a) {
-  char why[128];
-  msg_format(why, sizeof why, format, a);
-  msg_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
-  return false;
-}
 
 // Appends a file name for a comment: a character that would end the
 // comment or is not printable shows as "?".
@@ -77,15 +70,8 @@ void short_text(ShortText* c, const char* text) {
 
 // Appends a number of 0 or more in decimal.
 void short_number(ShortText* c, int value) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && n < static_cast<int>(sizeof digits) - 1);
-  char text[12];
-  for (int i = 0; i < n; i++) text[i] = digits[n - 1 - i];
-  text[n] = '\0';
+  char text[NUM_DECIMAL_SIZE];
+  num_to_decimal(text, static_cast<uint32_t>(value));
   short_text(c, text);
 }
 
@@ -266,14 +252,14 @@ bool prove(DecompileCompileFn compile, DecompileHeaderFn compiled_header) {
   bool compiled = compile(saved.output_name, dout_data(), dout_length());
   msg_set_writer(writer);
   settings_edit() = saved;
-  if (!compiled) return refuse("its source does not compile", 0);
+  if (!compiled) return layout_refuse("its source does not compile", 0, 0, 0);
   int at = first_difference(image_data(), image_position(), resfile_data(), layout_size());
-  if (at >= 0) return refuse("its source builds another file, from byte %d on", at);
+  if (at >= 0) return layout_refuse("its source builds another file, from byte %d on", at, 0, 0);
   format_header();
   int length = 0;
   const char* lines = compiled_header(&length);
   at = first_difference(lines, length, D.header, D.header_length);
-  if (at >= 0) return refuse("its source builds another header file, from byte %d on", at);
+  if (at >= 0) return layout_refuse("its source builds another header file, from byte %d on", at, 0, 0);
   return true;
 }
 
@@ -283,7 +269,7 @@ bool decompile_run(DecompileCompileFn compile, DecompileHeaderFn compiled_header
   if (!layout_read(settings().output_name)) return false;
   dlabel_read(settings().header_name);
   write_source();
-  if (dout_full()) return refuse("its source would be longer than %d bytes", DOUT_SIZE);
+  if (dout_full()) return layout_refuse("its source would be longer than %d bytes", DOUT_SIZE, 0, 0);
   if (!prove(compile, compiled_header)) return false;
   msg_print("%s", dout_data());
   return true;

@@ -14,6 +14,7 @@
 #include "fmt.h"
 #include "resformat.h"
 #include "settings.h"
+#include "text.h"
 
 namespace {
 
@@ -89,15 +90,11 @@ int add_text(char* line, int used, const char (&text)[N]) {
 // Writes value, not negative, to line at used in decimal right-aligned in
 // width characters, as "%4d" prints it for width 4; returns the new count.
 int add_number(char* line, int used, int value, int width) {
-  char digits[10];  // the digits of any int, last first
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  char digits[NUM_DECIMAL_SIZE];
+  int n = num_to_decimal(digits, static_cast<uint32_t>(value));
   for (int pad = width - n; pad > 0; pad--) line[used++] = ' ';
-  while (n > 0) line[used++] = digits[--n];
-  return used;
+  std::memcpy(line + used, digits, static_cast<size_t>(n));
+  return used + n;
 }
 
 // Prints the line of an entry whose bytes run from start to end: the text
@@ -136,21 +133,10 @@ void print_entry_line(int entry, int count, int start, int end) {
 // Lists one entry after checking that its bytes were loaded; false when the
 // entry is damaged (reported).
 bool print_entry(int table, int entry, int count) {
+  if (!resfile_check_entry(table, entry)) return false;
   int length = 0;
   int start = resfile_locate(table, entry, &length);
   int end = start + length;
-  if (start > st.size) {
-    report_damage("table %d entry %d lies outside the file", table, entry);
-    return false;
-  }
-  if (length < 0) {
-    report_damage("table %d entry %d ends before it starts", table, entry);
-    return false;
-  }
-  if (end > st.size) {
-    report_damage("table %d entry %d lies outside the file", table, entry);
-    return false;
-  }
   if (length == 2) {
     int value = static_cast<int16_t>(static_cast<uint16_t>(word_at(start)));
     msg_print("entry %d of %d  start %4d  length   2  %02x %02x  #%d\n", entry, count, start,
@@ -165,18 +151,8 @@ bool print_entry(int table, int entry, int count) {
 // damaged (reported).
 bool print_table(int table, int tables) {
   msg_print("\n========================================\ntable %d of %d:\n\n", table, tables);
-  int directory = resfile_dir_word(RESFILE_COUNT_OFFSET, table);
-  if (!word_inside(directory)) {
-    report_damage("table %d lies outside the file", table, 0);
-    return false;
-  }
+  if (!resfile_check_table(table)) return false;
   int count = resfile_value(table, -1);
-  // No table has more than 256 entries, and the count word, the offsets and
-  // the end offset must all have been loaded.
-  if (count > RESFILE_MAX_COUNT_WORD || (count > 0 && !word_inside(directory + 2 * count))) {
-    report_damage("the entry directory of table %d is too large", table, 0);
-    return false;
-  }
   for (int entry = 0; entry < count - 1; entry++) {
     if (!print_entry(table, entry, count)) return false;
   }
@@ -199,6 +175,8 @@ int resfile_load(const char* name) {
 }
 
 int resfile_size() { return st.size; }
+
+int resfile_word(int offset) { return word_at(offset); }
 
 const unsigned char* resfile_data() { return st.data; }
 
@@ -240,14 +218,54 @@ void resfile_dump() {
   }
   if (settings().verbose) print_header();
 
+  int tables = resfile_check_count();
+  if (tables < 0) return;
+  for (int table = 0; table < tables; table++) {
+    if (!print_table(table, tables)) return;
+  }
+}
+
+int resfile_check_count() {
   int tables = resfile_value(-1, -1);
   // A file holds at most 64 tables; their slots lie in the 135 bytes that
   // every loaded file has.
   if (tables > RESFILE_MAX_TABLES) {
     report_damage("the table count %u is too large", tables, 0);
-    return;
+    return -1;
   }
-  for (int table = 0; table < tables; table++) {
-    if (!print_table(table, tables)) return;
+  return tables;
+}
+
+bool resfile_check_table(int table) {
+  int directory = resfile_dir_word(RESFILE_COUNT_OFFSET, table);
+  if (!word_inside(directory)) {
+    report_damage("table %d lies outside the file", table, 0);
+    return false;
   }
+  int count = resfile_value(table, -1);
+  // No table has more than 256 entries, and the count word, the offsets and
+  // the end offset must all have been loaded.
+  if (count > RESFILE_MAX_COUNT_WORD || (count > 0 && !word_inside(directory + 2 * count))) {
+    report_damage("the entry directory of table %d is too large", table, 0);
+    return false;
+  }
+  return true;
+}
+
+bool resfile_check_entry(int table, int entry) {
+  int length = 0;
+  int start = resfile_locate(table, entry, &length);
+  if (start > st.size) {
+    report_damage("table %d entry %d lies outside the file", table, entry);
+    return false;
+  }
+  if (length < 0) {
+    report_damage("table %d entry %d ends before it starts", table, entry);
+    return false;
+  }
+  if (start + length > st.size) {
+    report_damage("table %d entry %d lies outside the file", table, entry);
+    return false;
+  }
+  return true;
 }

@@ -11,7 +11,6 @@ namespace {
 
 struct SearchState {
   char candidate[PATH_SIZE];  // a directory and the include name, joined
-  char opened[PATH_SIZE];     // the path of the file opened last
 };
 
 SearchState S;
@@ -39,20 +38,16 @@ int open_in(const char* dir, size_t dir_length, const char* name) {
   size_t at = dir_length;
   if (add_separator) S.candidate[at++] = '/';
   std::memcpy(S.candidate + at, name, name_length + 1);
-  int handle = file_open(S.candidate, FILE_READ_ONLY);
-  if (handle >= 0) std::strcpy(S.opened, file_opened_name());
-  return handle;
+  return file_open(S.candidate, FILE_READ_ONLY);
 }
 
 }  // namespace
 
-int include_path_open(const char* name, const char* including, const char** opened) {
-  *opened = nullptr;
+int include_path_open(const char* name, const char* including) {
   if (is_separator(name[0])) return -1;
   int handle = open_in(including, directory_length(including), name);
   const Settings& s = settings();
   for (int i = 0; handle < 0 && i < s.include_dir_count; i++)
     handle = open_in(s.include_dirs[i], std::strlen(s.include_dirs[i]), name);
-  if (handle >= 0) *opened = S.opened;
   return handle;
 }

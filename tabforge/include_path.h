@@ -8,8 +8,8 @@
 #pragma once
 
 // Opens the include file name in the directory of including and then in the
-// -i directories; its handle, with *opened set to the path that was opened,
-// or a negative result when none holds it. An absolute name is not looked
-// for, nor a place that is the current directory (already tried) or whose
-// path would pass the longest path.
-int include_path_open(const char* name, const char* including, const char** opened);
+// -i directories; its handle (file_opened_name tells the path that was
+// opened), or a negative result when none holds it. An absolute name is not
+// looked for, nor a place that is the current directory (already tried) or
+// whose path would pass the longest path.
+int include_path_open(const char* name, const char* including);

@@ -16,15 +16,11 @@ namespace {
 
 // Characters a label may hold; the first must also be a letter.
 constexpr const char* LABEL_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
-// Slots of the index that finds a label by its name: a power of two, twice
-// the most labels, so a search soon meets an empty slot and always ends.
-constexpr int INDEX_SLOTS = 2 * LABEL_MAX;
-static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0, "the slot mask needs a power of two");
 
 struct LabelState {
   char names[LABEL_MAX][LABEL_LENGTH + 1];  // the registered names, in order of definition
   int16_t values[LABEL_MAX];                // the value of each registered name
-  int16_t index[INDEX_SLOTS];               // label number + 1 in each used slot, 0 when empty
+  int16_t index[LABEL_INDEX_SLOTS];         // label number + 1 in each used slot, 0 when empty
   int count;                                // labels registered
 };
 
@@ -38,17 +34,10 @@ void cut_name(char* name) {
   name[LABEL_LENGTH] = '\0';
 }
 
-// The slot of the index at which the search for name begins.
-int label_slot(const char* name) {
-  uint32_t h = 2166136261u;
-  for (; *name != '\0'; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
-  return static_cast<int>(h & (INDEX_SLOTS - 1));
-}
-
 // The number of the registered label called name, or -1. Names are unique,
 // so this is also the first one in order of definition.
 int label_find(const char* name) {
-  for (int slot = label_slot(name);; slot = (slot + 1) & (INDEX_SLOTS - 1)) {
+  for (int slot = label_index_slot(name);; slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1)) {
     int entry = L.index[slot];
     if (entry == 0) return -1;
     if (std::strcmp(L.names[entry - 1], name) == 0) return entry - 1;
@@ -78,8 +67,8 @@ bool label_check_new(char* name) {
 void label_append(const char* name, int value) {
   text_copy(L.names[L.count], name);
   L.values[L.count] = static_cast<int16_t>(value);
-  int slot = label_slot(name);
-  while (L.index[slot] != 0) slot = (slot + 1) & (INDEX_SLOTS - 1);
+  int slot = label_index_slot(name);
+  while (L.index[slot] != 0) slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1);
   L.index[slot] = static_cast<int16_t>(L.count + 1);
   L.count++;
 }
@@ -123,3 +112,9 @@ bool label_lookup(const char* name, int16_t* value) {
 }
 
 int label_count() { return L.count; }
+
+int label_index_slot(const char* name) {
+  uint32_t h = 2166136261u;
+  for (; *name != '\0'; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+  return static_cast<int>(h & (LABEL_INDEX_SLOTS - 1));
+}

@@ -3,13 +3,17 @@
 // that name them.
 //
 // Operations: label_reset, label_define_entry, label_define_table,
-// label_lookup, label_count.
+// label_lookup, label_count, label_index_slot.
 #pragma once
 
 #include <cstdint>
 
 constexpr int LABEL_MAX = 512;
 constexpr int LABEL_LENGTH = 16;
+// Slots of a hashed index of label names: a power of two, twice the most
+// labels, so a search soon meets an empty slot and always ends.
+constexpr int LABEL_INDEX_SLOTS = 2 * LABEL_MAX;
+static_assert((LABEL_INDEX_SLOTS & (LABEL_INDEX_SLOTS - 1)) == 0, "the slot mask needs a power of two");
 
 // Empties the label table for a new compile.
 void label_reset();
@@ -21,3 +25,6 @@ bool label_define_table(char* name, const char* kind);
 bool label_lookup(const char* name, int16_t* value);
 // Number of labels registered.
 int label_count();
+// The slot of an index of LABEL_INDEX_SLOTS at which the search for name
+// begins; the label table and the header labels of -decompile use it.
+int label_index_slot(const char* name);

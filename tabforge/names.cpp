@@ -2,6 +2,7 @@
 #include "names.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "fmt.h"
 #include "text.h"
@@ -9,12 +10,6 @@
 namespace {
 
 constexpr size_t NAME_ROOM = static_cast<size_t>(NAME_MAX_LENGTH);
-
-size_t length_of(const char* text) {
-  size_t n = 0;
-  while (text[n] != '\0') n++;
-  return n;
-}
 
 // Reports a name that does not fit; false.
 bool name_refuse(const char* name) {
@@ -26,20 +21,14 @@ bool name_refuse(const char* name) {
 
 bool name_derive(char* field, const char* given, const char* source, const char* ext) {
   const char* from = given != nullptr ? given : source;
-  size_t length = given != nullptr ? length_of(from) : fname_ext_length(from, ext, true);
-  if (length_of(from) > NAME_ROOM || length > NAME_ROOM) return name_refuse(from);
-  text_copy(field, from);
-  if (given == nullptr) fname_set_ext(field, ext, true);
+  // A source name is refused when it is too long itself, even where its
+  // derived name would fit.
+  if (std::strlen(from) > NAME_ROOM) return name_refuse(from);
+  if (given == nullptr) return fname_derive(field, NAME_ROOM + 1, source, ext, true) || name_refuse(source);
+  text_copy(field, given);
   return true;
 }
 
-bool name_check(const char* name) { return length_of(name) <= NAME_ROOM || name_refuse(name); }
+bool name_check(const char* name) { return std::strlen(name) <= NAME_ROOM || name_refuse(name); }
 
-void name_keep(char* field, const char* name) {
-  int i = 0;
-  while (i < NAME_MAX_LENGTH && name[i] != 0) {
-    field[i] = name[i];
-    ++i;
-  }
-  field[i] = 0;
-}
+void name_keep(char* field, const char* name) { text_copy_cut(field, NAME_ROOM + 1, name); }

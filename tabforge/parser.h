@@ -1,7 +1,8 @@
 // Statement parser: one state machine that turns the items of the source
 // into tables, entries and values of the resource image.
 //
-// Operations: parser_reset, parse_string, parse_token, parser_state.
+// Operations: parser_reset, parse_string, parse_token, parser_state; for
+// tests, parser_set_state.
 #pragma once
 
 #include "parse_state.h"

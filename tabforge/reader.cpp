@@ -341,11 +341,10 @@ bool source_include(const char* name) {
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
     // a directory of -i, where the messages name the path that was opened.
-    const char* opened = nullptr;
-    int handle = include_path_open(name, R.saved.name, &opened);
+    int handle = include_path_open(name, R.saved.name);
     if (handle < 0) return false;
     R.handle = handle;
-    src_set_place(opened, 1);
+    src_set_place(file_opened_name(), 1);
   }
   // The dependency file names the include file as it was found on disk.
   if (name[0] != 0) deps_note_include(file_opened_name());

@@ -35,10 +35,14 @@ OutputCapture::OutputCapture() {
 
 OutputCapture::~OutputCapture() { msg_set_writer(nullptr); }
 
+namespace {
+
+// The writer of run_tabforge_main: drops whatever it is given and reports it
+// all written.
 int discard_output(int, const void*, int count) { return count; }
 
-namespace {
 std::vector<std::string> g_main_args;  // the arguments of the last run_tabforge_main
+
 }  // namespace
 
 int run_tabforge_main(const std::vector<std::string>& args) {

@@ -27,9 +27,6 @@ class OutputCapture {
   OutputCapture& operator=(const OutputCapture&) = delete;
 };
 
-// A writer that drops whatever it is given and reports it all written.
-int discard_output(int handle, const void* buffer, int count);
-
 // Runs tabforge_main in this process on "tabforge" and args, its output
 // dropped; the settings point into a copy of the arguments that lasts until
 // the next run. Its exit status.

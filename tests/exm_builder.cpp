@@ -20,3 +20,15 @@ std::string exm_stamped(std::string file, int data_segment) {
   exm_put_word(file, 26, data_segment);
   return file;
 }
+
+std::string exm_two_calls(int fixups, int table) {
+  std::string f = exm_header_bytes(fixups);
+  f.resize(48 + 32, '\0');
+  f[8] = 3;
+  exm_put_word(f, 24, table);
+  exm_put_word(f, 28, 0x13);
+  exm_put_word(f, 32, 0x1B);
+  f.replace(48 + 0x10, 5, std::string("\x9A\x34\x12\0\0", 5));
+  f.replace(48 + 0x18, 5, std::string("\x9A\x78\x56\0\0", 5));
+  return f;
+}

@@ -2,7 +2,7 @@
 // its words by offset, and what a stamp writes into it. Every word is
 // little-endian; the offsets are those of the executable header.
 //
-// Operations: exm_header_bytes, exm_put_word, exm_stamped.
+// Operations: exm_header_bytes, exm_put_word, exm_stamped, exm_two_calls.
 #pragma once
 
 #include <cstddef>
@@ -14,3 +14,8 @@ std::string exm_header_bytes(int fixups);
 void exm_put_word(std::string& file, size_t at, int value);
 // file as a stamp leaves it: 'DL' at 0 and the data segment at 26.
 std::string exm_stamped(std::string file, int data_segment);
+// The EXM file of the fault tests, 80 bytes: a header of 3 paragraphs (48
+// bytes) claiming fixups, its relocation table at table, whose bytes at 28
+// name the far calls at 0x10 and 0x18 of the load image (their segment
+// words at 0x13 and 0x1B).
+std::string exm_two_calls(int fixups, int table);

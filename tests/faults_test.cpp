@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "exm_builder.h"
 #include "expected.h"
 
 namespace {
@@ -208,24 +209,6 @@ const char MAP[] =
     "\r\n"
     " 0000:0040       _nearfar\r\n";
 
-// A header of 3 paragraphs (48 bytes) with the relocation table at 28, and
-// fixups far calls at 0x10 and 0x18 of the load image, whose segment words
-// are at 0x13 and 0x1B.
-std::string exm(int fixups, int table) {
-  std::string f(48 + 32, '\0');
-  f[0] = 'M';
-  f[1] = 'Z';
-  f[6] = static_cast<char>(fixups & 0xFF);
-  f[7] = static_cast<char>(fixups >> 8);
-  f[8] = 3;
-  f[24] = static_cast<char>(table & 0xFF);
-  f[25] = static_cast<char>(table >> 8);
-  f.replace(28, 8, bytes({0x13, 0, 0, 0, 0x1B, 0, 0, 0}));
-  f.replace(48 + 0x10, 5, bytes({0x9A, 0x34, 0x12, 0, 0}));
-  f.replace(48 + 0x18, 5, bytes({0x9A, 0x78, 0x56, 0, 0}));
-  return f;
-}
-
 // With standard input closed (run through the shell with <&-), the
 // directory and p.EXM are each opened as handle 0: an ordinary handle, so
 // the directory is still refused and p.EXM still read.
@@ -237,7 +220,7 @@ TEST(FaultsCallmend, ReportOnFilesThatCannotBeOpenedGoesOn) {
     SCOPED_TRACE(stdin_closed ? "standard input closed" : "standard input open");
     std::string dir = make_scratch_dir();
     make_dir(dir + "/adir");
-    write_file(dir + "/p.EXM", exm(2, 28));
+    write_file(dir + "/p.EXM", exm_two_calls(2, 28));
     RunResult r = stdin_closed ? run_program("/bin/sh", closed_stdin, dir) : run_program(CALLMEND_EXE, args, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "p.EXM: 2 fixups.\r\n");
@@ -277,12 +260,12 @@ TEST(FaultsCallmend, MapFileThatCannotBeOpenedLeavesTheTargetAlone) {
     SCOPED_TRACE(c.err);
     std::string dir = make_scratch_dir();
     make_dir(dir + "/m.MAP");
-    write_file(dir + "/m.EXM", exm(2, 28));
+    write_file(dir + "/m.EXM", exm_two_calls(2, 28));
     RunResult r = run_program(CALLMEND_EXE, c.args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(read_file(dir + "/m.EXM"), exm(2, 28));
+    EXPECT_EQ(read_file(dir + "/m.EXM"), exm_two_calls(2, 28));
   }
 }
 
@@ -296,13 +279,13 @@ TEST(FaultsCallmend, TruncatedFilesStayUnchanged) {
     const char* out;
     const char* err;
   } cases[] = {
-      {"27 bytes, stamp", exm(2, 28).substr(0, 27), {"t"}, "", "Unable to read exm file t.EXM.\r\n"},
-      {"27 bytes, patch", exm(2, 28).substr(0, 27), {"-p", "t"}, "", "Unable to read exm file t.EXM.\r\n"},
-      {"table of 2 cut after one entry", exm(2, 28).substr(0, 32), {"-p", "t"}, "",
+      {"27 bytes, stamp", exm_two_calls(2, 28).substr(0, 27), {"t"}, "", "Unable to read exm file t.EXM.\r\n"},
+      {"27 bytes, patch", exm_two_calls(2, 28).substr(0, 27), {"-p", "t"}, "", "Unable to read exm file t.EXM.\r\n"},
+      {"table of 2 cut after one entry", exm_two_calls(2, 28).substr(0, 32), {"-p", "t"}, "",
        "Relocation table of t.EXM lies outside the file.\r\n"},
-      {"table claims 4 entries", exm(4, 28).substr(0, 40), {"-p", "t"}, "",
+      {"table claims 4 entries", exm_two_calls(4, 28).substr(0, 40), {"-p", "t"}, "",
        "Relocation table of t.EXM lies outside the file.\r\n"},
-      {"calls cut off", exm(2, 28).substr(0, 48 + 0x18 + 4), {"-p", "t"},
+      {"calls cut off", exm_two_calls(2, 28).substr(0, 48 + 0x18 + 4), {"-p", "t"},
        "patching 2 fixups ...\t13\t1b", "All of .exm doesn't fit into 46080 bytes.\r\n"},
   };
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "exm_builder.h"
 #include "expected.h"
 
 namespace {
@@ -28,28 +29,6 @@ std::string summary(int tables, int largest, int total, int labels, int size) {
 std::string token_too_long(int line) {
   return "Token too long (over 766 characters).\r\nToken was on line " + std::to_string(line) +
          " of file in.src.\r\n";
-}
-
-// The EXM file of the fault tests: header of 3 paragraphs, relocation table
-// at `table`, `fixups` claimed, two far calls with segment words at 0x13
-// and 0x1B of the load image.
-std::string exm(int fixups, int table) {
-  std::string f(48 + 32, '\0');
-  f.replace(0, 2, "MZ");
-  f.replace(6, 2, word(fixups));
-  f[8] = 3;
-  f.replace(24, 2, word(table));
-  f.replace(28, 8, bytes({0x13, 0, 0, 0, 0x1B, 0, 0, 0}));
-  f.replace(48 + 0x10, 5, bytes({0x9A, 0x34, 0x12, 0, 0}));
-  f.replace(48 + 0x18, 5, bytes({0x9A, 0x78, 0x56, 0, 0}));
-  return f;
-}
-
-// f stamped with the signature and a data segment.
-std::string stamped(std::string f, int segment) {
-  f.replace(0, 2, "DL");
-  f.replace(26, 2, word(segment));
-  return f;
 }
 
 const std::string MAP_LINES =
@@ -209,19 +188,19 @@ std::vector<Case> cases() {
   }
 
   // --- EXM and map files -------------------------------------------------
-  const std::string two = exm(2, 28);
+  const std::string two = exm_two_calls(2, 28);
   c.push_back({"EXM claiming 65535 fixups, stamped", false,
-               {{"h.EXM", exm(65535, 28)}, {"h.MAP", MAP_LINES}}, {"h"}, 0,
+               {{"h.EXM", exm_two_calls(65535, 28)}, {"h.MAP", MAP_LINES}}, {"h"}, 0,
                "Converted h, data segment 16, 65535 fixups\r\n", "",
-               {{"h.EXM", stamped(exm(65535, 28), 0x16)}}});
-  c.push_back({"EXM claiming 65535 fixups, counted", false, {{"h.EXM", exm(65535, 28)}},
-               {"-f", "h.EXM"}, 0, "h.EXM: 65535 fixups.\r\n", "", {{"h.EXM", exm(65535, 28)}}});
+               {{"h.EXM", exm_stamped(exm_two_calls(65535, 28), 0x16)}}});
+  c.push_back({"EXM claiming 65535 fixups, counted", false, {{"h.EXM", exm_two_calls(65535, 28)}},
+               {"-f", "h.EXM"}, 0, "h.EXM: 65535 fixups.\r\n", "", {{"h.EXM", exm_two_calls(65535, 28)}}});
   c.push_back({"EXM claiming 65535 fixups, patched", false,
-               {{"h.EXM", exm(65535, 28)}, {"h.MAP", MAP_LINES}}, {"-p", "h"}, 1, "",
-               "Relocation table of h.EXM lies outside the file.\r\n", {{"h.EXM", exm(65535, 28)}}});
+               {{"h.EXM", exm_two_calls(65535, 28)}, {"h.MAP", MAP_LINES}}, {"-p", "h"}, 1, "",
+               "Relocation table of h.EXM lies outside the file.\r\n", {{"h.EXM", exm_two_calls(65535, 28)}}});
   c.push_back({"relocation table at 0xFFFF", false,
-               {{"h.EXM", exm(1, 0xFFFF)}, {"h.MAP", MAP_LINES}}, {"-p", "h"}, 1, "",
-               "Relocation table of h.EXM lies outside the file.\r\n", {{"h.EXM", exm(1, 0xFFFF)}}});
+               {{"h.EXM", exm_two_calls(1, 0xFFFF)}, {"h.MAP", MAP_LINES}}, {"-p", "h"}, 1, "",
+               "Relocation table of h.EXM lies outside the file.\r\n", {{"h.EXM", exm_two_calls(1, 0xFFFF)}}});
   c.push_back({"map with a 10,000-character line first", false,
                {{"h.EXM", two}, {"h.MAP", std::string(10000, 'x') + "\r\n" + MAP_LINES}}, {"-p", "h"}, 0,
                "patching 2 fixups ...\t13\t1b\r\nConverted h, data segment 16, 0 fixups\r\n", "", {}});
@@ -231,7 +210,7 @@ std::vector<Case> cases() {
                {{"h.EXM", two},
                 {"h.MAP", std::string(1023, 'x') + " 01230H 0165FH 00400H _DATA  DATA" +
                               std::string(9000, 'y') + "\r\n"}},
-               {"h"}, 0, "Converted h, data segment 123, 2 fixups\r\n", "", {{"h.EXM", stamped(two, 0x123)}}});
+               {"h"}, 0, "Converted h, data segment 123, 2 fixups\r\n", "", {{"h.EXM", exm_stamped(two, 0x123)}}});
   c.push_back({"map of 10,000-character lines without _nearfar", false,
                {{"h.EXM", two},
                 {"h.MAP", MAP_LINES.substr(0, 94) + std::string(10000, ' ') + "_nearfar\r\n" +

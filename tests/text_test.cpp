@@ -133,6 +133,23 @@ TEST(NumberParse, LongTextsAreReadWhole) {
   EXPECT_EQ(v, 42);
 }
 
+TEST(NumberToDecimal, EveryLengthUpToThirtyTwoBits) {
+  struct Case {
+    uint32_t value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"}, {7, "7"}, {10, "10"}, {65535, "65535"}, {1000000000, "1000000000"}, {4294967295u, "4294967295"},
+  };
+  for (const Case& c : cases) {
+    char text[NUM_DECIMAL_SIZE + 1];
+    std::memset(text, 'Q', sizeof text);
+    EXPECT_EQ(num_to_decimal(text, c.value), static_cast<int>(std::strlen(c.text))) << c.text;
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(text[NUM_DECIMAL_SIZE], 'Q');  // nothing past its room
+  }
+}
+
 TEST(NumberConvert, Table) {
   struct Case {
     const char* text;
@@ -236,6 +253,20 @@ TEST(TextCopy, PlainAndBounded) {
   EXPECT_STREQ(buf, "keep");
   EXPECT_FALSE(text_copy_bounded(buf, 0, ""));
   EXPECT_TRUE(text_copy_bounded(buf, 1, ""));
+  EXPECT_STREQ(buf, "");
+}
+
+TEST(TextCopy, CutToTheRoom) {
+  char buf[8];
+  std::memset(buf, 'Q', sizeof buf);
+  text_copy_cut(buf, sizeof buf, "1234567");
+  EXPECT_STREQ(buf, "1234567");
+  text_copy_cut(buf, sizeof buf, "123456789");
+  EXPECT_STREQ(buf, "1234567");
+  text_copy_cut(buf, 3, "abc");
+  EXPECT_STREQ(buf, "ab");
+  EXPECT_EQ(buf[3], '4');  // nothing past the room is touched
+  text_copy_cut(buf, 1, "abc");
   EXPECT_STREQ(buf, "");
 }
 
