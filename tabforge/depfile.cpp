@@ -18,23 +18,23 @@
 
 #include "file.h"
 #include "fmt.h"
+#include "path.h"
 #include "settings.h"
-#include "token.h"
 
 namespace {
 
-constexpr int POOL_SIZE = 8192;  // bytes for the include names, terminators included
-constexpr int NAMES_MAX = 256;   // include files recorded
-constexpr int OUT_SIZE = 1024;   // bytes gathered before a write
-constexpr int DIR_SIZE = 1024;   // bytes for the working directory's name
-// Bytes for a prerequisite's whole name: directory, "/", a name as long as
-// the reader takes, and the terminator.
-constexpr int WHOLE_NAME_SIZE = DIR_SIZE + 1 + TOKEN_MAX + 1;
+constexpr int NAMES_MAX = 256;                 // include files recorded
+constexpr int POOL_SIZE = NAMES_MAX * 1024;    // bytes for the include names, terminators included
+constexpr int OUT_SIZE = 1024;                 // bytes gathered before a write
+constexpr int DIR_SIZE = PATH_SIZE;            // bytes for the working directory's name
+// Bytes for a prerequisite's whole name: directory, "/", a whole name and
+// the terminator.
+constexpr int WHOLE_NAME_SIZE = DIR_SIZE + 1 + PATH_SIZE;
 
 struct DepsState {
   char pool[POOL_SIZE];       // the include names, one after another, zero-terminated
   int used;                   // bytes of pool in use
-  int16_t start[NAMES_MAX];   // where each name begins in pool
+  int32_t start[NAMES_MAX];   // where each name begins in pool
   int count;                  // names recorded
   bool overflow;              // a name did not fit: the file cannot be written
   int handle;                 // the dependency file being written, or -1
@@ -148,7 +148,7 @@ void deps_note_include(const char* name) {
     return;
   }
   std::memcpy(D.pool + D.used, name, static_cast<size_t>(length));
-  D.start[D.count++] = static_cast<int16_t>(D.used);
+  D.start[D.count++] = D.used;
   D.used += length;
 }
 

@@ -354,6 +354,24 @@ TEST(NamesTabforge, WholeNamesInDeepTrees) {
   }
 }
 
+// The dependency file of a compile run in a deep working directory names
+// the source and its include by their whole names: the directory, "/" and
+// the name as opened.
+TEST(NamesTabforge, DependencyFileInADeepWorkingDirectory) {
+  for (size_t length : {1500u, 4000u}) {
+    SCOPED_TRACE(length);
+    const std::string dir = deep_dir(make_scratch_dir(), length, "main.src");
+    write_at(dir, "main.src", main_source("keys.inc"));
+    write_at(dir, "keys.inc", KEYS_INC);
+    RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "-deps", "main.d", "main.src"}, dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, TWO_TABLES);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_at(dir, "main.d"), "main.ri main.h: " + dir + "/main.src " + dir + "/keys.inc\n" + dir +
+                                          "/keys.inc:\n");
+  }
+}
+
 // Names of 4095 characters are used, 4096 refused before any file is
 // created; an include beside its source is found while the joined path
 // takes at most 4095 characters.
