@@ -32,3 +32,12 @@ std::string exm_two_calls(int fixups, int table) {
   f.replace(48 + 0x18, 5, std::string("\x9A\x78\x56\0\0", 5));
   return f;
 }
+
+const char* const NEARFAR_MAP =
+    " Start  Stop   Length Name               Class\n"
+    " 00000H 0125FH 01260H _TEXT              CODE\n"
+    " 01260H 0165FH 00400H _DATA              DATA\n"
+    "\n"
+    "  Address         Publics by Name\n"
+    "\n"
+    " 0000:0040       _nearfar\n";

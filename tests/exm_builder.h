@@ -2,7 +2,8 @@
 // its words by offset, and what a stamp writes into it. Every word is
 // little-endian; the offsets are those of the executable header.
 //
-// Operations: exm_header_bytes, exm_put_word, exm_stamped, exm_two_calls.
+// Operations: exm_header_bytes, exm_put_word, exm_stamped, exm_two_calls;
+// the map text NEARFAR_MAP.
 #pragma once
 
 #include <cstddef>
@@ -19,3 +20,7 @@ std::string exm_stamped(std::string file, int data_segment);
 // name the far calls at 0x10 and 0x18 of the load image (their segment
 // words at 0x13 and 0x1B).
 std::string exm_two_calls(int fixups, int table);
+
+// A map file as the linker writes it, with line feeds: _TEXT from 0, _DATA
+// from 0x1260 (data segment 0x126), and the public _nearfar at 0000:0040.
+extern const char* const NEARFAR_MAP;

@@ -13,6 +13,7 @@
 
 #include "callmend_run.h"
 #include "e2e.h"
+#include "exm_builder.h"
 #include "expected.h"
 
 namespace {
@@ -127,32 +128,24 @@ const std::string EXM_STAMPED = bytes({'D', 'L', 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0
 const std::string EXM_PATCHED = bytes({'D', 'L', 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
                                        0,   0,   0, 0, 0, 0, 0, 0, 28, 0, 0x26, 0x01, 0, 0, 0, 0,
                                        0xE8, 0x3D, 0x00, 0x34, 0x12});
-const char* const MAP =
-    " Start  Stop   Length Name               Class\n"
-    " 00000H 0125FH 01260H _TEXT              CODE\n"
-    " 01260H 0165FH 00400H _DATA              DATA\n"
-    "\n"
-    "  Address         Publics by Name\n"
-    "\n"
-    " 0000:0040       _nearfar\n";
 
 // callmend APP makes the working names APP.EXM and APP.MAP, which a Linux
 // linker wrote as app.exm and app.map.
 TEST(NamesCallmend, WorkingNamesFoundByLetterCase) {
   const RunCase cases[] = {
-      {"stamp", {{"app.exm", EXM}, {"app.map", MAP}}, {"APP"}, 0, "Converted APP, data segment 126, 1 fixups\r\n", "",
+      {"stamp", {{"app.exm", EXM}, {"app.map", NEARFAR_MAP}}, {"APP"}, 0, "Converted APP, data segment 126, 1 fixups\r\n", "",
        {{"app.exm", EXM_STAMPED}, {"APP.EXM", "<missing>"}}},
-      {"patch", {{"app.exm", EXM}, {"app.map", MAP}}, {"-p", "APP"}, 0,
+      {"patch", {{"app.exm", EXM}, {"app.map", NEARFAR_MAP}}, {"-p", "APP"}, 0,
        "patching 1 fixups ...\t3\r\nConverted APP, data segment 126, 0 fixups\r\n", "",
-       {{"app.exm", EXM_PATCHED}, {"app.map", MAP}}},
-      {"own extension, map named", {{"app.exe", EXM}, {"app.map", MAP}}, {"app.exe", "app.map"}, 0,
+       {{"app.exm", EXM_PATCHED}, {"app.map", NEARFAR_MAP}}},
+      {"own extension, map named", {{"app.exe", EXM}, {"app.map", NEARFAR_MAP}}, {"app.exe", "app.map"}, 0,
        "Converted app.exe, data segment 126, 1 fixups\r\n", "", {{"app.exe", EXM_STAMPED}}},
       {"fixup count", {{"app.exm", EXM}}, {"-f", "App.Exm"}, 0, "App.Exm: 1 fixups.\r\n", "", {{"app.exm", EXM}}},
-      {"exact names win", {{"app.exm", EXM}, {"APP.EXM", EXM}, {"app.map", ""}, {"APP.MAP", MAP}}, {"APP"}, 0,
+      {"exact names win", {{"app.exm", EXM}, {"APP.EXM", EXM}, {"app.map", ""}, {"APP.MAP", NEARFAR_MAP}}, {"APP"}, 0,
        "Converted APP, data segment 126, 1 fixups\r\n", "", {{"APP.EXM", EXM_STAMPED}, {"app.exm", EXM}}},
-      {"two map files", {{"app.exm", EXM}, {"app.map", MAP}, {"App.Map", MAP}}, {"APP"}, 1, "",
+      {"two map files", {{"app.exm", EXM}, {"app.map", NEARFAR_MAP}, {"App.Map", NEARFAR_MAP}}, {"APP"}, 1, "",
        "Unable to open map file 'APP.MAP'.\r\n", {{"app.exm", EXM}}},
-      {"two executables", {{"app.exm", EXM}, {"App.exm", EXM}, {"app.map", MAP}}, {"APP"}, 1, "",
+      {"two executables", {{"app.exm", EXM}, {"App.exm", EXM}, {"app.map", NEARFAR_MAP}}, {"APP"}, 1, "",
        "Unable to open exm file 'APP.EXM'.\r\n", {{"app.exm", EXM}, {"App.exm", EXM}}},
   };
   for (const RunCase& c : cases) check_run(c);
@@ -218,7 +211,7 @@ void check_whole_runs(const std::string& dir, const std::string& exm_leaf, const
   for (const WholeRun& c : runs) {
     SCOPED_TRACE(c.what);
     write_at(dir, exm_leaf, EXM);
-    write_at(dir, "prog.MAP", MAP);
+    write_at(dir, "prog.MAP", NEARFAR_MAP);
     RunResult r = run_program(CALLMEND_EXE, c.args, "/");
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "exm_builder.h"
 #include "expected.h"
 
 namespace {
@@ -333,14 +334,6 @@ std::string exm_with_three_calls() {
   return exm;
 }
 
-const char* const MAP_TEXT =
-    " Start  Stop   Length Name               Class\n"
-    " 00000H 0125FH 01260H _TEXT              CODE\n"
-    " 01260H 0165FH 00400H _DATA              DATA\n"
-    "\n"
-    "  Address         Publics by Name\n"
-    "\n"
-    " 0000:0040       _nearfar\n";
 
 // -f reads one block of 1024 bytes from each file and prints one line each.
 TEST_F(Syscalls, FixupReportReadsOneBlockPerFile) {
@@ -383,7 +376,7 @@ TEST_F(Syscalls, ShortFileIsReadWithOneCall) {
 // block back in one write.
 TEST_F(Syscalls, StampReadsOneBlockAndWritesItBack) {
   write_file(path("prog.EXM"), exm_with_three_calls());
-  write_file(path("prog.MAP"), MAP_TEXT);
+  write_file(path("prog.MAP"), NEARFAR_MAP);
   Trace t = run_traced(strace_, CALLMEND_EXE, {"prog"}, dir_);
   ASSERT_EQ(t.run.status, 0) << t.run.err;
   EXPECT_EQ(t.run.out, "Converted prog, data segment 126, 3 fixups\r\n");
@@ -400,7 +393,7 @@ TEST_F(Syscalls, StampReadsOneBlockAndWritesItBack) {
 // at the end.
 TEST_F(Syscalls, PatchReadsTwoPiecesSeeksOnceAndWritesThemBack) {
   write_file(path("prog.EXM"), exm_with_three_calls());
-  write_file(path("prog.MAP"), MAP_TEXT);
+  write_file(path("prog.MAP"), NEARFAR_MAP);
   Trace t = run_traced(strace_, CALLMEND_EXE, {"-p", "prog"}, dir_);
   ASSERT_EQ(t.run.status, 0) << t.run.err;
   const std::string out = "patching 3 fixups ...\t103\t203\t303\r\nConverted prog, data segment 126, 0 fixups\r\n";
@@ -649,7 +642,7 @@ TEST_F(OnePipe, ProgressThenTheErrorThatEndsTheRun) {
   std::string exm = exm_with_three_calls();
   exm[48 + 0x200] = '\x90';  // no far call at the second fixup
   write_file(path("prog.EXM"), exm);
-  write_file(path("prog.MAP"), MAP_TEXT);
+  write_file(path("prog.MAP"), NEARFAR_MAP);
   JoinedRun r = run_joined(CALLMEND_EXE, {"-p", "prog"}, dir_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "patching 3 fixups ...\t103\t203Don't know how to fixup a call at 203.\r\n");
