@@ -6,7 +6,7 @@
 // have a form in the language; any other file is refused with the reason.
 #include "decomp_layout.h"
 
-#include "dump.h"
+#include "loader.h"
 #include "file.h"
 #include "fmt.h"
 #include "resformat.h"
@@ -95,10 +95,7 @@ bool check_layout(const char* name) {
 bool layout_read(const char* name) {
   Y.table_count = 0;
   Y.size = 0;
-  if (resfile_load(name) < 0) {
-    msg_error("Unable to load resource file %s\n", name);
-    return false;
-  }
+  if (resfile_load(name) < 0) return false;
   return check_damage() && check_layout(name);
 }
 

@@ -16,11 +16,12 @@
 
 #include <cstring>
 
+#include "compile.h"
 #include "decomp_forms.h"
 #include "decomp_labels.h"
 #include "decomp_layout.h"
 #include "decomp_out.h"
-#include "dump.h"
+#include "loader.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "header.h"
@@ -237,7 +238,7 @@ int first_difference(const void* a, int a_length, const void* b, int b_length) {
 // Compiles the text in memory with the settings of a plain -f a -new
 // compile (every other option off) and no output, and compares what it
 // builds with the files.
-bool prove(DecompileCompileFn compile, DecompileHeaderFn compiled_header) {
+bool prove() {
   const Settings saved = settings();
   settings_reset();
   Settings& s = settings_edit();
@@ -249,7 +250,7 @@ bool prove(DecompileCompileFn compile, DecompileHeaderFn compiled_header) {
   // messages are dropped.
   sys_out_flush();
   MsgWriteFn writer = msg_set_writer(discard);
-  bool compiled = compile(saved.output_name, dout_data(), dout_length());
+  bool compiled = compile_memory(saved.output_name, dout_data(), dout_length());
   msg_set_writer(writer);
   settings_edit() = saved;
   if (!compiled) return layout_refuse("its source does not compile", 0, 0, 0);
@@ -257,7 +258,7 @@ bool prove(DecompileCompileFn compile, DecompileHeaderFn compiled_header) {
   if (at >= 0) return layout_refuse("its source builds another file, from byte %d on", at, 0, 0);
   format_header();
   int length = 0;
-  const char* lines = compiled_header(&length);
+  const char* lines = compile_memory_header(&length);
   at = first_difference(lines, length, D.header, D.header_length);
   if (at >= 0) return layout_refuse("its source builds another header file, from byte %d on", at, 0, 0);
   return true;
@@ -265,12 +266,12 @@ bool prove(DecompileCompileFn compile, DecompileHeaderFn compiled_header) {
 
 }  // namespace
 
-bool decompile_run(DecompileCompileFn compile, DecompileHeaderFn compiled_header) {
+bool decompile_run() {
   if (!layout_read(settings().output_name)) return false;
   dlabel_read(settings().header_name);
   write_source();
   if (dout_full()) return layout_refuse("its source would be longer than %d bytes", DOUT_SIZE, 0, 0);
-  if (!prove(compile, compiled_header)) return false;
+  if (!prove()) return false;
   msg_print("%s", dout_data());
   return true;
 }

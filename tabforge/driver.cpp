@@ -6,19 +6,13 @@
 #include <cstring>
 
 #include "build.h"
+#include "compile.h"
 #include "decompile.h"
 #include "dump.h"
 #include "fmt.h"
-#include "glyphs.h"
-#include "header.h"
-#include "image.h"
-#include "labels.h"
 #include "names.h"
-#include "parser.h"
-#include "reader.h"
 #include "settings.h"
 #include "text.h"
-#include "token.h"
 #include "version.h"
 
 namespace {
@@ -93,13 +87,11 @@ constexpr const char USAGE[] =
     "\t[-v|verbose]\tbe verbose about what you are doing\n"
     "%s";
 
-// The driver's state: the option values it derives names from, and what
-// the compile owns.
+// The driver's state: the option values it derives names from, and the
+// information options met.
 struct DriverState {
   const char* header_value;  // -h value until the names are derived, or nullptr
   const char* output_value;  // -o value until the names are derived, or nullptr
-  TokenRecord record;        // the token record of the compile
-  char header_memory[HEADER_MEMORY_SIZE];  // header lines of compile_memory
   bool help;                 // --help came before any unknown option
   bool version;              // --version came before any unknown option
 };
@@ -214,34 +206,6 @@ bool check_settings() {
   return true;
 }
 
-// The token loop of a compile once the source, the header file and the
-// image are open, then the closes and the image write; true when the
-// source was read to its end and the image written.
-bool compile_tokens() {
-  source_set_comment('#');
-
-  int result = PARSE_GO_ON;
-  while (result == PARSE_GO_ON) {
-    char* text = st.record.text;
-    switch (token_next(&st.record)) {
-      case TOKEN_END: result = PARSE_END; break;
-      case TOKEN_STRING: result = parse_string(text); break;
-      case TOKEN_WORD: result = parse_token(text); break;
-      default: result = PARSE_ERROR; break;
-    }
-  }
-
-  source_close();
-  header_close();
-  if (!image_write()) return false;
-  return result == PARSE_END;
-}
-
-void print_summary() {
-  msg_print("%d tables, largest has %d entries, %d entries, %d labels, %d bytes\n", image_open_table(),
-            image_largest(), image_total(), label_count(), image_position());
-}
-
 }  // namespace
 
 int tabforge_main(int argc, char** argv) {
@@ -268,7 +232,7 @@ int tabforge_main(int argc, char** argv) {
   if (!check_settings()) return 1;
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
   if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
-  if (settings().decompile_mode) return decompile_run(compile_memory, compile_memory_header) ? 0 : 1;
+  if (settings().decompile_mode) return decompile_run() ? 0 : 1;
   // With -h and -o both given the source name was not looked at yet; a
   // compile opens it whole.
   if (!settings().dump_mode && !name_check(settings().source_name)) return 1;
@@ -277,53 +241,4 @@ int tabforge_main(int argc, char** argv) {
     return 1;
   }
   return build_end(compile_source()) ? 0 : 1;
-}
-
-void compile_reset() {
-  source_reset();
-  parser_reset();
-  label_reset();
-  header_reset();
-  glyph_reset();
-  image_reset();
-  image_set_memory(false);
-  header_set_memory(nullptr, 0);
-  build_reset();
-}
-
-bool compile_source() {
-  compile_reset();
-  if (!source_open(settings().source_name)) {
-    msg_error("Cannot open the source file '%s'.\n", settings().source_name);
-    return false;
-  }
-  if (!header_open()) return false;
-  if (!image_create()) {
-    // The header file is closed here, as every other path closes it, so
-    // that with -ifchanged it is cut to what was written.
-    header_close();
-    return false;
-  }
-  if (!compile_tokens()) return false;
-  if (!build_finish()) return false;
-  print_summary();
-  return true;
-}
-
-bool compile_memory(const char* name, const char* text, int length) {
-  compile_reset();
-  source_open_memory(name, text, length);
-  image_set_memory(true);
-  header_set_memory(st.header_memory, sizeof st.header_memory);
-  bool done = header_open() && image_create() && compile_tokens();
-  // The image and the header lines stay for the caller; the files are
-  // back for the next compile.
-  image_set_memory(false);
-  header_set_memory(nullptr, 0);
-  return done;
-}
-
-const char* compile_memory_header(int* length) {
-  *length = header_memory_length();
-  return st.header_memory;
 }

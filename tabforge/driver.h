@@ -1,24 +1,8 @@
-// The entry of tabforge: the command line and the compile driver.
+// The entry of tabforge: the command line, its checks and the derived file
+// names, then the listing, the decompiler or a compile.
 //
-// Operations: tabforge_main, compile_source, compile_reset, compile_memory,
-// compile_memory_header.
+// Operations: tabforge_main.
 #pragma once
-
 
 // Runs tabforge on its argument vector; the process exit status, 0 or 1.
 int tabforge_main(int argc, char** argv);
-// Compiles the source named in the settings; true when the whole source
-// compiled and the resource file was written.
-bool compile_source();
-// Resets the state of a compile in every module (reader, parser, labels,
-// header, glyphs and lists, image, and the build options' warnings,
-// include names and compared outputs), so that a next compile in the same
-// process starts afresh. The settings are left as they are.
-void compile_reset();
-// Compiles length bytes of source text held in memory, named name in
-// messages, into the image and (with -new) header lines in memory, writing
-// no file and printing no summary; true when the whole source compiled.
-bool compile_memory(const char* name, const char* text, int length);
-// The header lines that the last compile_memory wrote with -new, and their
-// length in bytes.
-const char* compile_memory_header(int* length);

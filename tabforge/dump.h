@@ -1,37 +1,7 @@
-// The resource file loader and the -dump listing. The loader's operations
-// read the format of resformat.h for the listing and for any later reader of
-// resource files.
+// The -dump listing of a resource file, through the loader (loader.h).
 //
-// Operations: resfile_load, resfile_size, resfile_data, resfile_word,
-// resfile_dir_word, resfile_locate, resfile_value, resfile_check_count,
-// resfile_check_table, resfile_check_entry, resfile_dump.
+// Operations: resfile_dump.
 #pragma once
 
-// Loads the first 16384 bytes of a resource file; 0, or -1 when it cannot
-// be read or is not a resource file.
-int resfile_load(const char* name);
-// Number of bytes the last load read (0 when the file could not be read).
-int resfile_size();
-// The loaded bytes.
-const unsigned char* resfile_data();
-// The little-endian word at offset, or 0 outside the loaded bytes.
-int resfile_word(int offset);
-// Word index of the directory at offset (index clamped to -1 .. count - 1).
-int resfile_dir_word(int offset, int index);
-// Offset (or count, for entry -1) of an entry, and its length in bytes.
-int resfile_locate(int table, int entry, int* length);
-// The value of an entry (a byte for length 1, else a word).
-int resfile_value(int table, int entry);
-// The checks of a loaded file that -dump and -decompile make before they
-// use what it says: each reports a damaged file on standard error
-// ("Resource file %s is damaged: ...", named by the settings' output name).
-// The table count, or -1 after the report when it is past 64.
-int resfile_check_count();
-// False after the report when the entry directory of table lies outside the
-// loaded bytes or is too large; call it for each table below the count.
-bool resfile_check_table(int table);
-// False after the report when the bytes of an entry of a checked table lie
-// outside the loaded bytes or end before they start.
-bool resfile_check_entry(int table, int entry);
 // Lists the resource file named by the settings' output name.
 void resfile_dump();

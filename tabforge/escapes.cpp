@@ -235,22 +235,3 @@ int key_encode(char* text) {
   std::memcpy(text, K.work, static_cast<size_t>(K.length));
   return K.length;
 }
-
-int glyph_alias_lookup(int c1, int c2) {
-  const Settings& s = settings();
-  for (int code = 255; code >= 0; code--) {
-    const char* alias = glyph_alias(code);
-    unsigned char a1 = static_cast<unsigned char>(alias[0]);
-    unsigned char a2 = static_cast<unsigned char>(alias[1]);
-    if (a1 == 0 && a2 == 0) continue;  // no alias: a zero pair never matches
-    if (a1 == (c1 & 0xFF) && a2 == (c2 & 0xFF)) {
-      if (s.glyph_list) msg_print("alias %c%c encountered\n", c1 & 0xFF, c2 & 0xFF);
-      return code;
-    }
-  }
-  if (s.glyph_check) {
-    msg_print("alias %c%c encountered, but no glyph\n", c1 & 0xFF, c2 & 0xFF);
-    strict_warning();
-  }
-  return -1;
-}

@@ -1,7 +1,7 @@
 // Caret escapes in strings (code page, language, configuration, glyph
 // aliases) and the encoding of key sequences.
 //
-// Operations: string_expand, key_encode, glyph_alias_lookup.
+// Operations: string_expand, key_encode.
 #pragma once
 
 // Resolves ^$ ^% ^& ^/ ^? in place; false after reporting an error.
@@ -10,6 +10,3 @@ bool string_expand(char* text);
 // empty string), or -1 after a ^! label that was not found: that error stops
 // the compile like every other one.
 int key_encode(char* text);
-// The highest glyph code whose alias is c1 c2, or -1 (the step of ^/ and ^?;
-// public for tests).
-int glyph_alias_lookup(int c1, int c2);

@@ -2,7 +2,7 @@
 // list16 elements, and the "?" and "!" selectors of lists and glyphs.
 //
 // Operations: glyph_reset, glyph_step, glyph_row, list_begin, list_value,
-// glyph_font_map, glyph_alias.
+// glyph_font_map, glyph_alias, glyph_alias_lookup.
 #pragma once
 
 constexpr int FONT_MAP_SIZE = 768;
@@ -25,3 +25,6 @@ int list_value(int width, char* token, int* next_state);
 const unsigned char* glyph_font_map();
 // The two alias characters of glyph code (both zero for none).
 const char* glyph_alias(int code);
+// The highest glyph code whose alias is c1 c2, or -1 (the step of ^/ and ^?;
+// public for tests).
+int glyph_alias_lookup(int c1, int c2);

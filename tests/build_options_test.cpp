@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "compile.h"
 #include "driver.h"
 #include "e2e.h"
 #include "expected.h"

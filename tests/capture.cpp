@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compile.h"
 #include "driver.h"
 #include "e2e.h"
 #include "fmt.h"

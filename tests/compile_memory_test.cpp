@@ -7,7 +7,7 @@
 #include <string>
 
 #include "capture.h"
-#include "driver.h"
+#include "compile.h"
 #include "e2e.h"
 #include "expected.h"
 #include "header.h"

@@ -7,6 +7,7 @@
 
 #include "capture.h"
 #include "dump.h"
+#include "loader.h"
 #include "e2e.h"
 #include "expected.h"
 #include "settings.h"

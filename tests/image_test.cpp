@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
+#include "compile.h"
 #include "e2e.h"
 #include "expected.h"
 #include "image.h"

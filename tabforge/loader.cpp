@@ -1,0 +1,144 @@
+// The resource file loader: the first 16384 bytes of a resource file, read
+// once, and the checks that any reader of them makes first.
+//
+// The read operations never look past the bytes that were loaded: a word or
+// byte outside them reads as 0. The checks compare every directory and entry
+// with the loaded bytes, so that a damaged or foreign file gets a message
+// instead of a read of bytes that are not there.
+#include "loader.h"
+
+#include "file.h"
+#include "fmt.h"
+#include "resformat.h"
+
+namespace {
+
+struct LoadState {
+  unsigned char data[RESFILE_MAX_SIZE];  // the loaded bytes, zero past the end of the file
+  int size;                              // how many bytes the read delivered
+  const char* name;                      // the file's name, for the damage report
+};
+
+LoadState loaded = {{}, 0, ""};
+
+// The byte at offset, or 0 outside the loaded bytes.
+int byte_at(int offset) {
+  if (offset < 0 || offset >= loaded.size) return 0;
+  return loaded.data[offset];
+}
+
+// True when the word at offset lies wholly inside the loaded bytes.
+bool word_inside(int offset) { return offset >= 0 && offset + 2 <= loaded.size; }
+
+// The little-endian word at offset, or 0 outside the loaded bytes.
+int word_at(int offset) {
+  if (!word_inside(offset)) return 0;
+  return loaded.data[offset] | (loaded.data[offset + 1] << 8);
+}
+
+void report_damage(const char* format, int table, int entry) {
+  char what[80];
+  msg_format(what, sizeof what, format, table, entry);
+  msg_error("Resource file %s is damaged: %s.\n", loaded.name, what);
+}
+
+}  // namespace
+
+int resfile_load(const char* name) {
+  loaded.size = 0;
+  loaded.name = name;
+  for (unsigned char& b : loaded.data) b = 0;
+  int got = -1;
+  int handle = file_open(name, FILE_READ_ONLY);
+  if (handle >= 0) {
+    got = file_read(handle, loaded.data, RESFILE_MAX_SIZE);
+    file_close(handle);
+  }
+  if (got >= 0) loaded.size = got;
+  if (got <= RESFILE_HEADER_SIZE || loaded.data[0] != RESFILE_SIGNIFICATOR || loaded.data[1] != RESFILE_VERSION) {
+    msg_error("Unable to load resource file %s\n", name);
+    return -1;
+  }
+  return 0;
+}
+
+int resfile_size() { return loaded.size; }
+
+int resfile_word(int offset) { return word_at(offset); }
+
+const unsigned char* resfile_data() { return loaded.data; }
+
+int resfile_dir_word(int offset, int index) {
+  int count = word_at(offset);
+  if (index > count - 1) index = count - 1;
+  if (index < -1) index = -1;
+  return word_at(offset + 2 * (index + 1));
+}
+
+int resfile_locate(int table, int entry, int* length) {
+  int slot = resfile_dir_word(RESFILE_COUNT_OFFSET, table);
+  if (table == -1) {
+    *length = 2;
+    return slot;
+  }
+  int start = resfile_dir_word(slot, entry);
+  if (entry == -1) {
+    *length = 2;
+    return start;
+  }
+  *length = resfile_dir_word(slot, entry + 1) - start;
+  return start;
+}
+
+int resfile_value(int table, int entry) {
+  int length = 0;
+  int offset = resfile_locate(table, entry, &length);
+  if (entry == -1) return offset;
+  if (length == 1) return byte_at(offset);
+  return word_at(offset);
+}
+
+int resfile_check_count() {
+  int tables = resfile_value(-1, -1);
+  // A file holds at most 64 tables; their slots lie in the 135 bytes that
+  // every loaded file has.
+  if (tables > RESFILE_MAX_TABLES) {
+    report_damage("the table count %u is too large", tables, 0);
+    return -1;
+  }
+  return tables;
+}
+
+bool resfile_check_table(int table) {
+  int directory = resfile_dir_word(RESFILE_COUNT_OFFSET, table);
+  if (!word_inside(directory)) {
+    report_damage("table %d lies outside the file", table, 0);
+    return false;
+  }
+  int count = resfile_value(table, -1);
+  // No table has more than 256 entries, and the count word, the offsets and
+  // the end offset must all have been loaded.
+  if (count > RESFILE_MAX_COUNT_WORD || (count > 0 && !word_inside(directory + 2 * count))) {
+    report_damage("the entry directory of table %d is too large", table, 0);
+    return false;
+  }
+  return true;
+}
+
+bool resfile_check_entry(int table, int entry) {
+  int length = 0;
+  int start = resfile_locate(table, entry, &length);
+  if (start > loaded.size) {
+    report_damage("table %d entry %d lies outside the file", table, entry);
+    return false;
+  }
+  if (length < 0) {
+    report_damage("table %d entry %d ends before it starts", table, entry);
+    return false;
+  }
+  if (start + length > loaded.size) {
+    report_damage("table %d entry %d lies outside the file", table, entry);
+    return false;
+  }
+  return true;
+}
