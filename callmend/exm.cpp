@@ -44,7 +44,7 @@ struct ExmState {
   int second_count;                     // bytes the second read took
 };
 
-ExmState E = {{}, {}, EXM_NO_FILE, 0, 0};
+ExmState E = {};  // zero-initialised; exm_reset starts every operation
 
 // Clears the state for a new operation.
 void exm_reset() {

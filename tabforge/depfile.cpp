@@ -45,7 +45,9 @@ struct DepsState {
   char path[WHOLE_NAME_SIZE];       // the whole name of the prerequisite at hand
 };
 
-DepsState D = {{0}, 0, {0}, 0, false, -1, {0}, 0, false, {0}, {0}};
+// Zero-initialised, so that it takes no room in the program file; the
+// handle is set where the file is created.
+DepsState D = {};
 
 const char* include_name(int i) { return D.pool + D.start[i]; }
 
@@ -132,6 +134,7 @@ void put_prerequisite(const char* name) {
 }  // namespace
 
 void deps_reset() {
+  D.handle = -1;
   D.used = 0;
   D.count = 0;
   D.overflow = false;

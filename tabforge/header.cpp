@@ -36,7 +36,8 @@ struct Word {
 };
 
 struct HeaderState {
-  int header_handle;             // the header file being written (-new), or -1
+  int header_handle;             // the header file being written (-new), while writing
+  bool writing;                  // header_handle is open
   TextStream reader;             // the header file being verified
   int header_lineno;             // number of the header line last read
   char line[READ_LINE_MAX + 1];  // the header line last read
@@ -48,7 +49,7 @@ struct HeaderState {
   int memory_length;             // bytes of memory filled by this compile
 };
 
-HeaderState H = {-1, {nullptr, false}, 0, {}, 0, {}, 0, nullptr, 0, 0};
+HeaderState H = {};  // zero-initialised: no file, no memory
 
 // True for the characters that separate the words of a header line.
 bool is_separator(char c) { return c == '\t' || c == ' ' || c == '\r' || c == '\n' || c == '\f'; }
@@ -144,7 +145,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
     H.memory_length += length;
     return true;
   }
-  if (output_write(H.header_handle, line, length) != length) {
+  if (!H.writing || output_write(H.header_handle, line, length) != length) {
     src_error("write error on header file.\n");
     return false;
   }
@@ -189,8 +190,8 @@ bool header_open() {
   if (settings().new_header && H.memory != nullptr) return true;
   if (settings().new_header) {
     H.header_handle = output_create(name);
-    if (H.header_handle < 0) {
-      H.header_handle = -1;
+    H.writing = H.header_handle >= 0;
+    if (!H.writing) {
       msg_error("Cannot create header file '%s'.\n", name);
       return false;
     }
@@ -209,8 +210,8 @@ bool header_open() {
 }
 
 void header_close() {
-  if (H.header_handle >= 0) output_close(H.header_handle);
-  H.header_handle = -1;
+  if (H.writing) output_close(H.header_handle);
+  H.writing = false;
   if (H.reader.fp != nullptr) text_stream_close(&H.reader);
   H.reader.fp = nullptr;
 }

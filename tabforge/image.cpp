@@ -22,11 +22,14 @@ struct ImageState {
   uint16_t directory[RESFILE_MAX_DIRECTORY_WORDS];  // the open table's entry directory as it grows
   int largest;                             // largest entry-directory size closed, in words
   int total;                               // sum of the entry-directory sizes closed, in words
-  int handle;                              // the resource file, or -1 when not open
+  int handle;                              // the resource file, while has_file
+  bool has_file;                           // handle is open
   bool in_memory;                          // no resource file: the image stays in memory
 };
 
-ImageState st = {{}, RESFILE_HEADER_SIZE, -1, 0, {}, 0, 0, -1, false};
+// Zero-initialised, so that it takes no room in the program file;
+// image_reset sets the rest.
+ImageState st = {};
 
 void report_too_big() {
   src_error("Output file too big.\n");
@@ -42,8 +45,8 @@ void store_word(int offset, int value) {
 
 void image_reset() {
   // A handle left open by an earlier image that was never written is ours.
-  if (st.handle >= 0) output_close(st.handle);
-  st.handle = -1;
+  if (st.has_file) output_close(st.handle);
+  st.has_file = false;
   std::memset(st.image, 0, sizeof st.image);
   std::memset(st.directory, 0, sizeof st.directory);
   st.image[0] = RESFILE_SIGNIFICATOR;
@@ -60,8 +63,8 @@ bool image_create() {
   if (st.in_memory) return true;
   const char* name = settings().output_name;
   st.handle = output_create(name);
-  if (st.handle < 0) {
-    st.handle = -1;
+  st.has_file = st.handle >= 0;
+  if (!st.has_file) {
     msg_error("Cannot create ouput file '%s'.\n", name);
     return false;
   }
@@ -155,19 +158,19 @@ bool image_write() {
     store_word(RESFILE_COUNT_OFFSET, tables);
     return true;
   }
-  if (st.handle < 0) return false;
+  if (!st.has_file) return false;
   int tables = image_close_table();
   if (tables < 0) {
     // The file stays as image_create left it: empty.
     output_close(st.handle);
-    st.handle = -1;
+    st.has_file = false;
     return false;
   }
   store_word(RESFILE_COUNT_OFFSET, tables);
 
   int written = output_write(st.handle, st.image, st.position);
   output_close(st.handle);
-  st.handle = -1;
+  st.has_file = false;
   if (written != st.position) {
     msg_error("Write error on output file.\n");
     file_delete(settings().output_name);

@@ -19,7 +19,7 @@ struct LoadState {
   const char* name;                      // the file's name, for the damage report
 };
 
-LoadState loaded = {{}, 0, ""};
+LoadState loaded = {};  // zero-initialised: the name is set by each load
 
 // The byte at offset, or 0 outside the loaded bytes.
 int byte_at(int offset) {

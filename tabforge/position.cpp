@@ -12,7 +12,7 @@ struct PositionState {
   uint16_t line;                   // its current line, from 1
 };
 
-PositionState P = {{0}, 1};
+PositionState P = {};  // zero-initialised; the reader's reset sets line 1
 
 }  // namespace
 

@@ -73,7 +73,9 @@ struct ReaderState {
   int memory_left;                     // bytes of it not yet read
 };
 
-ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false, nullptr, 0};
+// Zero-initialised, so that it takes no room in the program file; the
+// handle and the comment character are set by source_reset and each open.
+ReaderState R = {};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
