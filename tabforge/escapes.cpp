@@ -121,10 +121,11 @@ bool string_expand(char* text) {
   int end = static_cast<int>(std::strlen(text));
   int i = 0;
   while (i < end) {
-    if (text[i] != '^' || i + 1 >= end) {
-      i++;
-      continue;
-    }
+    // Straight to the next caret; one in the last place escapes nothing.
+    const void* caret = std::memchr(text + i, '^', static_cast<size_t>(end - i));
+    if (caret == nullptr) break;
+    i = static_cast<int>(static_cast<const char*>(caret) - text);
+    if (i + 1 >= end) break;
     switch (text[i + 1]) {
       case '$':
         if (s.code_page == nullptr) {

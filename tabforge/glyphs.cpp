@@ -21,10 +21,12 @@ namespace {
 
 constexpr int GLYPH_COUNT = 256;
 constexpr int GLYPH_BYTES = 3;  // six 4-bit rows, two to a byte
+constexpr int ALIAS_PAIRS = 256 * 256;  // the two-character aliases there can be
 
 struct GlyphRecord {
   unsigned char font_map[FONT_MAP_SIZE];   // glyph c at bytes 3c to 3c + 2
   char aliases[GLYPH_COUNT][2];            // alias of glyph c; zeros for none
+  uint16_t alias_glyph[ALIAS_PAIRS];       // by alias: 1 + the highest glyph that has it, or 0
   int cursor;                              // font-map byte the next line pair fills
   bool list_begun;                         // the list being read has begun its entry
   TokenRecord dropped;                     // record of an item a selector drops
@@ -55,6 +57,32 @@ int skip_selector(const char* token) {
 }
 
 bool is_selector(const char* text) { return text[0] == '?' || text[0] == '!'; }
+
+// The index of an alias in alias_glyph; 0 for the zero pair, which is no
+// alias.
+int alias_pair(int c1, int c2) { return ((c1 & 0xFF) << 8) | (c2 & 0xFF); }
+
+// The index of the alias of glyph code.
+int alias_pair_of(int code) { return alias_pair(G.aliases[code][0], G.aliases[code][1]); }
+
+// Gives glyph code the alias c1 c2 and keeps alias_glyph in step: the
+// alias it had goes to the highest other glyph that has it, if any.
+void alias_set(int code, char c1, char c2) {
+  const int before = alias_pair_of(code);
+  G.aliases[code][0] = c1;
+  G.aliases[code][1] = c2;
+  if (before != 0 && G.alias_glyph[before] == code + 1) {
+    G.alias_glyph[before] = 0;
+    for (int other = GLYPH_COUNT - 1; other >= 0; other--) {
+      if (alias_pair_of(other) == before) {
+        G.alias_glyph[before] = static_cast<uint16_t>(other + 1);
+        break;
+      }
+    }
+  }
+  const int after = alias_pair_of(code);
+  if (after != 0 && G.alias_glyph[after] < code + 1) G.alias_glyph[after] = static_cast<uint16_t>(code + 1);
+}
 
 // A number, or else the value of a label defined earlier; false after both
 // failed (label_lookup has reported).
@@ -99,8 +127,7 @@ int glyph_alias_string(const char* text, int* next_state) {
       report_wild_pointer();
       return PARSE_ERROR;
     }
-    G.aliases[code][0] = text[0];
-    G.aliases[code][1] = text[1];
+    alias_set(code, text[0], text[1]);
   }
   *next_state = EXPGLYPH3;
   return PARSE_GO_ON;
@@ -141,6 +168,8 @@ bool list_put(int width, int value) {
 
 void glyph_reset() {
   std::memset(G.font_map, 0, sizeof G.font_map);
+  // Only the entries of the index that aliases set are cleared.
+  for (int code = 0; code < GLYPH_COUNT; code++) G.alias_glyph[alias_pair_of(code)] = 0;
   std::memset(G.aliases, 0, sizeof G.aliases);
   G.cursor = 0;
   G.list_begun = false;
@@ -209,15 +238,11 @@ const char* glyph_alias(int code) {
 
 int glyph_alias_lookup(int c1, int c2) {
   const Settings& s = settings();
-  for (int code = 255; code >= 0; code--) {
-    const char* alias = glyph_alias(code);
-    unsigned char a1 = static_cast<unsigned char>(alias[0]);
-    unsigned char a2 = static_cast<unsigned char>(alias[1]);
-    if (a1 == 0 && a2 == 0) continue;  // no alias: a zero pair never matches
-    if (a1 == (c1 & 0xFF) && a2 == (c2 & 0xFF)) {
-      if (s.glyph_list) msg_print("alias %c%c encountered\n", c1 & 0xFF, c2 & 0xFF);
-      return code;
-    }
+  // The zero pair is no alias and never matches; its entry stays 0.
+  const int code = G.alias_glyph[alias_pair(c1, c2)] - 1;
+  if (code >= 0) {
+    if (s.glyph_list) msg_print("alias %c%c encountered\n", c1 & 0xFF, c2 & 0xFF);
+    return code;
   }
   if (s.glyph_check) {
     msg_print("alias %c%c encountered, but no glyph\n", c1 & 0xFF, c2 & 0xFF);

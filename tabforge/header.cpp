@@ -131,11 +131,53 @@ bool word_is(const Word& w, const char* text) {
   return static_cast<size_t>(w.length) == std::strlen(text) && std::memcmp(w.text, text, w.length) == 0;
 }
 
+// The format of a header line; its line feed goes out after a carriage
+// return, as the formatter sends every line feed.
+constexpr const char* LINE_FORMAT = "#define\tRES_%s\t%d\t/* %s */\n";
+
+// Appends n characters to the line being built in line at *length.
+void line_put(char* line, int* length, const char* text, size_t n) {
+  std::memcpy(line + *length, text, n);
+  *length += static_cast<int>(n);
+}
+
+// Builds the header line of a label in line (HEADER_LINE_SIZE bytes)
+// without the formatter, character for character what LINE_FORMAT gives
+// (the value taken as 16 bits), when neither text holds a line feed and the
+// whole line fits; its length, or -1 when the formatter must build it.
+int line_build(char* line, const char* name, int value, const char* kind) {
+  const size_t name_length = std::strlen(name);
+  const size_t kind_length = std::strlen(kind);
+  // "#define\tRES_", "\t", up to 6 characters of the value, "\t/* ",
+  // " */\r\n" and the terminator.
+  constexpr size_t FIXED = 12 + 1 + 6 + 4 + 5 + 1;
+  if (name_length + kind_length + FIXED > static_cast<size_t>(HEADER_LINE_SIZE) ||
+      std::memchr(name, '\n', name_length) != nullptr || std::memchr(kind, '\n', kind_length) != nullptr)
+    return -1;
+  int length = 0;
+  line_put(line, &length, "#define\tRES_", 12);
+  line_put(line, &length, name, name_length);
+  line[length++] = '\t';
+  const int32_t v = static_cast<int16_t>(value);
+  if (v < 0) line[length++] = '-';
+  char digits[NUM_DECIMAL_SIZE];
+  const int n = num_to_decimal(digits, static_cast<uint32_t>(v < 0 ? -v : v));
+  line_put(line, &length, digits, static_cast<size_t>(n));
+  line_put(line, &length, "\t/* ", 4);
+  line_put(line, &length, kind, kind_length);
+  line_put(line, &length, " */\r\n", 5);
+  line[length] = '\0';
+  return length;
+}
+
 // Writes the header line of a label to the new header file.
 bool header_write_line(const char* name, int value, const char* kind) {
   char line[HEADER_LINE_SIZE];
-  msg_format(line, sizeof line, "#define\tRES_%s\t%d\t/* %s */\n", name, value, kind);
-  int length = static_cast<int>(std::strlen(line));
+  int length = line_build(line, name, value, kind);
+  if (length < 0) {
+    msg_format(line, sizeof line, LINE_FORMAT, name, value, kind);
+    length = static_cast<int>(std::strlen(line));
+  }
   if (H.memory != nullptr) {
     if (H.memory_length + length > H.memory_size) {
       src_error("write error on header file.\n");

@@ -17,6 +17,27 @@ namespace {
 // Characters a label may hold; the first must also be a letter.
 constexpr const char* LABEL_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 
+// LABEL_CHARS as a table by character, so that a name is checked with one
+// look-up a character.
+struct LabelCharTable {
+  bool allowed[256];  // true for the characters of LABEL_CHARS
+};
+
+constexpr LabelCharTable make_label_chars() {
+  LabelCharTable t = {};
+  for (const char* p = LABEL_CHARS; *p != '\0'; p++) t.allowed[static_cast<unsigned char>(*p)] = true;
+  return t;
+}
+
+constexpr LabelCharTable LABEL_CHAR_TABLE = make_label_chars();
+
+// True when every character of name is one of LABEL_CHARS.
+bool label_chars_only(const char* name) {
+  for (; *name != '\0'; name++)
+    if (!LABEL_CHAR_TABLE.allowed[static_cast<unsigned char>(*name)]) return false;
+  return true;
+}
+
 struct LabelState {
   char names[LABEL_MAX][LABEL_LENGTH + 1];  // the registered names, in order of definition
   int16_t values[LABEL_MAX];                // the value of each registered name
@@ -48,7 +69,7 @@ int label_find(const char* name) {
 // characters, its uniqueness and the room left. False after reporting.
 bool label_check_new(char* name) {
   cut_name(name);
-  if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || *text_skip_set(name, LABEL_CHARS) != '\0') {
+  if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || !label_chars_only(name)) {
     src_error("label '%s' has invalid characters.\n", name);
     return false;
   }
