@@ -162,8 +162,8 @@ RunResult run_as_unprivileged(const std::vector<std::string>& args, const std::s
   if (r.status == CANNOT_DROP_ROOT)
     *skip = "the tests run as root and cannot become user " + std::to_string(UNPRIVILEGED_ID);
   else if (r.status == CANNOT_ENTER)
-    *skip = "user " + std::to_string(UNPRIVILEGED_ID) + " cannot reach the scratch directory " + cwd +
-            " (a directory above it is closed to others; TMPDIR chooses where it is)";
+    *skip = "the user of the run cannot reach the scratch directory " + cwd +
+            " (a directory above it is closed to it; TMPDIR chooses where it is)";
   return r;
 }
 
