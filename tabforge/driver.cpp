@@ -158,7 +158,10 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_FOR: s.config_char = static_cast<char>(ch_to_lower(static_cast<unsigned char>(value[0]))); break;
     case OPT_GLYPH_CHECK: s.glyph_check = true; break;
     case OPT_GLYPH_LIST: s.glyph_list = true; break;
-    case OPT_HEADER: st.header_value = value; break;
+    case OPT_HEADER:
+      st.header_value = value;
+      s.header_given = true;
+      break;
     case OPT_LANGUAGE: s.language = value; break;
     case OPT_NEW: s.new_header = true; break;
     case OPT_OUTPUT: st.output_value = value; break;
