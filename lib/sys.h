@@ -2,8 +2,8 @@
 // streams, and line-by-line text streams.
 //
 // Operations: sys_exit, sys_set_exit_hook, sys_out_write, sys_out_flush,
-// sys_out_complete, text_stream_open, text_stream_stdin, text_stream_read_line,
-// text_stream_read_raw_line, text_stream_close.
+// sys_out_complete, text_stream_open, text_stream_stdin,
+// text_stream_read_line, text_stream_read_raw_line, text_stream_close.
 //
 // Standard output and standard error each collect their bytes in a buffer
 // of their own. A stream is written out before the other one takes bytes,

@@ -280,7 +280,8 @@ int tabforge_main(int argc, char** argv) {
   if (!check_settings()) return 1;
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
   if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
-  if (settings().decompile_mode) return decompile_run(compile_memory, compile_memory_header) ? printed_status() : 1;
+  if (settings().decompile_mode)
+    return decompile_run(compile_memory, compile_memory_header) ? printed_status() : 1;
   // With -h and -o both given the source name was not looked at yet; a
   // compile opens it whole.
   if (!settings().dump_mode && !name_check(settings().source_name)) return 1;

@@ -365,7 +365,8 @@ TEST(Compile, EndOfTextMarkAtTheEndOfAnInclude) {
   const std::string dir = make_scratch_dir();
   write_file(dir + "/t.src", source);
   write_file(dir + "/inc.inc", cases[0].include);
-  RunResult r = run_program("/bin/sh", {"-c", "exec \"$0\" \"$@\" < t.src", TABFORGE_EXE, "-f", "a", "-new", ""}, dir);
+  RunResult r =
+      run_program("/bin/sh", {"-c", "exec \"$0\" \"$@\" < t.src", TABFORGE_EXE, "-f", "a", "-new", ""}, dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, summary(tables, 5));
   EXPECT_EQ(r.err, "");

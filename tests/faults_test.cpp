@@ -83,6 +83,7 @@ TEST(FaultsWrite, LostStandardOutputIsReported) {
   const RunResult whole = run_program(TABFORGE_EXE, {"-decompile", "t"}, dir);
   ASSERT_EQ(whole.status, 0) << whole.err;
   ASSERT_GT(whole.out.size(), 4096u);
+  const std::string ri = read_file(dir + "/t.ri"), h = read_file(dir + "/t.h");
 
   struct Case {
     const char* what;
@@ -104,8 +105,8 @@ TEST(FaultsWrite, LostStandardOutputIsReported) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = {"-c", c.limit > 0 ? "exec \"$0\" \"$@\" > out.txt" : "exec \"$0\" \"$@\" > /dev/full",
-                                     c.exe};
+    const char* to = c.limit > 0 ? "exec \"$0\" \"$@\" > out.txt" : "exec \"$0\" \"$@\" > /dev/full";
+    std::vector<std::string> args = {"-c", to, c.exe};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::remove((dir + "/out.txt").c_str());
     RunResult r = run_program("/bin/sh", args, dir, "", c.limit);
@@ -116,8 +117,9 @@ TEST(FaultsWrite, LostStandardOutputIsReported) {
       EXPECT_EQ(read_file(dir + "/out.txt"), c.kept);
     }
   }
-  // The files it read are as they were.
-  EXPECT_EQ(read_file(dir + "/t.src"), source);
+  // The files -decompile read are as they were.
+  EXPECT_EQ(read_file(dir + "/t.ri"), ri);
+  EXPECT_EQ(read_file(dir + "/t.h"), h);
 }
 
 // --- tabforge: files that cannot be opened or created ----------------------

@@ -358,37 +358,42 @@ TEST(Reader, EndOfIncludeIsNoTokenBoundary) {
 // source: the including file is then skipped as usual, white space and
 // comments included. A token that has begun runs on across the end.
 TEST(Reader, IgnoredCharactersEndAtTheEndOfAnInclude) {
+  // An item after the include string, with where the reader is after it.
+  struct After {
+    Item item;
+    bool in_include;  // still in the include file
+    int line;         // the line named
+  };
   struct IncludeCase {
     const char* what;
-    std::string include;  // the include file's text
-    std::string after;    // the including file's text after the include string
-    // The items after the include string: text, kind, in the include or
-    // not, and the line named after it.
-    std::vector<std::pair<Item, std::pair<bool, int>>> items;
+    std::string include;       // the include file's text
+    std::string after;         // the including file's text after the include string
+    std::vector<After> items;  // the items after the include string
   };
   const IncludeCase cases[] = {
-      {"mark after the last line end", "u\r\n\x1a", "\n b\n", {{W("u"), {true, 1}}, {W("b"), {false, 2}}}},
-      {"mark after a string, no line end", "\"u\"\x1a", "\n b\n", {{S("u"), {true, 1}}, {W("b"), {false, 2}}}},
-      {"mark after a blank", "u \x1a", "\n b", {{W("u"), {true, 1}}, {W("b"), {false, 2}}}},
-      {"several ignored characters", "u\n\x1a\x01\x7f", " b", {{W("u"), {true, 1}}, {W("b"), {false, 1}}}},
-      {"only a mark", "\x1a", "\n b", {{W("b"), {false, 2}}}},
-      {"comment after the include", "u\n\x1a", "\n# note\nb", {{W("u"), {true, 1}}, {W("b"), {false, 3}}}},
-      {"string after the include", "u\n\x1a", "'s'", {{W("u"), {true, 1}}, {S("s"), {false, 1}}}},
-      {"nothing after the include", "u\n\x1a", "", {{W("u"), {true, 1}}}},
+      {"mark after the last line end", "u\r\n\x1a", "\n b\n", {{W("u"), true, 1}, {W("b"), false, 2}}},
+      {"mark after a string, no line end", "\"u\"\x1a", "\n b\n", {{S("u"), true, 1}, {W("b"), false, 2}}},
+      {"mark after a blank", "u \x1a", "\n b", {{W("u"), true, 1}, {W("b"), false, 2}}},
+      {"several ignored characters", "u\n\x1a\x01\x7f", " b", {{W("u"), true, 1}, {W("b"), false, 1}}},
+      {"only a mark", "\x1a", "\n b", {{W("b"), false, 2}}},
+      {"comment after the include", "u\n\x1a", "\n# note\nb", {{W("u"), true, 1}, {W("b"), false, 3}}},
+      {"string after the include", "u\n\x1a", "'s'", {{W("u"), true, 1}, {S("s"), false, 1}}},
+      {"nothing after the include", "u\n\x1a", "", {{W("u"), true, 1}}},
       // Where the including file goes on with ignored characters itself,
       // they begin its token, as anywhere in it.
       {"ignored characters in the including file", "u\n\x1a", "\x01 b",
-       {{W("u"), {true, 1}}, {W(" "), {false, 1}}, {W("b"), {false, 1}}}},
+       {{W("u"), true, 1}, {W(" "), false, 1}, {W("b"), false, 1}}},
       // A token that has begun is not cut by the end of the include.
-      {"token runs on", "ab\x1a", "cd\ne", {{W("abcd"), {false, 1}}, {W("e"), {false, 2}}}},
-      {"token ends at the including file's blank", "ab\x1a", "\ncd", {{W("ab"), {false, 1}}, {W("cd"), {false, 2}}}},
+      {"token runs on", "ab\x1a", "cd\ne", {{W("abcd"), false, 1}, {W("e"), false, 2}}},
+      {"token ends at the including file's blank", "ab\x1a", "\ncd",
+       {{W("ab"), false, 1}, {W("cd"), false, 2}}},
   };
   for (const IncludeCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::string inc = source_file("mark.inc", c.include);
     std::string top = source_file("mark.src", "include \"" + inc + "\"" + c.after);
     std::vector<Placed> expected = {{W("include"), top, 1, false}, {S(inc), top, 1, false}};
-    for (const auto& i : c.items) expected.push_back({i.first, i.second.first ? inc : top, i.second.second, i.second.first});
+    for (const After& a : c.items) expected.push_back({a.item, a.in_include ? inc : top, a.line, a.in_include});
     EXPECT_EQ(read_with_includes(top), expected);
   }
 }
