@@ -254,15 +254,31 @@ void read_string(char* text, int open) {
   text[length] = 0;
 }
 
-// Reads a token beginning with c into text; false when only ignored
-// characters were left before the end of the file.
-bool read_token(char* text, int c) {
-  while (c != END_OF_FILE && class_of(c) == IGNORED) c = read_char();
-  if (c == END_OF_FILE) return false;
+// What read_token found.
+enum TokenFound : unsigned char {
+  FOUND_TOKEN,        // a token, in the text
+  FOUND_END,          // only ignored characters before the end of the source
+  FOUND_INCLUDE_END,  // only ignored characters before the end of the include file
+};
+
+// Reads a token beginning with c into text. Ignored characters where it
+// begins that run into the end of an include file end there, as at the end
+// of the source: the character after them, the including file's, is given
+// back to be skipped as usual.
+TokenFound read_token(char* text, int c) {
+  const bool in_include = R.include_active;
+  while (c != END_OF_FILE && class_of(c) == IGNORED) {
+    c = read_char();
+    if (in_include && !R.include_active) {
+      unread_char(c);
+      return FOUND_INCLUDE_END;
+    }
+  }
+  if (c == END_OF_FILE) return FOUND_END;
   if (class_of(c) == SEPARATOR) {
     text[0] = static_cast<char>(c);
     text[1] = 0;
-    return true;
+    return FOUND_TOKEN;
   }
   CharClass run = class_of(c);
   int length = 0;
@@ -283,7 +299,7 @@ bool read_token(char* text, int c) {
     }
   }
   text[length] = 0;
-  return true;
+  return FOUND_TOKEN;
 }
 
 // Closes whatever an earlier compile left open, such as the including file
@@ -375,8 +391,14 @@ int token_next(TokenRecord* record) {
     return TOKEN_STRING;
   }
   record->kind = TOKEN_WORD;
-  if (!read_token(record->text, c)) return end_record(record);
-  return TOKEN_WORD;
+  switch (read_token(record->text, c)) {
+    case FOUND_TOKEN: return TOKEN_WORD;
+    case FOUND_END: return end_record(record);
+    // The skip goes on in the including file; the include has ended, so
+    // this call goes no deeper.
+    case FOUND_INCLUDE_END: return token_next(record);
+  }
+  return end_record(record);
 }
 
 void source_close() {

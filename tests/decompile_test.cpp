@@ -215,6 +215,40 @@ TEST(Decompile, NamesAndNoHeader) {
                             "  ONE 5  # entry 0 at 134: 1 byte\n"));
 }
 
+// A header file named with -h is meant to give the labels: one that cannot
+// be read is reported and nothing is printed, where the default header (the
+// name with .h) may be missing, as above. -h s.h names the default file,
+// but on the command line.
+TEST(Decompile, HeaderNamedWithHMustBeReadable) {
+  const std::string ri = resource_file({{"\x05"}});
+  const std::string dir = files(ri, "");
+  ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0755), 0);
+  write_file(dir + "/locked.h", define_line("ONE", 0, "entry"));
+  ASSERT_EQ(chmod((dir + "/locked.h").c_str(), 0), 0);
+  struct Case {
+    const char* what;
+    std::string header;  // the -h value
+  };
+  std::vector<Case> cases = {
+      {"missing", "missing.h"},
+      {"a directory", "adir"},
+      {"the default name, missing", "s.h"},
+      {"in a missing directory", "nodir/s.h"},
+  };
+  // Only where this user cannot read it (root can).
+  if (access((dir + "/locked.h").c_str(), R_OK) != 0) cases.push_back({"unreadable", "locked.h"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = run_program(TABFORGE_EXE, {"-decompile", "-h", c.header, "s"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cannot open header file '" + c.header + "'.\r\n");
+    EXPECT_EQ(read_file(dir + "/s.ri"), ri);
+    EXPECT_FALSE(file_exists(dir + "/s.h"));
+    EXPECT_FALSE(file_exists(dir + "/missing.h"));
+  }
+}
+
 // Damaged files get the messages of -dump, and nothing on standard output.
 TEST(Decompile, DamagedFilesAsTheListingReportsThem) {
   const std::string one = resource_file({{"\x05", std::string("AB\0", 3)}});  // 146 bytes, directory at 138
