@@ -326,6 +326,28 @@ TEST(Compile, IncludeInASourceFromStandardInput) {
                                         define_line("B", 0, "entry"));
 }
 
+// The same source through a pipe, which cannot seek back: what followed the
+// include statement in the buffer comes back after the include file, so the
+// third table is not lost. A source longer than one read shows that the
+// reads after it go on where the pipe stands.
+TEST(Compile, IncludeInASourceFromAPipe) {
+  const std::string dir = make_scratch_dir();
+  std::string tail;
+  std::vector<Table> tables = {{"\x01"}, {z("in")}, {"\x02"}};
+  for (int i = 0; i < 200; i++) {
+    tail += "- " + std::to_string(i % 100) + "  # one of 200\n";
+    tables[2].push_back(std::string(1, static_cast<char>(i % 100)));
+  }
+  write_file(dir + "/t.src", "table T\nA 1\ninclude \"a.inc\"\ntable U\nB 2\n" + tail);
+  write_file(dir + "/a.inc", "table V\n- \"in\"\n");
+  RunResult r =
+      run_program("/bin/sh", {"-c", "cat t.src | \"$0\" \"$@\"", TABFORGE_EXE, "-f", "a", "-new", ""}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/.ri"), resource_file(tables));
+  EXPECT_EQ(r.out, summary(tables, 5));
+}
+
 // Files written on the target system often end with an end-of-text mark
 // (byte 26). At the end of an include file it ends there, as at the end of
 // the source, and the including file goes on at its next line; a token that
