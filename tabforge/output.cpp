@@ -10,28 +10,37 @@
 
 namespace {
 
-constexpr int SLOTS = 2;          // the header file and the resource file
-constexpr int CHUNK_SIZE = 1024;  // bytes of the old content compared per read
-constexpr int NO_FILE = -1;       // handle of a free slot
+constexpr int SLOTS = 2;            // the header file and the resource file
+constexpr int WINDOW_SIZE = 8192;   // bytes of the old content read at once
 
-// A file opened for comparison.
+// A file opened for comparison, and the old bytes read ahead of the new.
 struct Compared {
-  int handle;        // the open file, or NO_FILE for a free slot
-  int32_t position;  // bytes of the new content so far, matched or written
-  bool parted;       // the new content differs from the old: write straight on
+  bool used;                         // the slot holds a compared file
+  int handle;                        // the open file, while used
+  int32_t position;                  // bytes of the new content so far, matched or written
+  bool parted;                       // the new content differs from the old: write straight on
+  unsigned char old[WINDOW_SIZE];    // old bytes read, the next to compare at place
+  int fill;                          // bytes of old holding the file's bytes
+  int place;                         // index in old of the old byte at position
 };
 
 struct OutputState {
-  Compared slot[SLOTS];              // the files being compared
-  unsigned char chunk[CHUNK_SIZE];   // old bytes read for a comparison
+  Compared slot[SLOTS];  // the files being compared
 };
 
-OutputState O = {{{NO_FILE, 0, false}, {NO_FILE, 0, false}}, {}};
+OutputState O = {};  // zero-initialised: every slot free
 
-// The slot of handle (NO_FILE finds a free one), or nullptr.
+// The slot of the compared file handle, or nullptr.
 Compared* slot_of(int handle) {
   for (Compared& c : O.slot)
-    if (c.handle == handle) return &c;
+    if (c.used && c.handle == handle) return &c;
+  return nullptr;
+}
+
+// A free slot, or nullptr.
+Compared* free_slot() {
+  for (Compared& c : O.slot)
+    if (!c.used) return &c;
   return nullptr;
 }
 
@@ -44,15 +53,27 @@ int write_from_here(Compared* c, const unsigned char* bytes, int count) {
   return n;
 }
 
+// How many of the first count bytes of a and b agree.
+int same_prefix(const unsigned char* a, const unsigned char* b, int count) {
+  int same = 0;
+  while (same < count && a[same] == b[same]) same++;
+  return same;
+}
+
 }  // namespace
 
 int output_create(const char* name) {
   if (!settings().if_changed) return file_create(name);
-  Compared* c = slot_of(NO_FILE);
+  Compared* c = free_slot();
   if (c != nullptr) {
     int handle = file_open(name, FILE_READ_WRITE);
     if (handle >= 0 && file_size(handle) >= 0) {
-      *c = Compared{handle, 0, false};
+      c->used = true;
+      c->handle = handle;
+      c->position = 0;
+      c->parted = false;
+      c->fill = 0;
+      c->place = 0;
       return handle;
     }
     if (handle >= 0) file_close(handle);
@@ -63,18 +84,25 @@ int output_create(const char* name) {
 
 int output_write(int handle, const void* buffer, int count) {
   Compared* c = slot_of(handle);
-  if (c == nullptr || handle == NO_FILE) return file_write(handle, buffer, count);
+  if (c == nullptr) return file_write(handle, buffer, count);
   const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
   if (c->parted) return write_from_here(c, bytes, count);
   int done = 0;
   while (done < count) {
-    int want = count - done < CHUNK_SIZE ? count - done : CHUNK_SIZE;
-    int got = file_read(handle, O.chunk, want);
-    int same = 0;
-    while (same < got && O.chunk[same] == bytes[done + same]) same++;
+    if (c->place == c->fill) {
+      // The old bytes read so far are all matched: the next ones, many at
+      // once. The file's own position runs ahead of the comparison; a write
+      // seeks back to where the contents part.
+      int got = file_read(handle, c->old, WINDOW_SIZE);
+      c->fill = got > 0 ? got : 0;
+      c->place = 0;
+    }
+    int want = count - done < c->fill - c->place ? count - done : c->fill - c->place;
+    int same = same_prefix(c->old + c->place, bytes + done, want);
     done += same;
     c->position += same;
-    if (same < want) {
+    c->place += same;
+    if (want == 0 || same < want) {
       // The old content ends or differs here.
       int n = write_from_here(c, bytes + done, count - done);
       if (n < 0) return done > 0 ? done : n;
@@ -86,15 +114,15 @@ int output_write(int handle, const void* buffer, int count) {
 
 int output_close(int handle) {
   Compared* c = slot_of(handle);
-  if (c != nullptr && handle != NO_FILE) {
+  if (c != nullptr) {
     // An old content longer than the new one loses its rest.
     if (file_size(handle) != c->position) file_truncate(handle, c->position);
-    c->handle = NO_FILE;
+    c->used = false;
   }
   return file_close(handle);
 }
 
 void output_reset() {
   for (Compared& c : O.slot)
-    if (c.handle != NO_FILE) output_close(c.handle);
+    if (c.used) output_close(c.handle);
 }
