@@ -36,7 +36,8 @@ struct ParserRecord {
 ParserRecord P = {EXPTABLE, false};
 
 // True when the item is exactly this keyword, letter case included.
-bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+// The first characters are compared inline: most tokens differ there.
+bool is(const char* text, const char* word) { return text[0] == word[0] && std::strcmp(text, word) == 0; }
 
 // The state's trace name; a state outside the table (never set by this
 // program) shows as "?" rather than reading past it.

@@ -4,6 +4,7 @@
 #include "reader.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "depfile.h"
 #include "file.h"
@@ -136,9 +137,9 @@ int refill() {
   return n;
 }
 
-// The next character, 0..255, or END_OF_FILE once the top-level file has
-// ended; the end of an include file passes on into the including file.
-int read_char() {
+// read_char once the buffer is used up: the next read, or the end of the
+// file, which passes on into the including file.
+int read_char_refilled() {
   while (R.place >= R.fill) {
     if (R.handle == NO_FILE) return END_OF_FILE;
     int n = refill();
@@ -159,6 +160,84 @@ int read_char() {
   if (c == '\n') src_next_line();
   ++R.position;
   return c;
+}
+
+// The next character, 0..255, or END_OF_FILE once the top-level file has
+// ended; the end of an include file passes on into the including file.
+inline int read_char() {
+  if (R.place >= R.fill) return read_char_refilled();
+  int c = R.buffer[R.place++];
+  if (c == '\n') src_next_line();
+  ++R.position;
+  return c;
+}
+
+// The loops below take characters straight from the buffer, as read_char
+// would take them one by one, while the buffer holds them; at its end they
+// go on through read_char, which reads on or passes into the including file.
+
+// Takes the buffer's characters up to the next line feed, which is taken
+// too; false when the buffer ran out first.
+bool skip_line_in_buffer() {
+  const int left = R.fill - R.place;
+  if (left <= 0) return false;
+  const void* feed = std::memchr(R.buffer + R.place, '\n', static_cast<size_t>(left));
+  const int end = feed != nullptr ? static_cast<int>(static_cast<const unsigned char*>(feed) - R.buffer) + 1 : R.fill;
+  R.position += static_cast<uint32_t>(end - R.place);
+  R.place = end;
+  if (feed == nullptr) return false;
+  src_next_line();
+  return true;
+}
+
+// Takes the blanks at the front of the buffer, stopping at the comment
+// character.
+void skip_white_in_buffer() {
+  int p = R.place;
+  while (p < R.fill) {
+    const int c = R.buffer[p];
+    if (c == R.comment || class_of(c) != WHITE) break;
+    if (c == '\n') src_next_line();
+    ++p;
+  }
+  R.position += static_cast<uint32_t>(p - R.place);
+  R.place = p;
+}
+
+// Appends to text, from length on, the word characters at the front of the
+// buffer, skipping ignored ones, until another character, the end of the
+// buffer or a full token; the new length.
+int take_word_in_buffer(char* text, int length) {
+  int p = R.place;
+  while (p < R.fill && length < TOKEN_MAX) {
+    const unsigned char c = R.buffer[p];
+    const CharClass k = class_of(c);
+    if (k == WORD)
+      text[length++] = static_cast<char>(c);
+    else if (k != IGNORED)
+      break;
+    ++p;
+  }
+  R.position += static_cast<uint32_t>(p - R.place);
+  R.place = p;
+  return length;
+}
+
+// Appends to text, from length on, the characters at the front of the
+// buffer that a quoted string opened by open keeps as they are, until a
+// backslash, the closing quote, a line end, the end of the buffer or a full
+// token; the new length.
+int take_string_in_buffer(char* text, int length, int open) {
+  int p = R.place;
+  while (p < R.fill && length < TOKEN_MAX) {
+    const int c = R.buffer[p];
+    if (c == '\\' || c == open || c == '\r' || c == '\n') break;
+    text[length++] = static_cast<char>(c);
+    ++p;
+  }
+  R.position += static_cast<uint32_t>(p - R.place);
+  R.place = p;
+  return length;
 }
 
 // Gives back c, the character read last, to be read again.
@@ -235,6 +314,7 @@ void read_string(char* text, int open) {
   int length = 0;
   strict_string_opened(src_file_name(), src_line());
   for (;;) {
+    length = take_string_in_buffer(text, length, open);
     int c = read_char();
     if (c == END_OF_FILE) {
       strict_string_unclosed();
@@ -294,6 +374,7 @@ TokenFound read_token(char* text, int c) {
   int length = 0;
   for (;;) {
     text[length++] = static_cast<char>(c);
+    if (run == WORD) length = take_word_in_buffer(text, length);
     if (length == TOKEN_MAX) {
       msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", TOKEN_LIMIT_SHOWN,
                 src_line(), src_file_name());
@@ -387,9 +468,11 @@ int token_next(TokenRecord* record) {
   if (R.handle == NO_FILE) return end_record(record);
   int c;
   for (;;) {
+    skip_white_in_buffer();
     c = read_char();
     if (c == END_OF_FILE) return end_record(record);
     if (c == R.comment) {
+      if (skip_line_in_buffer()) continue;
       do c = read_char();
       while (c != END_OF_FILE && c != '\n');
       if (c == END_OF_FILE) return end_record(record);
