@@ -47,7 +47,9 @@ void image_reset() {
   // A handle left open by an earlier image that was never written is ours.
   if (st.has_file) output_close(st.handle);
   st.has_file = false;
-  std::memset(st.image, 0, sizeof st.image);
+  // Nothing is ever stored past the position (the table slots lie in the
+  // header before it), so only the bytes before it need clearing.
+  std::memset(st.image, 0, static_cast<size_t>(st.position));
   std::memset(st.directory, 0, sizeof st.directory);
   st.image[0] = RESFILE_SIGNIFICATOR;
   st.image[1] = RESFILE_VERSION;

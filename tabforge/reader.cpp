@@ -51,6 +51,26 @@ constexpr ClassTable make_class_table() {
 
 constexpr ClassTable CLASSES = make_class_table();
 
+// The characters that may stop a quoted string's plain characters: the
+// backslash, the line ends and every byte that can open a string, whichever
+// one opened it.
+struct StopTable {
+  bool stop[256];  // true for the characters above
+};
+
+constexpr StopTable make_stop_table() {
+  StopTable t{};
+  t.stop[static_cast<unsigned char>('\\')] = true;
+  t.stop[static_cast<unsigned char>('\r')] = true;
+  t.stop[static_cast<unsigned char>('\n')] = true;
+  // A string opens at any byte of the quote class, high bytes too.
+  for (int c = 0; c < 256; ++c)
+    if (CLASSES.of[c & 0x7F] == QUOTE) t.stop[c] = true;
+  return t;
+}
+
+constexpr StopTable STRING_STOPS = make_stop_table();
+
 // The including file's place while an include file is read.
 struct SavedPlace {
   char name[NAME_MAX_LENGTH + 1];  // its name as the messages show it
@@ -209,14 +229,17 @@ void skip_white_in_buffer() {
 // buffer or a full token; the new length.
 int take_word_in_buffer(char* text, int length) {
   int p = R.place;
-  while (p < R.fill && length < TOKEN_MAX) {
-    const unsigned char c = R.buffer[p];
-    const CharClass k = class_of(c);
-    if (k == WORD)
-      text[length++] = static_cast<char>(c);
-    else if (k != IGNORED)
-      break;
-    ++p;
+  for (;;) {
+    // A run of word characters, copied at once.
+    const int room = TOKEN_MAX - length;
+    const int limit = R.fill - p < room ? R.fill : p + room;
+    int q = p;
+    while (q < limit && class_of(R.buffer[q]) == WORD) ++q;
+    std::memcpy(text + length, R.buffer + p, static_cast<size_t>(q - p));
+    length += q - p;
+    p = q;
+    if (p == limit || class_of(R.buffer[p]) != IGNORED) break;
+    ++p;  // an ignored character inside the word
   }
   R.position += static_cast<uint32_t>(p - R.place);
   R.place = p;
@@ -228,13 +251,15 @@ int take_word_in_buffer(char* text, int length) {
 // backslash, the closing quote, a line end, the end of the buffer or a full
 // token; the new length.
 int take_string_in_buffer(char* text, int length, int open) {
+  const int room = TOKEN_MAX - length;
+  const int limit = R.fill - R.place < room ? R.fill : R.place + room;
   int p = R.place;
-  while (p < R.fill && length < TOKEN_MAX) {
+  for (; p < limit; ++p) {
     const int c = R.buffer[p];
-    if (c == '\\' || c == open || c == '\r' || c == '\n') break;
-    text[length++] = static_cast<char>(c);
-    ++p;
+    if (STRING_STOPS.stop[c] && (c == '\\' || c == open || c == '\r' || c == '\n')) break;
   }
+  std::memcpy(text + length, R.buffer + R.place, static_cast<size_t>(p - R.place));
+  length += p - R.place;
   R.position += static_cast<uint32_t>(p - R.place);
   R.place = p;
   return length;

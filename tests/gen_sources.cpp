@@ -25,7 +25,9 @@ bool write_whole(const std::string& path, const std::string& text) {
 std::string damage(std::string source, std::mt19937& rng) {
   if (source.empty()) return source;
   auto pick = [&rng](size_t lo, size_t hi) { return std::uniform_int_distribution<size_t>(lo, hi)(rng); };
-  static const char BYTES[] = "\"^\\#-_|{}[]:;, \t\n\r0x9zZ\x7f\x80\xff";
+  // Quotes of both kinds and their high-bit twins, escapes, separators,
+  // line ends, digits, and ignored and high bytes.
+  static const char BYTES[] = "\"'^\\#-_|{}[]:;, \t\n\r0x9zZ\x01\x7f\x80\xa2\xa7\xff";
   size_t at = pick(0, source.size() - 1);
   switch (pick(0, 2)) {
     case 0: source[at] = BYTES[pick(0, sizeof BYTES - 2)]; break;
