@@ -135,10 +135,17 @@ bool word_is(const Word& w, const char* text) {
 // return, as the formatter sends every line feed.
 constexpr const char* LINE_FORMAT = "#define\tRES_%s\t%d\t/* %s */\n";
 
-// Appends n characters to the line being built in line at *length.
-void line_put(char* line, int* length, const char* text, size_t n) {
-  std::memcpy(line + *length, text, n);
-  *length += static_cast<int>(n);
+// Appends text to the line being built in line at *length, up to the
+// limit of its characters; false at a line feed or when the text does not
+// fit, which the formatter must handle.
+bool line_put_text(char* line, int* length, const char* text, int limit) {
+  int n = *length;
+  for (; *text != '\0'; ++text) {
+    if (*text == '\n' || n == limit) return false;
+    line[n++] = *text;
+  }
+  *length = n;
+  return true;
 }
 
 // Builds the header line of a label in line (HEADER_LINE_SIZE bytes)
@@ -146,28 +153,32 @@ void line_put(char* line, int* length, const char* text, size_t n) {
 // (the value taken as 16 bits), when neither text holds a line feed and the
 // whole line fits; its length, or -1 when the formatter must build it.
 int line_build(char* line, const char* name, int value, const char* kind) {
-  const size_t name_length = std::strlen(name);
-  const size_t kind_length = std::strlen(kind);
-  // "#define\tRES_", "\t", up to 6 characters of the value, "\t/* ",
-  // " */\r\n" and the terminator.
-  constexpr size_t FIXED = 12 + 1 + 6 + 4 + 5 + 1;
-  if (name_length + kind_length + FIXED > static_cast<size_t>(HEADER_LINE_SIZE) ||
-      std::memchr(name, '\n', name_length) != nullptr || std::memchr(kind, '\n', kind_length) != nullptr)
-    return -1;
-  int length = 0;
-  line_put(line, &length, "#define\tRES_", 12);
-  line_put(line, &length, name, name_length);
-  line[length++] = '\t';
+  // Room for the text: the formatter keeps HEADER_LINE_SIZE - 1 characters,
+  // of which the parts after the kind take 5 (" */\r\n").
+  constexpr int TEXT_LIMIT = HEADER_LINE_SIZE - 1 - 5;
+  int length = 12;
+  std::memcpy(line, "#define\tRES_", 12);
+  if (!line_put_text(line, &length, name, TEXT_LIMIT)) return -1;
+  char number[8];  // "\t", a sign, five digits, "\t"
+  int n = sizeof number;
   const int32_t v = static_cast<int16_t>(value);
-  if (v < 0) line[length++] = '-';
-  char digits[NUM_DECIMAL_SIZE];
-  const int n = num_to_decimal(digits, static_cast<uint32_t>(v < 0 ? -v : v));
-  line_put(line, &length, digits, static_cast<size_t>(n));
-  line_put(line, &length, "\t/* ", 4);
-  line_put(line, &length, kind, kind_length);
-  line_put(line, &length, " */\r\n", 5);
-  line[length] = '\0';
-  return length;
+  uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+  number[--n] = '\t';
+  do {
+    number[--n] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) number[--n] = '-';
+  number[--n] = '\t';
+  const int number_length = static_cast<int>(sizeof number) - n;
+  if (length + number_length + 3 > TEXT_LIMIT) return -1;
+  std::memcpy(line + length, number + n, static_cast<size_t>(number_length));
+  length += number_length;
+  std::memcpy(line + length, "/* ", 3);
+  length += 3;
+  if (!line_put_text(line, &length, kind, TEXT_LIMIT)) return -1;
+  std::memcpy(line + length, " */\r\n", 6);  // its terminator too
+  return length + 5;
 }
 
 // Writes the header line of a label to the new header file.
