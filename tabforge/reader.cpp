@@ -227,15 +227,19 @@ bool skip_line_in_buffer() {
 // Takes the blanks at the front of the buffer, stopping at the comment
 // character.
 void skip_white_in_buffer() {
-  int p = R.place;
-  while (p < R.fill) {
-    const int c = R.buffer[p];
-    if (c == R.comment || class_of(c) != WHITE) break;
-    if (c == '\n') src_next_line();
-    ++p;
+  const int comment = R.comment;
+  const unsigned char* const start = R.buffer + R.place;
+  const unsigned char* const end = R.buffer + R.fill;
+  const unsigned char* p = start;
+  int lines = 0;
+  for (; p < end; ++p) {
+    const int c = *p;
+    if (class_of(c) != WHITE || c == comment) break;
+    lines += c == '\n';
   }
-  R.position += static_cast<uint32_t>(p - R.place);
-  R.place = p;
+  for (; lines > 0; --lines) src_next_line();
+  R.position += static_cast<uint32_t>(p - start);
+  R.place += static_cast<int>(p - start);
 }
 
 // Appends to text, from length on, the word characters at the front of the
@@ -244,12 +248,16 @@ void skip_white_in_buffer() {
 int take_word_in_buffer(char* text, int length) {
   int p = R.place;
   for (;;) {
-    // A run of word characters, copied at once.
+    // A run of word characters, copied as they are tested.
     const int room = TOKEN_MAX - length;
     const int limit = R.fill - p < room ? R.fill : p + room;
+    char* out = text + length;
     int q = p;
-    while (q < limit && class_of(R.buffer[q]) == WORD) ++q;
-    std::memcpy(text + length, R.buffer + p, static_cast<size_t>(q - p));
+    for (; q < limit; ++q) {
+      const unsigned char c = R.buffer[q];
+      if (class_of(c) != WORD) break;
+      *out++ = static_cast<char>(c);
+    }
     length += q - p;
     p = q;
     if (p == limit || class_of(R.buffer[p]) != IGNORED) break;
