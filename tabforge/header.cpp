@@ -34,6 +34,8 @@ constexpr char WORD_SEPARATORS[WORD_GOOD - 1] = {'\t', '\t', '\t', ' ', ' '};
 // Digits of the number of a line that HEADER_EXACT takes, at the most.
 constexpr int EXACT_NUMBER_DIGITS = 5;
 
+// The header file of the compile: the one being written, or the one being
+// read back and checked.
 struct HeaderState {
   int header_handle;                // the header file being written (-new), or -1
   TextStream reader;                // the header file being verified
