@@ -147,7 +147,8 @@ bool parse_line(const char* line, int length, HeaderForm form, HeaderLineParts* 
       std::memcmp(w[1].text, MACRO_PREFIX, MACRO_PREFIX_LENGTH) != 0 || !text_is(w[3], WORD_COMMENT_OPEN) ||
       !text_is(w[5], WORD_COMMENT_CLOSE))
     return false;
-  *parts = HeaderLineParts{{w[1].text + MACRO_PREFIX_LENGTH, w[1].length - MACRO_PREFIX_LENGTH}, w[2], w[4], 0, false};
+  const HeaderText name = {w[1].text + MACRO_PREFIX_LENGTH, w[1].length - MACRO_PREFIX_LENGTH};
+  *parts = HeaderLineParts{name, w[2], w[4], 0, false};
   return form != HEADER_EXACT || exact_parts(line, length, w, parts);
 }
 
