@@ -4,10 +4,12 @@
 // noted by offset and length.
 //
 // The tables are aligned first (compare_align.h), a table being equal to
-// another when it has as many entries and they are equal one by one; then
-// the entries of each pair of tables that changed, an entry being equal to
-// another when its bytes are. Every step that is not the same gives one
-// line, in the order of the steps:
+// another when it has as many entries and they are equal one by one, and
+// tables of a gap being as alike as the entries they begin and end with
+// equal; then the entries of each pair of tables that changed, an entry
+// being equal to another when its bytes are, and entries of a gap as alike
+// as the bytes they begin and end with. Every step that is not the same
+// gives one line, in the order of the steps:
 //
 //   changed NAME (table T entry E): OLD -> NEW
 //   changed NAME (table T entry E, was entry E'): OLD -> NEW
@@ -160,6 +162,21 @@ bool entries_equal(int a, int i, int b, int j) {
   return old_length == new_length && std::memcmp(p, q, static_cast<size_t>(old_length)) == 0;
 }
 
+// How alike entry i of old table a and entry j of new table b are: the
+// bytes they begin and end with alike.
+int entries_alike(int a, int i, int b, int j) {
+  int old_length = 0;
+  int new_length = 0;
+  const unsigned char* p = entry_bytes(OLD, a, i, &old_length);
+  const unsigned char* q = entry_bytes(NEW, b, j, &new_length);
+  const int shorter = old_length < new_length ? old_length : new_length;
+  int front = 0;
+  while (front < shorter && p[front] == q[front]) front++;
+  int back = 0;
+  while (front + back < shorter && p[old_length - 1 - back] == q[new_length - 1 - back]) back++;
+  return front + back;
+}
+
 // True when old table a and new table b have equal entries, one by one.
 bool tables_equal(int a, int b) {
   const int count = entry_count(OLD, a);
@@ -167,6 +184,19 @@ bool tables_equal(int a, int b) {
   for (int e = 0; e < count; e++)
     if (!entries_equal(a, e, b, e)) return false;
   return true;
+}
+
+// How alike old table a and new table b are: the entries they begin and
+// end with equal.
+int tables_alike(int a, int b) {
+  const int old_count = entry_count(OLD, a);
+  const int new_count = entry_count(NEW, b);
+  const int shorter = old_count < new_count ? old_count : new_count;
+  int front = 0;
+  while (front < shorter && entries_equal(a, front, b, front)) front++;
+  int back = 0;
+  while (front + back < shorter && entries_equal(a, old_count - 1 - back, b, new_count - 1 - back)) back++;
+  return front + back;
 }
 
 // Prints the line built in the text buffer, with its line end.
@@ -294,6 +324,10 @@ void changed_table(int a, int b) {
   for (int i = 0; i < old_count; i++)
     for (int j = 0; j < new_count; j++)
       if (entries_equal(a, i, b, j)) align_equal(i, j);
+  align_keep();
+  for (int i = 0; i < old_count; i++)
+    for (int j = 0; j < new_count; j++)
+      if (align_in_gap(i, j)) align_alike(i, j, entries_alike(a, i, b, j));
   const int steps = align_steps(C.entry_steps);
   for (int s = 0; s < steps; s++) {
     const AlignStep& step = C.entry_steps[s];
@@ -324,6 +358,10 @@ void compare_tables() {
   for (int a = 0; a < old_tables; a++)
     for (int b = 0; b < new_tables; b++)
       if (tables_equal(a, b)) align_equal(a, b);
+  align_keep();
+  for (int a = 0; a < old_tables; a++)
+    for (int b = 0; b < new_tables; b++)
+      if (align_in_gap(a, b)) align_alike(a, b, tables_alike(a, b));
   const int steps = align_steps(C.table_steps);
   for (int s = 0; s < steps; s++) {
     const AlignStep& step = C.table_steps[s];
