@@ -1,12 +1,15 @@
 // The alignment of -compare, in two passes over bounded tables.
 //
-// The kept pairs: the longest common subsequence of the equal pairs, by the
-// usual table of suffix lengths (cell (i, j) holds the length for the old
-// items from i and the new items from j). The walk from (0, 0) keeps an
-// equal pair wherever it stands on one; elsewhere it passes over the old
-// item when that loses nothing, else over the new item. An equal pair
-// inside a gap would make a longer subsequence, so no two items of a gap
-// are equal.
+// The kept pairs: a longest common subsequence of the equal pairs, by the
+// usual table over the old items from i and the new items from j. Of the
+// subsequences as long, the one taken leaves the fewest lines to show: a
+// gap of r old and a new items shows as the larger of r and a. So each cell
+// holds the best score from (i, j) on, KEPT for each pair kept less one for
+// each step that is not: an old and a new item passed over together (a
+// change), or one of them alone. The walk from (0, 0) takes the first step
+// that reaches the cell's score, in that order: keep, pass over both, the
+// old item, the new item. An equal pair inside a gap would make a longer
+// subsequence, so no two items of a gap are equal.
 //
 // The pairs of a gap: the same table over the gap alone, each cell the
 // best sum of one plus the likeness over pairs in order from (i, j) on. Its
@@ -15,8 +18,8 @@
 // the items are paired from the front of the gap.
 //
 // At most ALIGN_MAX items a side: the tables have (ALIGN_MAX + 1) squared
-// cells; a sum is at most ALIGN_MAX * (ALIGN_ALIKE_MAX + 1), which fits in
-// 32 bits.
+// cells; a score is at most ALIGN_MAX * KEPT and a sum ALIGN_MAX *
+// (ALIGN_ALIKE_MAX + 1), which fit in 32 bits.
 #include "compare_align.h"
 
 #include <cstdint>
@@ -25,11 +28,13 @@
 namespace {
 
 constexpr int CELLS = ALIGN_MAX + 1;
+// The score of a kept pair: more than the steps of any alignment cost.
+constexpr int32_t KEPT = 2 * ALIGN_MAX + 1;
 
 struct AlignState {
   bool equal[ALIGN_MAX][ALIGN_MAX];   // equal[i][j]: old item i equals new item j
   uint16_t alike[ALIGN_MAX][ALIGN_MAX];  // how alike old item i and new item j of a gap are
-  uint16_t length[CELLS][CELLS];      // the longest run of equal pairs from old i and new j on
+  int32_t score[CELLS][CELLS];        // the best score of the steps from old i and new j on
   int32_t best[CELLS][CELLS];         // in a gap, the best sum of pairs from old i and new j on
   int16_t old_gap[ALIGN_MAX];         // the gap of each old item, or -1 for a kept one
   int16_t new_gap[ALIGN_MAX];         // the gap of each new item, or -1 for a kept one
@@ -93,25 +98,28 @@ void align_keep() {
   for (int i = n; i >= 0; i--) {
     for (int j = m; j >= 0; j--) {
       if (i == n || j == m) {
-        A.length[i][j] = 0;
-      } else if (A.equal[i][j]) {
-        A.length[i][j] = static_cast<uint16_t>(A.length[i + 1][j + 1] + 1);
-      } else {
-        const uint16_t down = A.length[i + 1][j];
-        const uint16_t right = A.length[i][j + 1];
-        A.length[i][j] = down >= right ? down : right;
+        A.score[i][j] = -((n - i) + (m - j));
+        continue;
       }
+      int32_t most = A.score[i + 1][j + 1] + (A.equal[i][j] ? KEPT : -1);
+      if (A.score[i + 1][j] - 1 > most) most = A.score[i + 1][j] - 1;
+      if (A.score[i][j + 1] - 1 > most) most = A.score[i][j + 1] - 1;
+      A.score[i][j] = most;
     }
   }
   int16_t gap = 0;
   int i = 0;
   int j = 0;
   while (i < n || j < m) {
-    if (i < n && j < m && A.equal[i][j]) {
+    const int32_t here = A.score[i][j];
+    if (i < n && j < m && A.equal[i][j] && here == A.score[i + 1][j + 1] + KEPT) {
       A.old_gap[i++] = -1;
       A.new_gap[j++] = -1;
       gap++;
-    } else if (j == m || (i < n && A.length[i + 1][j] >= A.length[i][j + 1])) {
+    } else if (i < n && j < m && here == A.score[i + 1][j + 1] - 1) {
+      A.old_gap[i++] = gap;
+      A.new_gap[j++] = gap;
+    } else if (j == m || (i < n && here == A.score[i + 1][j] - 1)) {
       A.old_gap[i++] = gap;
     } else {
       A.new_gap[j++] = gap;

@@ -3,7 +3,8 @@
 // same, which changed, and which were removed or added.
 //
 // The caller names the pairs of equal items; the alignment keeps a longest
-// run of them in order (a longest common subsequence). The items left
+// run of them in order (a longest common subsequence), and of the runs as
+// long the one that leaves the fewest lines to show. The items left
 // between two kept pairs, or before the first or after the last, form a
 // gap. The caller then says how alike the old and new items of each gap
 // are, and in each gap the alignment pairs items in order as changed so
