@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -187,6 +188,33 @@ TEST(Compare, LinesForSmallEdits) {
     EXPECT_EQ(r.out, crlf(c.lines));
     EXPECT_EQ(r.err, "");
   }
+}
+
+// The example of the language guide: its two sources compiled, the lines
+// it shows are what -compare prints.
+TEST(Compare, LanguageGuideExample) {
+  std::ifstream guide(std::string(TESTS_DIR) + "/../docs/language.md");
+  std::vector<std::string> blocks;
+  bool section = false;
+  bool inside = false;
+  for (std::string line; std::getline(guide, line);) {
+    if (line.rfind("## ", 0) == 0) section = line.find("-compare") != std::string::npos;
+    if (!section) continue;
+    if (line.rfind("```", 0) == 0) {
+      if (!inside) blocks.emplace_back();
+      inside = !inside;
+    } else if (inside) {
+      blocks.back() += line + "\n";
+    }
+  }
+  ASSERT_EQ(blocks.size(), 3u);
+  const std::string dir = make_scratch_dir();
+  compile(dir, "old", blocks[0]);
+  compile(dir, "new", blocks[1]);
+  RunResult r = run_program(TABFORGE_EXE, {"-compare", "old.ri", "new.ri"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf(blocks[2]));
+  EXPECT_EQ(r.err, "");
 }
 
 // Files with the same tables and entries whose other bytes differ (a file
