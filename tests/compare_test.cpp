@@ -426,7 +426,7 @@ Tables tables_of(const std::string& ri) {
 bool labels_unused(const std::string& source) {
   const std::regex defined("^(?:table |menu |  )([A-Z][A-Z0-9_]*)(?: |$)", std::regex::multiline);
   for (auto it = std::sregex_iterator(source.begin(), source.end(), defined); it != std::sregex_iterator(); ++it) {
-    const std::regex use("(^|[^A-Z0-9_])" + (*it)[1].str() + "($|[^A-Z0-9_])");
+    const std::regex use("(^|[^A-Z0-9_])" + (*it)[1].str() + "(?=$|[^A-Z0-9_])");
     auto uses = std::sregex_iterator(source.begin(), source.end(), use);
     if (std::distance(uses, std::sregex_iterator()) > 1) return false;
   }
