@@ -47,7 +47,6 @@
 #include "loader.h"
 #include "resformat.h"
 #include "settings.h"
-#include "sys.h"
 
 namespace {
 
@@ -120,24 +119,14 @@ bool load(int f, const char* name) {
   return true;
 }
 
-// True when a header named with -h can be read; reported otherwise.
-bool header_readable(const char* name) {
-  TextStream stream;
-  if (!text_stream_open(&stream, name)) {
-    msg_error("Cannot open header file '%s'.\n", name);
-    return false;
-  }
-  text_stream_close(&stream);
-  return true;
-}
-
 // Reads the labels of the new file's header and notes each table's and
-// entry's label.
-void read_labels(const char* header) {
+// entry's label; false after the report of a header named with -h that
+// cannot be read.
+bool read_labels() {
   const FileEntries& file = C.files[NEW];
   int entries[RESFILE_MAX_TABLES];
   for (int t = 0; t < file.tables; t++) entries[t] = entry_count(NEW, t);
-  dlabel_match(header, file.tables, entries);
+  if (!dlabel_match(settings().header_name, settings().header_given, file.tables, entries)) return false;
   std::memset(C.table_label, -1, sizeof C.table_label);
   std::memset(C.entry_label, -1, sizeof C.entry_label);
   for (int i = 0; i < dlabel_count(); i++) {
@@ -150,6 +139,7 @@ void read_labels(const char* header) {
       // left out: the entry's own is the last.
       C.entry_label[t][value] = static_cast<int16_t>(i);
   }
+  return true;
 }
 
 // True when entry i of old table a and entry j of new table b hold the
@@ -373,7 +363,7 @@ void compare_tables() {
 
 }  // namespace
 
-CompareResult compare_run(bool header_named) {
+CompareResult compare_run() {
   C.lines = 0;
   const char* old_name = settings().compare_old;
   const char* new_name = settings().source_name;
@@ -382,9 +372,7 @@ CompareResult compare_run(bool header_named) {
   const bool new_read = load(NEW, new_name);
   resfile_select(OLD);
   if (!old_read || !new_read) return COMPARE_TROUBLE;
-  const char* header = settings().header_name;
-  if (header_named && !header_readable(header)) return COMPARE_TROUBLE;
-  read_labels(header);
+  if (!read_labels()) return COMPARE_TROUBLE;
   compare_tables();
   const FileEntries& was = C.files[OLD];
   const FileEntries& is = C.files[NEW];

@@ -14,6 +14,6 @@ enum CompareResult {
 
 // Compares the old resource file (the -compare value) with the new one (the
 // source argument), labels from the header file of the settings (its
-// absence is no trouble unless header_named, -h, names it), and prints a
-// line for each table or entry added, removed or changed.
-CompareResult compare_run(bool header_named);
+// absence is no trouble unless -h names it), and prints a line for each
+// table or entry added, removed or changed.
+CompareResult compare_run();

@@ -228,26 +228,33 @@ bool match_tables(const char* header) {
 
 }  // namespace
 
-void dlabel_read(const char* name) {
+bool dlabel_read(const char* name, bool given) {
   int entries[RESFILE_MAX_TABLES];
   for (int t = 0; t < layout_tables(); t++) entries[t] = layout_entries(t);
-  dlabel_match(name, layout_tables(), entries);
+  return dlabel_match(name, given, layout_tables(), entries);
 }
 
-void dlabel_match(const char* name, int tables, const int* entries) {
+bool dlabel_match(const char* name, bool given, int tables, const int* entries) {
   H.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
   for (int t = 0; t < H.tables; t++) H.entries[t] = entries[t];
   H.count = 0;
   H.taken = false;
   std::memset(H.index, 0, sizeof H.index);
-  if (!text_stream_open(&H.stream, name)) return;
+  if (!text_stream_open(&H.stream, name)) {
+    // Only the header of the default name may be missing: one named on the
+    // command line is meant to give the labels.
+    if (!given) return true;
+    msg_error("Cannot open header file '%s'.\n", name);
+    return false;
+  }
   bool read = read_lines(name);
   text_stream_close(&H.stream);
   if (read && match_tables(name)) {
     H.taken = true;
-    return;
+    return true;
   }
   H.count = 0;
+  return true;
 }
 
 bool dlabel_taken() { return H.taken; }

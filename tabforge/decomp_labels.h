@@ -9,11 +9,12 @@
 
 // Reads the header file name, when it exists, and matches its labels with
 // the tables and entries of the file read; reports a header that does not
-// fit, which then gives no labels.
-void dlabel_read(const char* name);
+// fit, which then gives no labels. False after "Cannot open header file"
+// when the file was named (given is set) and cannot be read.
+bool dlabel_read(const char* name, bool given);
 // The same for any resource file: its number of tables and the entries of
 // each (-compare matches the header with the newer file so).
-void dlabel_match(const char* name, int tables, const int* entries);
+bool dlabel_match(const char* name, bool given, int tables, const int* entries);
 // True when a header file was read and fits (it may hold no labels).
 bool dlabel_taken();
 // Number of labels taken, in the order of the header file.

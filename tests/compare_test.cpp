@@ -4,6 +4,7 @@
 // damaged and truncated files, which get the messages of -dump; the header
 // and the command line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -311,6 +312,23 @@ TEST(Compare, CommandLine) {
   RunResult before = run_program(TABFORGE_EXE, {"-x", "-compare", "a.ri", "b.ri"}, dir);
   EXPECT_EQ(before.status, 1);
   EXPECT_EQ(before.out, after.out);
+}
+
+// Standard output that cannot take the lines is trouble: a build must not
+// take a cut list of changes for the whole one. Files that are the same
+// print nothing, so a full device does not matter to them.
+TEST(Compare, LostLinesAreTrouble) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/a.ri", resource_file({{"\x05"}}));
+  write_file(dir + "/b.ri", resource_file({{"\x06"}}));
+  const char* to_full = "exec \"$0\" \"$@\" > /dev/full";
+  RunResult differ = run_program("/bin/sh", {"-c", to_full, TABFORGE_EXE, "-compare", "a.ri", "b.ri"}, dir);
+  EXPECT_EQ(differ.status, 2);
+  EXPECT_EQ(differ.err, "Write error on standard output.\r\n");
+  RunResult same = run_program("/bin/sh", {"-c", to_full, TABFORGE_EXE, "-compare", "a.ri", "a.ri"}, dir);
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.err, "");
 }
 
 // ---- Damaged and truncated files ----
