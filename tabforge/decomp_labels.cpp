@@ -21,6 +21,7 @@
 #include "fmt.h"
 #include "header.h"
 #include "labels.h"
+#include "resformat.h"
 #include "sys.h"
 
 namespace {
@@ -42,6 +43,8 @@ struct DlabelState {
   char line[HEADER_LINE_MAX + 1];    // the line last read
   int next_table[LABEL_MAX];         // for each label, the table of the next table label, or the table count
   int16_t index[LABEL_INDEX_SLOTS];  // label number + 1 in each used slot, 0 when empty
+  int tables;                        // tables of the resource file the labels are matched with
+  int entries[RESFILE_MAX_TABLES];   // the entries of each of them
 };
 
 DlabelState H = {};
@@ -105,7 +108,7 @@ bool read_lines(const char* header) {
 // Puts every label in its table; false after a label that does not fit the
 // resource file (reported).
 bool match_tables(const char* header) {
-  const int tables = layout_tables();
+  const int tables = H.tables;
   int following = tables;
   for (int i = H.count - 1; i >= 0; i--) {
     H.next_table[i] = following;
@@ -134,7 +137,7 @@ bool match_tables(const char* header) {
     const int limit = H.next_table[i] - 1;
     int table = current;
     int after = last;
-    while (table <= limit && (l.value < after || l.value > layout_entries(table))) {
+    while (table <= limit && (l.value < after || l.value > H.entries[table])) {
       table++;
       after = -1;
     }
@@ -146,9 +149,9 @@ bool match_tables(const char* header) {
     }
     if (limit < current)
       msg_format(why, sizeof why, "names an entry before table %d, and no table can hold it", current);
-    else if (limit == current && l.value > layout_entries(current))
+    else if (limit == current && l.value > H.entries[current])
       msg_format(why, sizeof why, "names entry %d, but table %d has only %d entr%s", l.value, current,
-                 layout_entries(current), layout_entries(current) == 1 ? "y" : "ies");
+                 H.entries[current], H.entries[current] == 1 ? "y" : "ies");
     else if (limit == current)
       msg_format(why, sizeof why, "names entry %d of table %d after its entry %d", l.value, current, last);
     else
@@ -163,6 +166,14 @@ bool match_tables(const char* header) {
 }  // namespace
 
 bool dlabel_read(const char* name, bool given) {
+  int entries[RESFILE_MAX_TABLES];
+  for (int t = 0; t < layout_tables(); t++) entries[t] = layout_entries(t);
+  return dlabel_match(name, given, layout_tables(), entries);
+}
+
+bool dlabel_match(const char* name, bool given, int tables, const int* entries) {
+  H.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
+  for (int t = 0; t < H.tables; t++) H.entries[t] = entries[t];
   H.count = 0;
   H.taken = false;
   std::memset(H.index, 0, sizeof H.index);
