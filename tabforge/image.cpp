@@ -67,6 +67,7 @@ bool image_create() {
   st.handle = output_create(name);
   st.has_file = st.handle >= 0;
   if (!st.has_file) {
+    // "ouput" is misspelt on purpose: the message reads as it always has.
     msg_error("Cannot create ouput file '%s'.\n", name);
     return false;
   }
