@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "fmt.h"
 #include "output.h"
@@ -253,19 +254,62 @@ int header_memory_length() { return H.memory_length; }
 
 int header_format_line(char* out, int size, const char* name, int value, const char* kind) {
   if (size <= 0) return 0;
-  // The number as the formatter's %d gives it: 16 bits, with its sign.
+  // The number as the formatter's %d gives it: 16 bits, with its sign;
+  // its digits are made from the end of the buffer.
   const int16_t number = static_cast<int16_t>(value);
-  char digits[NUM_DECIMAL_SIZE + 1];
-  char* unsigned_digits = digits;
-  if (number < 0) *unsigned_digits++ = '-';
-  num_to_decimal(unsigned_digits, static_cast<uint32_t>(number < 0 ? -static_cast<int32_t>(number) : number));
+  char digits[8];  // a sign, five digits and the terminator
+  int first = static_cast<int>(sizeof digits) - 1;
+  digits[first] = '\0';
+  uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -static_cast<int32_t>(number) : number);
+  do {
+    digits[--first] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) digits[--first] = '-';
+  const char* const number_text = digits + first;
+  const size_t number_length = sizeof digits - 1 - static_cast<size_t>(first);
+
+  // A line that fits whole, as every line of a compile does, is copied in
+  // pieces; one that must be cut is built word by word below.
+  using Chars = std::char_traits<char>;
+  constexpr size_t DEFINE_LENGTH = Chars::length(WORD_DEFINE);
+  constexpr size_t PREFIX_LENGTH = Chars::length(MACRO_PREFIX);
+  constexpr size_t OPEN_LENGTH = Chars::length(WORD_COMMENT_OPEN);
+  constexpr size_t CLOSE_LENGTH = Chars::length(WORD_COMMENT_CLOSE);
+  constexpr size_t FIXED = DEFINE_LENGTH + PREFIX_LENGTH + OPEN_LENGTH + CLOSE_LENGTH + (WORD_GOOD - 1) + 2;
+  const size_t name_length = std::strlen(name);
+  const size_t kind_length = std::strlen(kind);
+  if (FIXED + name_length + number_length + kind_length < static_cast<size_t>(size)) {
+    char* at = out;
+    auto put = [&at](const char* text, size_t n) {
+      std::memcpy(at, text, n);
+      at += n;
+    };
+    put(WORD_DEFINE, DEFINE_LENGTH);
+    *at++ = WORD_SEPARATORS[0];
+    put(MACRO_PREFIX, PREFIX_LENGTH);
+    put(name, name_length);
+    *at++ = WORD_SEPARATORS[1];
+    put(number_text, number_length);
+    *at++ = WORD_SEPARATORS[2];
+    put(WORD_COMMENT_OPEN, OPEN_LENGTH);
+    *at++ = WORD_SEPARATORS[3];
+    put(kind, kind_length);
+    *at++ = WORD_SEPARATORS[4];
+    put(WORD_COMMENT_CLOSE, CLOSE_LENGTH);
+    *at++ = '\r';
+    *at++ = '\n';
+    *at = '\0';
+    return static_cast<int>(at - out);
+  }
+
   LineOut o = {out, size, 0};
   line_put(&o, WORD_DEFINE);
   line_put_char(&o, WORD_SEPARATORS[0]);
   line_put(&o, MACRO_PREFIX);
   line_put(&o, name);
   line_put_char(&o, WORD_SEPARATORS[1]);
-  line_put(&o, digits);
+  line_put(&o, number_text);
   line_put_char(&o, WORD_SEPARATORS[2]);
   line_put(&o, WORD_COMMENT_OPEN);
   line_put_char(&o, WORD_SEPARATORS[3]);
