@@ -24,6 +24,30 @@ size_t ext_position(const char* name, size_t len) {
   return name[i] == '.' ? i : len;
 }
 
+// The value of every byte as a digit: 0 to 9 for the decimal digits, 10
+// to 35 for the letters of either case, and NOT_A_DIGIT for the rest.
+constexpr int NOT_A_DIGIT = 99;
+struct DigitTable {
+  unsigned char of[256];  // digit value by byte
+};
+
+constexpr DigitTable make_digit_table() {
+  DigitTable t{};
+  for (int c = 0; c < 256; c++) {
+    if (c >= '0' && c <= '9')
+      t.of[c] = static_cast<unsigned char>(c - '0');
+    else if (c >= 'A' && c <= 'Z')
+      t.of[c] = static_cast<unsigned char>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'z')
+      t.of[c] = static_cast<unsigned char>(c - 'a' + 10);
+    else
+      t.of[c] = NOT_A_DIGIT;
+  }
+  return t;
+}
+
+constexpr DigitTable DIGIT_VALUES = make_digit_table();
+
 // Converts the len characters at text in base, modulo 65536, with an
 // optional sign after leading blanks. The character at index as_zero (when
 // it lies in the text) is read as the digit 0: it is the x of a 0x prefix.
@@ -40,14 +64,7 @@ bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16
   }
   uint16_t result = 0;
   for (; i < len; i++) {
-    int c = i == as_zero ? '0' : ch_to_upper(byte_of(text[i]));
-    int digit;
-    if (ch_is_upper(c))
-      digit = c - 'A' + 10;
-    else if (ch_is_digit(c))
-      digit = c - '0';
-    else
-      return false;
+    const int digit = i == as_zero ? 0 : DIGIT_VALUES.of[byte_of(text[i])];
     if (digit >= base) return false;
     result = static_cast<uint16_t>(result * base + digit);
   }

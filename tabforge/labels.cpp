@@ -55,25 +55,35 @@ void cut_name(char* name) {
   name[LABEL_LENGTH] = '\0';
 }
 
-// The number of the registered label called name, or -1. Names are unique,
-// so this is also the first one in order of definition.
-int label_find(const char* name) {
-  for (int slot = label_index_slot(name);; slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1)) {
-    int entry = L.index[slot];
+// The number of the registered label called name, or -1, with *slot set to
+// the slot where the search ended: the empty one where a new label of that
+// name goes. Names are unique, so this is also the first one in order of
+// definition.
+int label_search(const char* name, int* slot) {
+  for (int s = label_index_slot(name);; s = (s + 1) & (LABEL_INDEX_SLOTS - 1)) {
+    int entry = L.index[s];
+    *slot = s;
     if (entry == 0) return -1;
     if (std::strcmp(L.names[entry - 1], name) == 0) return entry - 1;
   }
 }
 
+// The number of the registered label called name, or -1.
+int label_find(const char* name) {
+  int slot = 0;
+  return label_search(name, &slot);
+}
+
 // The checks every new label passes before it is registered: its
-// characters, its uniqueness and the room left. False after reporting.
-bool label_check_new(char* name) {
+// characters, its uniqueness and the room left. False after reporting;
+// true with *slot set to the empty slot of the index that it takes.
+bool label_check_new(char* name, int* slot) {
   cut_name(name);
   if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || !label_chars_only(name)) {
     src_error("label '%s' has invalid characters.\n", name);
     return false;
   }
-  if (label_find(name) >= 0) {
+  if (label_search(name, slot) >= 0) {
     src_error("duplicate label '%s'.\n", name);
     return false;
   }
@@ -84,12 +94,10 @@ bool label_check_new(char* name) {
   return true;
 }
 
-// Appends a checked label to the table.
-void label_append(const char* name, int value) {
+// Appends a checked label to the table, at the slot its check found.
+void label_append(const char* name, int value, int slot) {
   text_copy(L.names[L.count], name);
   L.values[L.count] = static_cast<int16_t>(value);
-  int slot = label_index_slot(name);
-  while (L.index[slot] != 0) slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1);
   L.index[slot] = static_cast<int16_t>(L.count + 1);
   L.count++;
 }
@@ -103,9 +111,10 @@ void label_reset() {
 
 bool label_define_entry(char* name) {
   if (std::strcmp(name, "-") == 0) return true;
-  if (!label_check_new(name)) return false;
+  int slot = 0;
+  if (!label_check_new(name, &slot)) return false;
   int value = image_entry_count();
-  label_append(name, value);
+  label_append(name, value, slot);
   if (!header_line(name, value, "entry")) return false;
   if (settings().verbose) msg_print("registered entry '%s' value %d\n", name, value);
   return true;
@@ -113,10 +122,11 @@ bool label_define_entry(char* name) {
 
 bool label_define_table(char* name, const char* kind) {
   if (std::strcmp(name, "-") == 0) return image_close_table() >= 0;
-  if (!label_check_new(name)) return false;
+  int slot = 0;
+  if (!label_check_new(name, &slot)) return false;
   int value = image_close_table();
   if (value < 0) return false;
-  label_append(name, value);
+  label_append(name, value, slot);
   if (!header_line(name, value, kind)) return false;
   if (settings().verbose) msg_print("registered table '%s' value %d\n", name, value);
   return true;
