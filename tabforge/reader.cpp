@@ -453,6 +453,28 @@ void drop_files() {
   R.saved = SavedPlace{{0}, 1, NO_FILE, 0, {0}, 0};
 }
 
+// A word that lies whole in the buffer, ended there by a character that is
+// neither a word character nor an ignored one, and shorter than a full
+// token: taken at once into record, as read_token would take it (which
+// gives the ending character back). False, with nothing taken, for
+// anything else, which goes the usual way.
+bool take_whole_word(TokenRecord* record) {
+  const int start = R.place;
+  if (start >= R.fill) return false;
+  const int first = R.buffer[start];
+  if (first == R.comment || class_of(first) != WORD) return false;
+  int p = start + 1;
+  while (p < R.fill && class_of(R.buffer[p]) == WORD) ++p;
+  const int n = p - start;
+  if (p == R.fill || class_of(R.buffer[p]) == IGNORED || n >= TOKEN_MAX) return false;
+  std::memcpy(record->text, R.buffer + start, static_cast<size_t>(n));
+  record->text[n] = 0;
+  record->kind = TOKEN_WORD;
+  R.place = p;
+  R.position += static_cast<uint32_t>(n);
+  return true;
+}
+
 // Fills record as the end of the source.
 int end_record(TokenRecord* record) {
   record->kind = TOKEN_END;
@@ -516,6 +538,8 @@ void source_set_comment(int ch) { R.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF)
 
 int token_next(TokenRecord* record) {
   if (R.handle == NO_FILE) return end_record(record);
+  skip_white_in_buffer();
+  if (take_whole_word(record)) return TOKEN_WORD;
   int c;
   for (;;) {
     skip_white_in_buffer();
