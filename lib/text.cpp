@@ -109,6 +109,17 @@ bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bo
 // The number is read where it lies rather than from a private copy, so a
 // text of any length gives the same result and nothing is written.
 bool num_parse(const char* text, uint16_t* value) {
+  // The common case first: decimal digits alone, the first not 0, which the
+  // general way below reads in base 10 as well.
+  if (text[0] >= '1' && text[0] <= '9') {
+    uint16_t result = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; p++) result = static_cast<uint16_t>(result * 10 + (*p - '0'));
+    if (*p == '\0') {
+      *value = result;
+      return true;
+    }
+  }
   while (ch_is_blank(byte_of(*text))) text++;
   size_t len = length_of(text);
   if (len == 0) return false;

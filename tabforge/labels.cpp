@@ -31,13 +31,6 @@ constexpr LabelCharTable make_label_chars() {
 
 constexpr LabelCharTable LABEL_CHAR_TABLE = make_label_chars();
 
-// True when every character of name is one of LABEL_CHARS.
-bool label_chars_only(const char* name) {
-  for (; *name != '\0'; name++)
-    if (!LABEL_CHAR_TABLE.allowed[static_cast<unsigned char>(*name)]) return false;
-  return true;
-}
-
 struct LabelState {
   char names[LABEL_MAX][LABEL_LENGTH + 1];  // the registered names, in order of definition
   int16_t values[LABEL_MAX];                // the value of each registered name
@@ -47,12 +40,16 @@ struct LabelState {
 
 LabelState L = {{}, {}, {}, 0};
 
-// Cuts the name to the longest a label can have, in place.
-void cut_name(char* name) {
+// Cuts the name to the longest a label can have, in place; true when every
+// character of what is left is one of LABEL_CHARS.
+bool cut_name(char* name) {
+  bool allowed = true;
   for (int i = 0; i < LABEL_LENGTH; i++) {
-    if (name[i] == '\0') return;
+    if (name[i] == '\0') return allowed;
+    allowed = allowed && LABEL_CHAR_TABLE.allowed[static_cast<unsigned char>(name[i])];
   }
   name[LABEL_LENGTH] = '\0';
+  return allowed;
 }
 
 // The number of the registered label called name, or -1, with *slot set to
@@ -78,8 +75,8 @@ int label_find(const char* name) {
 // characters, its uniqueness and the room left. False after reporting;
 // true with *slot set to the empty slot of the index that it takes.
 bool label_check_new(char* name, int* slot) {
-  cut_name(name);
-  if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || !label_chars_only(name)) {
+  const bool allowed = cut_name(name);
+  if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || !allowed) {
     src_error("label '%s' has invalid characters.\n", name);
     return false;
   }
