@@ -538,11 +538,10 @@ void source_set_comment(int ch) { R.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF)
 
 int token_next(TokenRecord* record) {
   if (R.handle == NO_FILE) return end_record(record);
-  skip_white_in_buffer();
-  if (take_whole_word(record)) return TOKEN_WORD;
   int c;
   for (;;) {
     skip_white_in_buffer();
+    if (take_whole_word(record)) return TOKEN_WORD;
     c = read_char();
     if (c == END_OF_FILE) return end_record(record);
     if (c == R.comment) {
