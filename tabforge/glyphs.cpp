@@ -26,10 +26,12 @@ constexpr int ALIAS_PAIRS = 256 * 256;  // the two-character aliases there can b
 struct GlyphRecord {
   unsigned char font_map[FONT_MAP_SIZE];   // glyph c at bytes 3c to 3c + 2
   char aliases[GLYPH_COUNT][2];            // alias of glyph c; zeros for none
-  uint16_t alias_glyph[ALIAS_PAIRS];       // by alias: 1 + the highest glyph that has it, or 0
   int cursor;                              // font-map byte the next line pair fills
   bool list_begun;                         // the list being read has begun its entry
   TokenRecord dropped;                     // record of an item a selector drops
+  // Last, so that the pages of the fields above are the only ones a compile
+  // without aliases touches.
+  uint16_t alias_glyph[ALIAS_PAIRS];       // by alias: 1 + the highest glyph that has it, or 0
 };
 
 GlyphRecord G = {};

@@ -19,13 +19,15 @@ struct Compared {
   int handle;                        // the open file, while used
   int32_t position;                  // bytes of the new content so far, matched or written
   bool parted;                       // the new content differs from the old: write straight on
-  unsigned char old[WINDOW_SIZE];    // old bytes read, the next to compare at place
+  unsigned char* old;                // old bytes read (its window), the next to compare at place
   int fill;                          // bytes of old holding the file's bytes
   int place;                         // index in old of the old byte at position
 };
 
 struct OutputState {
-  Compared slot[SLOTS];  // the files being compared
+  Compared slot[SLOTS];                         // the files being compared
+  unsigned char window[SLOTS][WINDOW_SIZE];     // the old bytes of each slot, apart, so that
+                                                // a run without -ifchanged never touches them
 };
 
 OutputState O = {};  // zero-initialised: every slot free
@@ -72,6 +74,7 @@ int output_create(const char* name) {
       c->handle = handle;
       c->position = 0;
       c->parted = false;
+      c->old = O.window[c - O.slot];
       c->fill = 0;
       c->place = 0;
       return handle;

@@ -87,12 +87,12 @@ bool any_string_stop(const unsigned char* bytes) {
 
 // The including file's place while an include file is read.
 struct SavedPlace {
-  char name[NAME_MAX_LENGTH + 1];  // its name as the messages show it
   uint16_t line;            // its line at the include statement
   int handle;               // its handle, left open meanwhile
   uint32_t position;        // offset of its next character
-  unsigned char rest[BUFFER_SIZE];  // its characters read but not yet taken
   int rest_count;           // bytes of rest, taken back when no seek can
+  char name[NAME_MAX_LENGTH + 1];  // its name as the messages show it
+  unsigned char rest[BUFFER_SIZE];  // its characters read but not yet taken
 };
 
 // State of the reader. The name and line of the file being read are the
@@ -450,7 +450,12 @@ void drop_files() {
   R.handle = NO_FILE;
   if (R.include_active) close_handle(R.saved.handle);
   R.include_active = false;
-  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, {0}, 0};
+  // Field by field: the copy of a whole record would write its buffers.
+  R.saved.name[0] = 0;
+  R.saved.line = 1;
+  R.saved.handle = NO_FILE;
+  R.saved.position = 0;
+  R.saved.rest_count = 0;
 }
 
 // A word that lies whole in the buffer, ended there by a character that is
