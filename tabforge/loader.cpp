@@ -23,13 +23,16 @@ struct LoadState {
 
 struct LoaderState {
   LoadState files[RESFILE_LOADED];  // the files held, each loaded on its own
-  int current;                      // the index in files of the file the operations work on
 };
 
-LoaderState R = {};  // zero-initialised: no file loaded, the first one current
+LoaderState R = {};  // zero-initialised: takes no room in the program file
+
+// The file the operations work on, kept apart from the files: its first
+// value, the first file, would put their storage in the program file.
+LoadState* current_file = &R.files[0];
 
 // The file the operations work on.
-LoadState* current() { return &R.files[R.current]; }
+inline LoadState* current() { return current_file; }
 
 // The byte at offset, or 0 outside the loaded bytes.
 int byte_at(int offset) {
@@ -73,7 +76,7 @@ int resfile_load(const char* name) {
   return 0;
 }
 
-void resfile_select(int file) { R.current = file == 1 ? 1 : 0; }
+void resfile_select(int file) { current_file = &R.files[file == 1 ? 1 : 0]; }
 
 int resfile_size() { return current()->size; }
 
