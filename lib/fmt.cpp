@@ -21,7 +21,6 @@ struct FmtState {
   int fill;                      // how many characters wait in buffer
   int handle;                    // where a full buffer goes while a message runs
   int last_result;               // result of the latest write of this call
-  MsgWriteFn writer;             // the write call of the buffered sink; nullptr for sys_out_write
   SinkKind sink;                 // which sink the engine currently feeds
   char* dest;                    // msg_format: the caller's buffer
   size_t dest_size;              // msg_format: its size in bytes
@@ -29,16 +28,15 @@ struct FmtState {
   int depth;                     // current nesting of R conversions
 };
 
-// Zero-initialised, so that it takes no room in the program file: no
-// writer set is sys_out_write, and the handle is set by each message.
-FmtState F = {};
+FmtState F = {};  // zero-initialised: takes no room in the program file
 
-// The write call of the buffered sink.
-MsgWriteFn current_writer() { return F.writer != nullptr ? F.writer : sys_out_write; }
+// The write call of the buffered sink, kept apart from the record: its
+// first value would put the record's buffer in the program file.
+MsgWriteFn sink_writer = sys_out_write;
 
 // Hands the waiting characters to the write call for handle, in one call.
 void flush_to(int handle) {
-  F.last_result = current_writer()(handle, F.buffer, F.fill);
+  F.last_result = sink_writer(handle, F.buffer, F.fill);
   F.fill = 0;
 }
 
@@ -308,7 +306,7 @@ void msg_format_list(char* dest, size_t size, const char* format, MsgArgList arg
 }
 
 MsgWriteFn msg_set_writer(MsgWriteFn writer) {
-  MsgWriteFn before = current_writer();
-  F.writer = writer;
+  MsgWriteFn before = sink_writer;
+  sink_writer = writer != nullptr ? writer : sys_out_write;
   return before;
 }
