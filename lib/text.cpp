@@ -185,11 +185,11 @@ bool text_equal_nocase_n(const char* a, const char* b, int n) {
 }
 
 const char* text_skip_set(const char* text, const char* set) {
-  for (; *text != '\0'; text++) {
-    const char* s = set;
-    while (*s != '\0' && *s != *text) s++;
-    if (*s == '\0') break;
-  }
+  // The set as a table by character: one look-up for each character of the
+  // text instead of a search of the set.
+  bool in_set[256] = {};
+  for (; *set != '\0'; set++) in_set[byte_of(*set)] = true;
+  while (*text != '\0' && in_set[byte_of(*text)]) text++;
   return text;
 }
 
