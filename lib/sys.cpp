@@ -136,7 +136,9 @@ int read_line(TextStream* s, char* buffer, int size, bool keep_returns) {
   int n = 0;
   bool met_end = s->fp == nullptr;
   while (!met_end && n < size - 1) {
-    int c = std::getc(s->fp);
+    // The programs have one thread: the stream's buffer is read without
+    // its lock, straight from the buffer until it runs out.
+    int c = getc_unlocked(s->fp);
     if (c == EOF) {
       met_end = true;
       break;
