@@ -160,6 +160,25 @@ const char* terminated(const HeaderText& t) {
   return t.text;
 }
 
+// Bytes of the number of a header line: a sign, five digits, the terminator.
+constexpr int NUMBER_SIZE = 8;
+
+// The number of a header line as the formatter's %d gives it: the value
+// taken as 16 bits, with its sign, zero-terminated at the end of digits
+// (NUMBER_SIZE bytes), its digits made from there back; where it begins.
+inline const char* number_text(char* digits, int value) {
+  const int16_t number = static_cast<int16_t>(value);
+  int first = NUMBER_SIZE - 1;
+  digits[first] = '\0';
+  uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -static_cast<int32_t>(number) : number);
+  do {
+    digits[--first] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (number < 0) digits[--first] = '-';
+  return digits + first;
+}
+
 // Writes the header line of a label to the new header file.
 bool header_write_line(const char* name, int value, const char* kind) {
   char line[HEADER_LINE_MAX + 1];
@@ -188,8 +207,8 @@ bool header_verify_line(const char* name, int value, const char* kind) {
               H.header_lineno);
     return false;
   }
-  char number[16];
-  msg_format(number, sizeof number, "%d", value);
+  char digits[NUMBER_SIZE];
+  const char* number = number_text(digits, value);
   if (text_is(parts.name, name) && text_is(parts.number, number) && text_is(parts.kind, kind)) return true;
   const char* header_name = terminated(parts.name);
   const char* header_number = terminated(parts.number);
@@ -254,20 +273,9 @@ int header_memory_length() { return H.memory_length; }
 
 int header_format_line(char* out, int size, const char* name, int value, const char* kind) {
   if (size <= 0) return 0;
-  // The number as the formatter's %d gives it: 16 bits, with its sign;
-  // its digits are made from the end of the buffer.
-  const int16_t number = static_cast<int16_t>(value);
-  char digits[8];  // a sign, five digits and the terminator
-  int first = static_cast<int>(sizeof digits) - 1;
-  digits[first] = '\0';
-  uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -static_cast<int32_t>(number) : number);
-  do {
-    digits[--first] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (number < 0) digits[--first] = '-';
-  const char* const number_text = digits + first;
-  const size_t number_length = sizeof digits - 1 - static_cast<size_t>(first);
+  char digits[NUMBER_SIZE];
+  const char* const number = number_text(digits, value);
+  const size_t number_length = static_cast<size_t>(digits + NUMBER_SIZE - 1 - number);
 
   // A line that fits whole, as every line of a compile does, is copied in
   // pieces; one that must be cut is built word by word below.
@@ -290,7 +298,7 @@ int header_format_line(char* out, int size, const char* name, int value, const c
     put(MACRO_PREFIX, PREFIX_LENGTH);
     put(name, name_length);
     *at++ = WORD_SEPARATORS[1];
-    put(number_text, number_length);
+    put(number, number_length);
     *at++ = WORD_SEPARATORS[2];
     put(WORD_COMMENT_OPEN, OPEN_LENGTH);
     *at++ = WORD_SEPARATORS[3];
@@ -309,7 +317,7 @@ int header_format_line(char* out, int size, const char* name, int value, const c
   line_put(&o, MACRO_PREFIX);
   line_put(&o, name);
   line_put_char(&o, WORD_SEPARATORS[1]);
-  line_put(&o, number_text);
+  line_put(&o, number);
   line_put_char(&o, WORD_SEPARATORS[2]);
   line_put(&o, WORD_COMMENT_OPEN);
   line_put_char(&o, WORD_SEPARATORS[3]);
