@@ -71,18 +71,23 @@ constexpr StopTable make_stop_table() {
 
 constexpr StopTable STRING_STOPS = make_stop_table();
 
-// True when one of the eight bytes at bytes is a backslash, a line end or
-// a byte of the quote class (its low seven bits a quote): a zero byte
-// found in the word with each of them taken out.
+// Bytes that any_string_stop looks at together.
+constexpr int STOP_SCAN = 16;
+
+// Sixteen bytes as one vector of the compiler's, compared all at once.
+typedef unsigned char ScanBytes __attribute__((vector_size(STOP_SCAN)));
+
+// True when one of the STOP_SCAN bytes at bytes is a backslash, a line end
+// or a byte of the quote class (its low seven bits a quote).
 bool any_string_stop(const unsigned char* bytes) {
-  constexpr uint64_t ONES = 0x0101010101010101u;
-  constexpr uint64_t HIGHS = 0x8080808080808080u;
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  const uint64_t low = word & ~HIGHS;  // the quotes of the high half too
-  auto has_zero = [](uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; };
-  return has_zero(word ^ (ONES * '\\')) || has_zero(word ^ (ONES * '\r')) || has_zero(word ^ (ONES * '\n')) ||
-         has_zero(low ^ (ONES * '"')) || has_zero(low ^ (ONES * '\''));
+  ScanBytes v;
+  std::memcpy(&v, bytes, sizeof v);
+  const ScanBytes low = v & 0x7F;  // the quotes of the high half too
+  const auto hit = (v == '\\') | (v == '\r') | (v == '\n') | (low == '"') | (low == '\'');
+  uint64_t halves[2];
+  static_assert(sizeof halves == sizeof hit, "two halves make the vector");
+  std::memcpy(halves, &hit, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
 }
 
 // The including file's place while an include file is read.
@@ -276,9 +281,9 @@ int take_string_in_buffer(char* text, int length, int open) {
   const int room = TOKEN_MAX - length;
   const int limit = R.fill - R.place < room ? R.fill : R.place + room;
   int p = R.place;
-  // Eight characters at a time while none of them is a stop of any string;
-  // the rest, and the eight that hold one, one at a time.
-  while (p + 8 <= limit && !any_string_stop(R.buffer + p)) p += 8;
+  // STOP_SCAN characters at a time while none of them is a stop of any
+  // string; the rest, and the ones that hold one, one at a time.
+  while (p + STOP_SCAN <= limit && !any_string_stop(R.buffer + p)) p += STOP_SCAN;
   for (; p < limit; ++p) {
     const int c = R.buffer[p];
     if (STRING_STOPS.stop[c] && (c == '\\' || c == open || c == '\r' || c == '\n')) break;
