@@ -10,7 +10,6 @@
 #include <cerrno>
 
 #include "path.h"
-#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -86,10 +85,7 @@ const char* file_opened_name() { return F.opened; }
 // One read of the system, taken again only when a signal cut it off before
 // it moved anything. A file gives fewer bytes than asked only at its end; a
 // pipe or a terminal gives what it holds, which the callers take as it comes.
-// What waits for standard output and error goes out before standard input
-// is read.
 int file_read(int handle, void* buffer, int count) {
-  if (handle == 0) sys_out_flush();
   int want = clamp_count(count);
   for (;;) {
     ssize_t n = read(handle, buffer, static_cast<size_t>(want));

@@ -21,7 +21,7 @@
 #include "decomp_layout.h"
 #include "fmt.h"
 #include "labels.h"
-#include "sys.h"
+#include "textstream.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "output.h"
 #include "position.h"
 #include "settings.h"
-#include "sys.h"
 #include "text.h"
+#include "textstream.h"
 
 namespace {
 

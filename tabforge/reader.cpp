@@ -12,6 +12,7 @@
 #include "names.h"
 #include "position.h"
 #include "strict.h"
+#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -118,6 +119,8 @@ void resume_including_file() {
 // Fills the buffer from the file being read, or from the source in memory;
 // the number of bytes, 0 at the end.
 int refill() {
+  // Standard input is read only after what the compile said has gone out.
+  if (R.handle == 0) return sys_in_read(R.buffer, BUFFER_SIZE);
   if (R.handle != IN_MEMORY) return file_read(R.handle, R.buffer, BUFFER_SIZE);
   int n = R.memory_left < BUFFER_SIZE ? R.memory_left : BUFFER_SIZE;
   for (int i = 0; i < n; ++i) R.buffer[i] = static_cast<unsigned char>(R.memory[i]);
