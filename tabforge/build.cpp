@@ -3,6 +3,7 @@
 #include "build.h"
 
 #include "depfile.h"
+#include "distinct.h"
 #include "output.h"
 #include "strict.h"
 
@@ -11,6 +12,8 @@ void build_reset() {
   strict_reset();
   deps_reset();
 }
+
+bool build_start() { return distinct_check(); }
 
 bool build_finish() {
   if (!strict_passed()) return false;

@@ -3,16 +3,21 @@
 // warnings that fail the compile (-strict). The driver calls these three
 // around every compile; the pieces live in depfile, output and strict.
 //
-// Operations: build_reset, build_finish, build_end.
+// Operations: build_reset, build_start, build_finish, build_end.
 #pragma once
 
 // Starts a compile afresh (compile_reset calls it): no warnings counted, no
 // include files recorded, no output file left open for comparison.
 void build_reset();
+// The first step of a compile, before any file is opened: false, after
+// its report, when an output would be another file of the compile
+// (distinct.h).
+bool build_start();
 // The last step of a compile that went well, before its summary line:
 // false, after its report, when -strict finds warnings or the dependency
 // file cannot be written.
 bool build_finish();
-// Ends a compile whose outcome is ok: when the compile failed, removes the
-// dependency file. Returns ok.
+// Ends a compile whose outcome is ok: with -ifchanged puts the new outputs
+// in place when it succeeded or drops them when it failed; when it failed,
+// removes the dependency file. Returns ok.
 bool build_end(bool ok);

@@ -69,6 +69,7 @@ void compile_reset() {
 
 bool compile_source() {
   compile_reset();
+  if (!build_start()) return false;
   if (!source_open(settings().source_name)) {
     msg_error("Cannot open the source file '%s'.\n", settings().source_name);
     return false;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "depfile.h"
+#include "file.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
@@ -205,6 +207,8 @@ bool header_open() {
     msg_error("Cannot open header file '%s'.\n", name);
     return false;
   }
+  // The dependency file names the header as it was found on disk.
+  deps_note_header(file_opened_name());
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "depfile.h"
+#include "distinct.h"
 #include "file.h"
 #include "fmt.h"
 #include "include_path.h"
@@ -72,9 +73,10 @@ struct ReaderState {
   bool include_active;                 // an include file is being read
   const char* memory;                  // the rest of a source in memory (handle IN_MEMORY)
   int memory_left;                     // bytes of it not yet read
+  bool refused;                        // the last include opened is a file the compile may not read
 };
 
-ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false, nullptr, 0};
+ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false, nullptr, 0, false};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -310,6 +312,7 @@ int end_record(TokenRecord* record) {
 
 void source_reset() {
   drop_files();
+  R.refused = false;
   R.memory = nullptr;
   R.memory_left = 0;
   R.position = 0;
@@ -321,7 +324,11 @@ void source_reset() {
 
 bool source_open(const char* name) {
   drop_files();
-  return open_file(name);
+  R.refused = false;
+  if (!open_file(name)) return false;
+  // The dependency file names the source as it was found on disk.
+  if (name[0] != 0) deps_note_source(file_opened_name());
+  return true;
 }
 
 bool source_open_memory(const char* name, const char* text, int length) {
@@ -343,16 +350,24 @@ bool source_include(const char* name) {
   R.include_active = true;
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
-    // a directory of -i, where the messages name the path that was opened.
+    // a directory of -i.
     int handle = include_path_open(name, R.saved.name);
     if (handle < 0) return false;
     R.handle = handle;
-    src_set_place(file_opened_name(), 1);
   }
-  // The dependency file names the include file as it was found on disk.
-  if (name[0] != 0) deps_note_include(file_opened_name());
+  if (name[0] == 0) return true;
+  // The messages from inside the include file and the dependency file name
+  // the path that was opened, however it was found.
+  src_set_place(file_opened_name(), 1);
+  if (!distinct_include(R.handle)) {
+    R.refused = true;
+    return false;
+  }
+  deps_note_include(file_opened_name());
   return true;
 }
+
+bool source_include_refused() { return R.refused; }
 
 bool source_in_include() { return R.include_active; }
 

@@ -1,0 +1,82 @@
+// The identities of the files of a compile, compared before the first file
+// is created and as each include file opens.
+#include "distinct.h"
+
+#include "file.h"
+#include "fmt.h"
+#include "settings.h"
+
+namespace {
+
+struct DistinctState {
+  FileId deps;        // the dependency file as it stood before the compile
+  bool deps_exists;   // deps is a regular file that an include could be
+  bool deps_foreign;  // the dependency file is another file of the compile
+};
+
+DistinctState D = {};
+
+// One file that the compile reads or writes, with what is known of it.
+struct Known {
+  FileId id;   // its identity
+  bool known;  // id is set
+};
+
+// Identifies an input: standard input for an empty name, else the file as
+// it is opened for reading.
+Known input(const char* name) {
+  Known k = {};
+  k.known = name[0] == 0 ? file_identify_handle(0, &k.id) : file_identify(name, true, &k.id);
+  return k;
+}
+
+// Identifies an output: the file or new name that its creation makes.
+Known output(const char* name) {
+  Known k = {};
+  k.known = file_identify(name, false, &k.id);
+  return k;
+}
+
+// True when both are one regular file or one new name.
+bool shared(const Known& a, const Known& b) {
+  return a.known && b.known && a.id.kind != FILE_KIND_OTHER && file_same(a.id, b.id);
+}
+
+bool refuse_output(const char* name, const char* what) {
+  msg_error("Output file '%s' is also the %s file.\n", name, what);
+  return false;
+}
+
+bool refuse_deps() {
+  D.deps_foreign = true;
+  msg_error("Dependency file '%s' is also an input or output of the compile.\n", settings().deps_name);
+  return false;
+}
+
+}  // namespace
+
+bool distinct_check() {
+  D = DistinctState{};
+  const Settings& s = settings();
+  Known source = input(s.source_name);
+  Known header = s.new_header ? output(s.header_name) : input(s.header_name);
+  Known resource = output(s.output_name);
+  if (s.new_header && shared(header, source)) return refuse_output(s.header_name, "source");
+  if (shared(resource, source)) return refuse_output(s.output_name, "source");
+  if (shared(resource, header)) return refuse_output(s.output_name, "header");
+  if (s.deps_name == nullptr) return true;
+  Known deps = output(s.deps_name);
+  if (shared(deps, source) || shared(deps, header) || shared(deps, resource)) return refuse_deps();
+  D.deps = deps.id;
+  D.deps_exists = deps.known && deps.id.kind == FILE_KIND_REGULAR;
+  return true;
+}
+
+bool distinct_include(int handle) {
+  if (!D.deps_exists) return true;
+  FileId id;
+  if (!file_identify_handle(handle, &id) || !file_same(id, D.deps)) return true;
+  return refuse_deps();
+}
+
+bool distinct_deps_ours() { return !D.deps_foreign; }
