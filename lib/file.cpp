@@ -196,8 +196,9 @@ int file_current_dir(char* buffer, int size) {
 
 FileKind file_kind(const char* name) {
   struct stat info;
-  if (stat(name, &info) != 0) return FILE_KIND_NONE;
-  return kind_of(info);
+  if (stat(name, &info) == 0) return kind_of(info);
+  // A link that leads nowhere is something, but no file.
+  return lstat(name, &info) == 0 ? FILE_KIND_OTHER : FILE_KIND_NONE;
 }
 
 bool file_identify(const char* name, bool as_read, FileId* id) {

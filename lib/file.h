@@ -66,7 +66,8 @@ int file_truncate(int handle, int32_t size);
 // buffer of size bytes; its length, or negative when it does not fit or is
 // not known.
 int file_current_dir(char* buffer, int size);
-// What exactly name designates, links followed.
+// What exactly name designates, links followed (a link that leads nowhere
+// is FILE_KIND_OTHER).
 FileKind file_kind(const char* name);
 // Fills id for name: with as_read, the file that file_open would open
 // (which must exist); otherwise the file or new name that file_create

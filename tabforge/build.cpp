@@ -17,10 +17,14 @@ bool build_start() { return distinct_check(); }
 
 bool build_finish() {
   if (!strict_passed()) return false;
-  return deps_write();
+  // The dependency file first: a compile that cannot write it has failed,
+  // and its outputs must not be replaced.
+  return deps_write() && output_commit();
 }
 
 bool build_end(bool ok) {
-  if (!ok) deps_remove();
+  if (ok) return true;
+  output_abandon();
+  deps_remove();
   return ok;
 }

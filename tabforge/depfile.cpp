@@ -25,6 +25,7 @@
 #include "distinct.h"
 #include "file.h"
 #include "fmt.h"
+#include "output.h"
 #include "path.h"
 #include "settings.h"
 #include "text.h"
@@ -78,7 +79,7 @@ bool name_writable(const char* name) {
 }
 
 void flush() {
-  if (D.out_used > 0 && file_write(D.handle, D.out, D.out_used) != D.out_used) D.write_failed = true;
+  if (D.out_used > 0 && output_write(D.handle, D.out, D.out_used) != D.out_used) D.write_failed = true;
   D.out_used = 0;
 }
 
@@ -188,7 +189,7 @@ bool deps_write() {
     return false;
   }
   if (!names_writable()) return false;
-  D.handle = file_create(s.deps_name);
+  D.handle = output_create(s.deps_name);
   if (D.handle < 0) {
     D.handle = -1;
     msg_error("Cannot create dependency file '%s'.\n", s.deps_name);
@@ -214,7 +215,7 @@ bool deps_write() {
     put('\n');
   }
   flush();
-  file_close(D.handle);
+  output_close(D.handle);
   D.handle = -1;
   if (D.write_failed) {
     msg_error("Write error on dependency file '%s'.\n", s.deps_name);
@@ -224,5 +225,7 @@ bool deps_write() {
 }
 
 void deps_remove() {
-  if (settings().deps_name != nullptr && distinct_deps_ours()) file_delete_regular(settings().deps_name);
+  const Settings& s = settings();
+  // With -ifchanged the dependency file of the outputs that stay stays too.
+  if (s.deps_name != nullptr && distinct_deps_ours() && !s.if_changed) file_delete_regular(s.deps_name);
 }

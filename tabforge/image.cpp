@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "file.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
@@ -170,7 +169,7 @@ bool image_write() {
   st.handle = -1;
   if (written != st.position) {
     msg_error("Write error on output file.\n");
-    file_delete(settings().output_name);
+    output_delete(settings().output_name);
     return false;
   }
   return true;

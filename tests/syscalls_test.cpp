@@ -247,10 +247,11 @@ TEST_F(Syscalls, CompileReadsBlocksSeeksOnceAndWritesEachLineAndTheFileOnce) {
 }
 
 // With -ifchanged an output whose bytes stay the same is opened, read and
-// closed, never written or cut; a resource file that comes out shorter is
-// written from where it differs and cut once, while its unchanged header
-// file stays untouched.
-TEST_F(Syscalls, IfChangedWritesAndCutsOnlyWhatChanged) {
+// closed, never written or cut; one that changes is never written in place
+// either: its new content goes to a temporary file beside it in one write
+// (the resource file), which then takes its place, and nothing of the
+// temporary files stays.
+TEST_F(Syscalls, IfChangedWritesOnlyATemporaryFile) {
   const std::vector<std::string> args = {"-f", "a", "-new", "-ifchanged", "main.src"};
   const std::string traced = "read,write,lseek,openat,close,ftruncate";
   write_file(path("main.src"), "table MAIN\n  ONE 1\n  TWO \"two\"\n");
@@ -265,12 +266,26 @@ TEST_F(Syscalls, IfChangedWritesAndCutsOnlyWhatChanged) {
   }
 
   write_file(path("main.src"), "table MAIN\n  ONE 1\n  TWO \"tw\"\n");
+  const std::string old_h = read_file(path("main.h"));
   Trace shorter = run_traced(strace_, TABFORGE_EXE, args, dir_, "", traced);
   ASSERT_EQ(shorter.run.status, 0) << shorter.run.err;
-  EXPECT_EQ(calls(shorter, "main.h", "write").size() + calls(shorter, "main.h", "ftruncate").size(), 0u)
-      << show(shorter.files["main.h"]);
-  EXPECT_EQ(calls(shorter, "main.ri", "write").size(), 1u) << show(shorter.files["main.ri"]);
-  EXPECT_EQ(calls(shorter, "main.ri", "ftruncate").size(), 1u) << show(shorter.files["main.ri"]);
+  for (const char* f : {"main.h", "main.ri"})
+    EXPECT_EQ(calls(shorter, f, "write").size() + calls(shorter, f, "ftruncate").size(), 0u)
+        << f << ": " << show(shorter.files[f]);
+  std::vector<std::string> temps;
+  for (const auto& [name, count] : shorter.opens)
+    if (name.rfind(".tabforge-", 0) == 0) temps.push_back(name);
+  ASSERT_EQ(temps.size(), 2u);
+  // One of them (the resource file's) is written once, with the whole file.
+  const std::string ri = read_file(path("main.ri"));
+  int whole_writes = 0;
+  for (const std::string& t : temps) {
+    auto writes = calls(shorter, t, "write");
+    if (writes.size() == 1 && writes[0].arg == static_cast<long>(ri.size())) whole_writes++;
+  }
+  EXPECT_EQ(whole_writes, 1);
+  EXPECT_EQ(read_file(path("main.h")), old_h);
+  for (const std::string& t : temps) EXPECT_FALSE(file_exists(path(t))) << t;
 }
 
 // The trace lines wait in the buffer of standard output until the error
