@@ -11,6 +11,7 @@ void build_reset() {
   output_reset();
   strict_reset();
   deps_reset();
+  distinct_reset();
 }
 
 bool build_start() { return distinct_check(); }

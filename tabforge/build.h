@@ -7,7 +7,8 @@
 #pragma once
 
 // Starts a compile afresh (compile_reset calls it): no warnings counted, no
-// include files recorded, no output file left open for comparison.
+// files recorded, no replacement of an output left, no dependency file
+// watched for.
 void build_reset();
 // The first step of a compile, before any file is opened: false, after
 // its report, when an output would be another file of the compile

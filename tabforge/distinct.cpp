@@ -55,8 +55,10 @@ bool refuse_deps() {
 
 }  // namespace
 
+void distinct_reset() { D = DistinctState{}; }
+
 bool distinct_check() {
-  D = DistinctState{};
+  distinct_reset();
   const Settings& s = settings();
   Known source = input(s.source_name);
   Known header = s.new_header ? output(s.header_name) : input(s.header_name);

@@ -8,9 +8,12 @@
 // file. Only a regular file, or a name no file has yet, can be shared: a
 // device or a pipe (/dev/null for two outputs) is no file to destroy.
 //
-// Operations: distinct_check, distinct_include, distinct_deps_ours.
+// Operations: distinct_reset, distinct_check, distinct_include,
+// distinct_deps_ours.
 #pragma once
 
+// Forgets what an earlier compile knew: no dependency file to watch for.
+void distinct_reset();
 // Checks the names of the compile, before anything is created; false after
 // "Output file '%s' is also the source file.", "... is also the header
 // file." or "Dependency file '%s' is also an input or output of the
