@@ -1,7 +1,9 @@
 // What a build tool needs of a compile: the dependency file (-deps),
-// outputs left untouched when their bytes stay the same (-ifchanged) and
-// warnings that fail the compile (-strict). The driver calls these three
-// around every compile; the pieces live in depfile, output and strict.
+// outputs replaced whole and left untouched when their bytes stay the same
+// (-ifchanged), warnings that fail the compile (-strict) and outputs that
+// never overwrite another file of the compile. The compile pipeline and
+// the driver call these around every compile; the pieces live in depfile,
+// output, strict and distinct.
 //
 // Operations: build_reset, build_start, build_finish, build_end.
 #pragma once
