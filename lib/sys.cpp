@@ -93,6 +93,11 @@ int sys_out_flush() {
   return S.out[0].failure < 0 ? S.out[0].failure : S.out[1].failure;
 }
 
+bool sys_out_complete() {
+  sys_out_flush();
+  return S.out[0].failure == 0;
+}
+
 int sys_in_read(void* buffer, int count) {
   sys_out_flush();
   return file_read(0, buffer, count);

@@ -2,7 +2,7 @@
 // streams, and the read of standard input.
 //
 // Operations: sys_exit, sys_set_exit_hook, sys_out_write, sys_out_flush,
-// sys_in_read.
+// sys_out_complete, sys_in_read.
 //
 // Standard output and standard error each collect their bytes in a buffer
 // of their own. A stream is written out before the other one takes bytes,
@@ -26,6 +26,9 @@ int sys_out_write(int handle, const void* buffer, int count);
 // Writes out what waits for standard output and standard error; 0, or a
 // negative result when either stream has lost bytes.
 int sys_out_flush();
+// Writes out both standard streams; true when every byte handed to
+// standard output so far has been written.
+bool sys_out_complete();
 
 // Writes out both standard streams, then reads up to count bytes of
 // standard input as file_read does; the bytes read.

@@ -14,7 +14,7 @@ void build_reset() {
   distinct_reset();
 }
 
-bool build_start() { return distinct_check(); }
+bool build_start(const FileId* source) { return distinct_check(source); }
 
 bool build_finish() {
   if (!strict_passed()) return false;

@@ -8,14 +8,17 @@
 // Operations: build_reset, build_start, build_finish, build_end.
 #pragma once
 
+#include "file.h"
+
 // Starts a compile afresh (compile_reset calls it): no warnings counted, no
 // files recorded, no replacement of an output left, no dependency file
 // watched for.
 void build_reset();
-// The first step of a compile, before any file is opened: false, after
-// its report, when an output would be another file of the compile
-// (distinct.h).
-bool build_start();
+// The first step of a compile once the source is open (source its
+// identity, nullptr when it cannot be told), before any file is created:
+// false, after its report, when an output would be another file of the
+// compile (distinct.h).
+bool build_start(const FileId* source);
 // The last step of a compile that went well, before its summary line:
 // false, after its report, when -strict finds warnings or the dependency
 // file cannot be written.

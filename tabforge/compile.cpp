@@ -5,6 +5,7 @@
 #include "compile.h"
 
 #include "build.h"
+#include "file.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "header.h"
@@ -69,9 +70,14 @@ void compile_reset() {
 
 bool compile_source() {
   compile_reset();
-  if (!build_start()) return false;
   if (!source_open(settings().source_name)) {
     msg_error("Cannot open the source file '%s'.\n", settings().source_name);
+    return false;
+  }
+  // Nothing is created before the outputs are known to be other files.
+  FileId source;
+  if (!build_start(source_identify(&source) ? &source : nullptr)) {
+    source_close();
     return false;
   }
   if (!header_open()) return false;

@@ -22,8 +22,8 @@ struct Known {
   bool known;  // id is set
 };
 
-// Identifies an input: standard input for an empty name, else the file as
-// it is opened for reading.
+// Identifies an input not yet opened: standard input for an empty name,
+// else the file as it will be opened for reading.
 Known input(const char* name) {
   Known k = {};
   k.known = name[0] == 0 ? file_identify_handle(0, &k.id) : file_identify(name, true, &k.id);
@@ -57,10 +57,11 @@ bool refuse_deps() {
 
 void distinct_reset() { D = DistinctState{}; }
 
-bool distinct_check() {
+bool distinct_check(const FileId* source_id) {
   distinct_reset();
   const Settings& s = settings();
-  Known source = input(s.source_name);
+  Known source = {};
+  if (source_id != nullptr) source = Known{*source_id, true};
   Known header = s.new_header ? output(s.header_name) : input(s.header_name);
   Known resource = output(s.output_name);
   if (s.new_header && shared(header, source)) return refuse_output(s.header_name, "source");

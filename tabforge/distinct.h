@@ -12,13 +12,17 @@
 // distinct_deps_ours.
 #pragma once
 
+#include "file.h"
+
 // Forgets what an earlier compile knew: no dependency file to watch for.
 void distinct_reset();
-// Checks the names of the compile, before anything is created; false after
+// Checks the names of the compile against each other and against the
+// source (source: its identity, nullptr when it cannot be told), before
+// anything is created; false after
 // "Output file '%s' is also the source file.", "... is also the header
 // file." or "Dependency file '%s' is also an input or output of the
 // compile.".
-bool distinct_check();
+bool distinct_check(const FileId* source);
 // Checks an include file just opened on handle; false after the dependency
 // file's message when it is the dependency file.
 bool distinct_include(int handle);

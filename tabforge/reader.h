@@ -3,13 +3,15 @@
 // tokens, keeping the source position (position.h) at the place reached.
 //
 // Operations: source_reset, source_open, source_include,
-// source_include_refused, source_set_comment, token_next, source_close,
-// source_in_include, and source_open_memory for a source held in memory.
+// source_include_refused, source_identify, source_set_comment, token_next,
+// source_close, source_in_include, and source_open_memory for a source
+// held in memory.
 //
 // The name of a file opened goes to the dependency file (depfile.h) as it
 // was opened; an include file's is also the name its messages show.
 #pragma once
 
+#include "file.h"
 #include "token.h"
 
 // Closes what an earlier compile left open and forgets its place: no file,
@@ -29,6 +31,9 @@ bool source_include(const char* name);
 // True when the last source_include failed because the file it opened was
 // refused, not because none was found.
 bool source_include_refused();
+// Fills id with the identity of the file being read (file_identify_handle);
+// false when none is open or it cannot be told.
+bool source_identify(FileId* id);
 // True while an include file is being read.
 bool source_in_include();
 // Sets the comment character (0 for none).
