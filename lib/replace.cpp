@@ -50,7 +50,10 @@ int replace_begin(Replacement* r, const char* name) {
     if (realpath(name, resolved) == nullptr || std::strlen(resolved) >= sizeof r->target) return -EINVAL;
     text_copy(r->target, resolved);
   }
-  r->mode = stat(r->target, &info) == 0 ? static_cast<unsigned>(info.st_mode) & 07777u : created_mode();
+  bool exists = stat(r->target, &info) == 0;
+  // A file that could not be written in place is not replaced either.
+  if (exists && access(r->target, W_OK) != 0) return -EACCES;
+  r->mode = exists ? static_cast<unsigned>(info.st_mode) & 07777u : created_mode();
   if (!temp_name(r)) return -ENAMETOOLONG;
   int fd = mkstemp(r->temp);
   if (fd < 0) {

@@ -20,7 +20,7 @@ struct Replacement {
 
 // Starts replacing name (a regular file, or a name no file has): creates
 // the temporary file beside it; its handle, open for writing, or negative
-// when it cannot be created.
+// when it cannot be created or the file is one the process may not write.
 int replace_begin(Replacement* r, const char* name);
 // Puts the temporary file, closed by the caller, in the place of the file;
 // 0, or negative when it could not (the temporary file is then removed).

@@ -489,4 +489,22 @@ TEST(IfChangedSafety, ReplacementKeepsLinksAndPermissions) {
   EXPECT_EQ(entries(dir + "/real"), std::vector<std::string>{"w.h"});
 }
 
+// A resource file that may not be written is not replaced either: the run
+// fails as one without -ifchanged does, and the file stays.
+TEST(IfChangedSafety, ReadOnlyOutputIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/w.src", GOOD_SOURCE);
+  write_file(dir + "/w.ri", "read-only");
+  ASSERT_EQ(chmod((dir + "/w.ri").c_str(), 0444), 0);
+  for (bool if_changed : {false, true}) {
+    std::vector<std::string> args = {"-f", "a", "-new", "w.src"};
+    if (if_changed) args.insert(args.begin(), "-ifchanged");
+    RunResult r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, crlf("Cannot create ouput file 'w.ri'.\n"));
+    EXPECT_EQ(read_file(dir + "/w.ri"), "read-only");
+  }
+}
+
 }  // namespace
