@@ -2,7 +2,10 @@
 // but file_seek's is negative on failure and 0..32767 on success; a single
 // read or write moves at most 32767 bytes. A file opened for reading that
 // has no file of its exact name is looked for as the target system would
-// find it (path.h); a created file keeps its name as given.
+// find it (path.h): file_open is the one place that does this; a created
+// file, and one opened with file_open_exact, keeps its name as given. Files
+// are told apart by identity (FileId), so that a link or another spelling
+// of a name counts as the file it leads to.
 //
 // Operations: file_create, file_open, file_open_exact, file_opened_name,
 // file_read, file_write, file_close, file_delete, file_delete_regular,

@@ -42,11 +42,14 @@ bool shared(const Known& a, const Known& b) {
   return a.known && b.known && a.id.kind != FILE_KIND_OTHER && file_same(a.id, b.id);
 }
 
+// Reports an output that is the source or the header file; false.
 bool refuse_output(const char* name, const char* what) {
   msg_error("Output file '%s' is also the %s file.\n", name, what);
   return false;
 }
 
+// Reports a dependency file that is another file of the compile, which is
+// then neither written nor removed; false.
 bool refuse_deps() {
   D.deps_foreign = true;
   msg_error("Dependency file '%s' is also an input or output of the compile.\n", settings().deps_name);
