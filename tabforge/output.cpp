@@ -1,6 +1,7 @@
 // Output files replaced whole with -ifchanged: each replacement has a slot
-// holding its temporary file, the old file it is compared with and how far
-// the comparison has come.
+// holding the old file it is compared with, how far the comparison has
+// come and, once the new content parts from the old one, the temporary
+// file that takes it. An output that stays the same never gets one.
 #include "output.h"
 
 #include <cstdint>
@@ -15,51 +16,83 @@
 namespace {
 
 constexpr int SLOTS = 3;          // the header file, the resource file and the dependency file
-constexpr int CHUNK_SIZE = 1024;  // bytes of the old content compared per read
+constexpr int CHUNK_SIZE = 1024;  // bytes of the old content compared or copied per read
 constexpr int NO_FILE = -1;       // handle of no file
 
-// One output being replaced.
+// One output being replaced. Its handle for the callers is the old file's
+// while there is one, else the temporary file's.
 struct Slot {
-  bool used;               // the slot holds a replacement
-  int handle;              // the temporary file while it is written, or NO_FILE
-  int old;                 // the old file being compared, or NO_FILE
-  int32_t old_size;        // bytes of the old file; -1 when there is none
-  int32_t position;        // bytes of the new content so far
-  bool same;               // the new content equals the old one so far
-  char name[PATH_SIZE];    // the output's name, for messages
-  Replacement replacement; // the temporary file and the file it replaces
+  bool used;                // the slot holds a replacement
+  int handle;               // the handle the callers were given
+  int old;                  // the old file, open by its exact name, or NO_FILE
+  int32_t old_size;         // bytes of the old file; -1 when there is none
+  int temp;                 // the temporary file once it is made, or NO_FILE
+  int32_t position;         // bytes of the new content so far
+  bool same;                // the new content equals the old one so far
+  bool broken;              // the temporary file could not be made or filled
+  char name[PATH_SIZE];     // the output's name as given
+  Replacement replacement;  // the temporary file and the file it replaces
 };
 
 struct OutputState {
   Slot slot[SLOTS];                 // the outputs being replaced
-  unsigned char chunk[CHUNK_SIZE];  // old bytes read for a comparison
+  unsigned char chunk[CHUNK_SIZE];  // old bytes read for a comparison or a copy
 };
 
 OutputState O = {};
 
-// The slot whose temporary file is open on handle, or nullptr.
+// The slot of the handle given to the callers, or nullptr.
 Slot* slot_of(int handle) {
   for (Slot& s : O.slot)
     if (s.used && s.handle == handle && handle != NO_FILE) return &s;
   return nullptr;
 }
 
-// Compares count new bytes with the old file's next ones.
-void compare(Slot* s, const unsigned char* bytes, int count) {
-  int done = 0;
-  while (s->same && done < count) {
-    int want = count - done < CHUNK_SIZE ? count - done : CHUNK_SIZE;
-    int got = s->old == NO_FILE ? 0 : file_read(s->old, O.chunk, want);
-    if (got != want || std::memcmp(O.chunk, bytes + done, static_cast<size_t>(want)) != 0) s->same = false;
+// Copies into the temporary file the position bytes that the new content
+// shares with the old one; false when that fails.
+bool copy_shared(Slot* s) {
+  if (s->position == 0) return true;
+  if (s->old == NO_FILE || file_seek(s->old, 0, FILE_SEEK_START) != 0) return false;
+  for (int32_t done = 0; done < s->position;) {
+    int want = s->position - done < CHUNK_SIZE ? static_cast<int>(s->position - done) : CHUNK_SIZE;
+    if (file_read(s->old, O.chunk, want) != want || file_write(s->temp, O.chunk, want) != want) return false;
     done += want;
   }
+  return true;
+}
+
+// The new content parts from the old one here: makes the temporary file
+// with what they share. False, and the slot is broken (it will replace
+// nothing), when that fails.
+bool part(Slot* s) {
+  s->same = false;
+  if (s->temp != NO_FILE) return true;
+  if (s->broken) return false;
+  s->temp = replace_begin(&s->replacement, s->name);
+  if (s->temp >= 0 && copy_shared(s)) return true;
+  if (s->temp >= 0) file_close(s->temp);
+  s->temp = NO_FILE;
+  replace_abandon(&s->replacement);
+  s->broken = true;
+  return false;
+}
+
+// True when count new bytes equal the old file's next ones.
+bool equal_to_old(Slot* s, const unsigned char* bytes, int count) {
+  for (int done = 0; done < count;) {
+    int want = count - done < CHUNK_SIZE ? count - done : CHUNK_SIZE;
+    if (file_read(s->old, O.chunk, want) != want || std::memcmp(O.chunk, bytes + done, static_cast<size_t>(want)) != 0)
+      return false;
+    done += want;
+  }
+  return true;
 }
 
 // Closes what a slot holds open.
 void close_slot_files(Slot* s) {
-  if (s->handle != NO_FILE) file_close(s->handle);
+  if (s->temp != NO_FILE) file_close(s->temp);
   if (s->old != NO_FILE) file_close(s->old);
-  s->handle = NO_FILE;
+  s->temp = NO_FILE;
   s->old = NO_FILE;
 }
 
@@ -81,37 +114,50 @@ int output_create(const char* name) {
   for (Slot& free : O.slot)
     if (!free.used && s == nullptr) s = &free;
   if (s == nullptr) return file_create(name);
-  int handle = replace_begin(&s->replacement, name);
-  if (handle < 0) return handle;
-  s->used = true;
-  s->handle = handle;
-  s->old = kind == FILE_KIND_REGULAR ? file_open_exact(name, FILE_READ_ONLY) : NO_FILE;
-  if (s->old < 0) s->old = NO_FILE;
-  s->old_size = s->old == NO_FILE ? -1 : file_size(s->old);
-  s->position = 0;
-  s->same = s->old_size >= 0;
+  *s = Slot{};
+  s->old = NO_FILE;
+  s->temp = NO_FILE;
   text_copy_cut(s->name, sizeof s->name, name);
-  return handle;
+  if (kind == FILE_KIND_REGULAR) {
+    // Opened for writing too, so that a file this run may not write is
+    // refused here, as a run without -ifchanged refuses it.
+    s->old = file_open_exact(name, FILE_READ_WRITE);
+    if (s->old < 0) return s->old;
+    s->old_size = file_size(s->old);
+    s->same = s->old_size >= 0;
+    s->handle = s->old;
+  } else {
+    s->old_size = -1;
+    s->temp = replace_begin(&s->replacement, name);
+    if (s->temp < 0) return s->temp;
+    s->handle = s->temp;
+  }
+  s->used = true;
+  return s->handle;
 }
 
 int output_write(int handle, const void* buffer, int count) {
   Slot* s = slot_of(handle);
-  int n = file_write(handle, buffer, count);
-  if (s != nullptr && n > 0) {
-    compare(s, static_cast<const unsigned char*>(buffer), n);
-    s->position += n;
+  if (s == nullptr) return file_write(handle, buffer, count);
+  const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+  if (s->same && s->position + count <= s->old_size && equal_to_old(s, bytes, count)) {
+    s->position += count;
+    return count;
   }
+  if (!part(s)) return -1;
+  int n = file_write(s->temp, bytes, count);
+  if (n > 0) s->position += n;
   return n;
 }
 
 int output_close(int handle) {
   Slot* s = slot_of(handle);
   if (s == nullptr) return file_close(handle);
-  // The new content is the old one only when it also ends where the old did.
-  if (s->position != s->old_size) s->same = false;
-  int result = file_close(s->handle);
-  s->handle = NO_FILE;
+  // A new content that ends before the old one is a change too.
+  int result = 0;
+  if (s->same && s->position != s->old_size && !part(s)) result = -1;
   close_slot_files(s);
+  s->handle = NO_FILE;
   return result;
 }
 
@@ -124,7 +170,7 @@ bool output_commit() {
   for (Slot& s : O.slot) {
     if (!s.used) continue;
     close_slot_files(&s);
-    if (!s.same && ok && replace_commit(&s.replacement) < 0) {
+    if (!s.same && ok && (s.broken || replace_commit(&s.replacement) < 0)) {
       msg_error("Cannot replace output file '%s'.\n", s.name);
       ok = false;
     }

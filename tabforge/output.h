@@ -2,13 +2,13 @@
 // the dependency file (-deps).
 // Without -ifchanged these are the plain file services: a failed compile
 // leaves what it wrote. With it, an output is replaced whole, and only when
-// the compile succeeded: the new content goes to a temporary file beside
-// the old one (replace.h) while it is compared with the old content, which
-// is opened by exactly the name given; when the compile succeeded and the
-// bytes differ, the new file takes the old one's place, and otherwise the
-// old file stays untouched, modification time included. An output that is
-// not a regular file (a pipe, a device) is never read: it is written as
-// without -ifchanged.
+// the compile succeeded: the new content is compared with the old file,
+// opened by exactly the name given, and from the first byte that differs
+// it goes, with the bytes before it, to a temporary file beside the old
+// one (replace.h); when the compile succeeded, that file takes the old
+// one's place, and an output whose bytes stay the same is never written
+// and keeps its modification time. An output that is not a regular file
+// (a pipe, a device) is never read: it is written as without -ifchanged.
 //
 // Operations: output_create, output_write, output_close, output_delete,
 // output_commit, output_abandon, output_reset.
