@@ -490,7 +490,8 @@ TEST(IfChangedSafety, ReplacementKeepsLinksAndPermissions) {
 }
 
 // A resource file that may not be written is not replaced either: the run
-// fails as one without -ifchanged does, and the file stays.
+// fails as one without -ifchanged does, and the file stays. (Only a user
+// other than root meets the permission bits.)
 TEST(IfChangedSafety, ReadOnlyOutputIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
   std::string dir = make_scratch_dir();
@@ -505,6 +506,15 @@ TEST(IfChangedSafety, ReadOnlyOutputIsNotReplaced) {
     EXPECT_EQ(r.err, crlf("Cannot create ouput file 'w.ri'.\n"));
     EXPECT_EQ(read_file(dir + "/w.ri"), "read-only");
   }
+
+  // In a directory that may not be written, outputs that stay the same
+  // need no temporary file: the run goes through.
+  ASSERT_EQ(unlink((dir + "/w.ri").c_str()), 0);
+  ASSERT_EQ(tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace
