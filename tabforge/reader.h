@@ -3,8 +3,8 @@
 // tokens, keeping the source position (position.h) at the place reached.
 //
 // Operations: source_reset, source_open, source_include, source_set_comment, token_next,
-// source_close, source_in_include, and source_open_memory for a source held
-// in memory.
+// source_close, source_in_include, and source_open_memory and
+// source_set_provider for sources held in memory.
 #pragma once
 
 #include "token.h"
@@ -22,6 +22,17 @@ bool source_open_memory(const char* name, const char* text, int length);
 // current directory or else from the include path (include_path.h); its
 // result.
 bool source_include(const char* name);
+// Where an include file comes from when a caller holds the files (an
+// editor's buffers): given the name as written and the name of the
+// including file, it stores the name the messages are to show, the text and
+// its length, which stay valid until the compile ends; false when it has no
+// such file.
+using SourceProviderFn = bool (*)(const char* name, const char* including, const char** opened,
+                                  const char** text, int* length);
+// Makes provider the source of every include file of the compiles that
+// follow, in place of the disk (nullptr for the disk); compile_reset leaves
+// it as it is.
+void source_set_provider(SourceProviderFn provider);
 // True while an include file is being read.
 bool source_in_include();
 // Sets the comment character (0 for none).
