@@ -290,7 +290,8 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
 std::string selector_letters(const std::vector<const std::string*>& texts) {
   bool seen[26] = {};
   for (const std::string* text : texts) {
-    for (const LexItem& item : lex_items(*text)) {
+    size_t at = 0;
+    for (LexItem item; lex_next(*text, &at, &item);) {
       if (item.kind != TOKEN_WORD) continue;
       char first = (*text)[item.begin];
       if (first != '_' && first != '?' && first != '!') continue;

@@ -67,23 +67,22 @@ size_t lex_item_end(const std::string& text, size_t offset) {
   return token_end(text, offset);
 }
 
-std::vector<LexItem> lex_items(const std::string& text) {
-  std::vector<LexItem> items;
-  size_t at = 0;
-  while (at < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[at]);
+bool lex_next(const std::string& text, size_t* at, LexItem* item) {
+  while (*at < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[*at]);
     if (c == '#') {
-      while (at < text.size() && text[at] != '\n') at++;
+      while (*at < text.size() && text[*at] != '\n') ++*at;
       continue;
     }
     if (class_of(c) == WHITE) {
-      at++;
+      ++*at;
       continue;
     }
-    size_t end = lex_item_end(text, at);
-    if (end <= at) end = at + 1;
-    items.push_back({class_of(c) == QUOTE ? TOKEN_STRING : TOKEN_WORD, at, end});
-    at = end;
+    size_t end = lex_item_end(text, *at);
+    if (end <= *at) end = *at + 1;
+    *item = {class_of(c) == QUOTE ? TOKEN_STRING : TOKEN_WORD, *at, end};
+    *at = end;
+    return true;
   }
-  return items;
+  return false;
 }

@@ -4,12 +4,11 @@
 // The character classes, comments at the start of a token, quoted strings
 // with backslash escapes and the length limits are the reader's.
 //
-// Operations: lex_items, lex_item_end.
+// Operations: lex_next, lex_item_end.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 // One item: its kind (token.h: TOKEN_STRING or TOKEN_WORD) and byte span.
 struct LexItem {
@@ -18,7 +17,8 @@ struct LexItem {
   size_t end;    // offset just past its last byte (the closing quote)
 };
 
-// Every item of text, in order.
-std::vector<LexItem> lex_items(const std::string& text);
+// The next item of text at or after *at, moving *at past it; false at the
+// end of the text.
+bool lex_next(const std::string& text, size_t* at, LexItem* item);
 // The end of the item that begins at offset.
 size_t lex_item_end(const std::string& text, size_t offset);
