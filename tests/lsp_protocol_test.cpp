@@ -177,6 +177,28 @@ std::string published(const std::string& file, int version, const std::vector<st
          R"(","version":)" + std::to_string(version) + R"(,"diagnostics":[)" + list + "]}}";
 }
 
+// A source with a glyph, line by line from 0:
+//   0 glyph 65 "ab"      the code 6-8
+//   1   "XXX "           the line 2-8: rows 14, 9, 6, 0, 9, 15
+//   2   "X  X"           bytes E9 60 9F
+//   3   " XX "
+//   4   "    "
+//   5   "X  X"
+//   6   "XXXX"
+//   7 table T            T at 6-7
+//   8   A list8 1 300 .  300 at 12-15, its low byte 44
+//   9   B "^/"           the string 4-8, ^/ at 5-7
+const char* const GLYPH_SRC =
+    "glyph 65 \"ab\"\n  \"XXX \"\n  \"X  X\"\n  \" XX \"\n  \"    \"\n  \"X  X\"\n  \"XXXX\"\ntable T\n"
+    "  A list8 1 300 .\n  B \"^/\"\n";
+
+// A request at a place of another document.
+std::string at_doc(const std::string& file, int id, const std::string& method, int line, int character) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"textDocument/)" + method +
+         R"(","params":{"textDocument":{"uri":"file://$ROOT/)" + file + R"("},"position":{"line":)" +
+         std::to_string(line) + R"(,"character":)" + std::to_string(character) + "}}}";
+}
+
 std::string open_doc(const std::string& file, const std::string& text) {
   return R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file://$ROOT/)" + file +
          R"(","languageId":"tabforge","version":1,"text":)" + json(text).dump() + "}}}";
@@ -326,6 +348,36 @@ std::vector<Case> cases() {
         error("null", -32600, "the message is not an object"), error("7", -32601, "unknown method no/such"),
         error("8", -32602, "the document is not open"), MAIN_CLEAN, error("9", -32602, "missing or bad position"),
         SHUTDOWN_REPLY, error("10", -32600, "the server is shutting down")},
+       0},
+      {"an include open in the editor is read from there, unsaved; its messages show at the include statement",
+       {INITIALIZE, open_main(), open_doc("part.inc", "table PART\n  P_ONE NOPE\n"),
+        R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file://$ROOT/part.inc"}}})",
+        SHUTDOWN, EXIT},
+       {CAPABILITIES, MAIN_CLEAN,
+        published("part.inc", 1,
+                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found."),
+                   diagnostic(range(1, 8, 1, 12), 1,
+                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
+        published("main.src", 1,
+                  {R"({"range":)" + range(4, 8, 4, 18) +
+                       R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: label 'NOPE' not found.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
+                       range(1, 8, 1, 12) + R"(},"message":"label 'NOPE' not found."}]})",
+                   R"({"range":)" + range(4, 8, 4, 18) +
+                       R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: invalid value 'NOPE': must be number, symbol, or 'key' or string.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
+                       range(1, 8, 1, 12) + R"(},"message":"invalid value 'NOPE': must be number, symbol, or 'key' or string."}]})"}),
+        R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"file://$ROOT/part.inc","diagnostics":[]}})",
+        MAIN_CLEAN, SHUTDOWN_REPLY},
+       0},
+      {"hover on a glyph, a table label and a list8 element; the aliases after a ^/ being typed, which is an error "
+       "until the alias is there: the compile stops at it, so the table has the one entry before it",
+       {INITIALIZE, open_doc("g.src", GLYPH_SRC), at_doc("g.src", 2, "hover", 1, 3), at_doc("g.src", 3, "hover", 7, 7),
+        at_doc("g.src", 4, "hover", 8, 13), at_doc("g.src", 5, "completion", 9, 7), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("g.src", 1, {diagnostic(range(9, 4, 9, 8), 1, "missing alias for ^/.")}),
+        result(2, hover("glyph 65, alias \"ab\"\n\n```\nXXX.\nX..X\n.XX.\n....\nX..X\nXXXX\nbytes: E9 60 9F\n```",
+                        range(1, 2, 1, 8))),
+        result(3, hover("table 0, RES_T = 0\n\n1 entry", range(7, 6, 7, 7))),
+        result(4, hover("value 300 (0x012C)\n\ntakes 1 byte in list8: 44", range(8, 12, 8, 15))),
+        result(5, "[" + completion("ab", 20, "glyph 65") + "]"), SHUTDOWN_REPLY},
        0},
       {"a request before initialize is refused",
        {at(1, "hover", 0, 0), INITIALIZE, SHUTDOWN, EXIT},
