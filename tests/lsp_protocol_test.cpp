@@ -192,6 +192,19 @@ const char* const GLYPH_SRC =
     "glyph 65 \"ab\"\n  \"XXX \"\n  \"X  X\"\n  \" XX \"\n  \"    \"\n  \"X  X\"\n  \"XXXX\"\ntable T\n"
     "  A list8 1 300 .\n  B \"^/\"\n";
 
+// A source with characters beyond ASCII, line by line from 0:
+//   0 table T
+//   1   A "é😀" B 1      in bytes: the string 4-12, B at 13; in UTF-16
+//                        units: the string 4-9, B at 10
+const char* const UNICODE_SRC = "table T\n  A \"\xC3\xA9\xF0\x9F\x98\x80\" B 1\n";
+
+// The reply to initialize with the given position encoding.
+std::string rooted_capabilities(const std::string& encoding) {
+  std::string c = CAPABILITIES;
+  c.replace(c.find("utf-16"), 6, encoding);
+  return c;
+}
+
 // A request at a place of another document.
 std::string at_doc(const std::string& file, int id, const std::string& method, int line, int character) {
   return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"textDocument/)" + method +
@@ -378,6 +391,19 @@ std::vector<Case> cases() {
         result(3, hover("table 0, RES_T = 0\n\n1 entry", range(7, 6, 7, 7))),
         result(4, hover("value 300 (0x012C)\n\ntakes 1 byte in list8: 44", range(8, 12, 8, 15))),
         result(5, "[" + completion("ab", 20, "glyph 65") + "]"), SHUTDOWN_REPLY},
+       0},
+      {"places count UTF-16 units by default: a letter of two bytes is one, a face of four bytes two",
+       {INITIALIZE, open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 10), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("u.src", 1, {}),
+        result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 10, 1, 11))),
+        SHUTDOWN_REPLY},
+       0},
+      {"places count bytes when the client offers UTF-8",
+       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{"general":{"positionEncodings":["utf-16","utf-8"]}}}})",
+        open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 13), SHUTDOWN, EXIT},
+       {rooted_capabilities("utf-8"), published("u.src", 1, {}),
+        result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 13, 1, 14))),
+        SHUTDOWN_REPLY},
        0},
       {"a request before initialize is refused",
        {at(1, "hover", 0, 0), INITIALIZE, SHUTDOWN, EXIT},
