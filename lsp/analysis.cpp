@@ -184,6 +184,8 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.config_char = config;
   t.code_page = s.has_code_page ? s.code_page.c_str() : nullptr;
   t.language = s.has_language ? s.language.c_str() : nullptr;
+  // The core takes no -warn yet: the warnings it gives are always shown,
+  // whatever s.warn says.
   t.new_header = s.header.empty();
   if (!s.header.empty()) {
     *header_path = resolve(s.header);

@@ -1,7 +1,6 @@
 // Hover: what a label stands for (its numbers, its header line, its bytes),
 // a glyph's picture, a key sequence's pairs and a number's value and width.
 #include <cstdio>
-#include <cstring>
 
 #include "lsp_features.h"
 #include "parse_state.h"

@@ -2,8 +2,8 @@
 // the publishing of diagnostics.
 #include "server.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "lsp_features.h"
 #include "uri.h"

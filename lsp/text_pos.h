@@ -4,7 +4,8 @@
 // bytes; a byte that does not begin a valid UTF-8 sequence counts as one
 // unit, so a text in a code page other than UTF-8 still maps both ways.
 //
-// Operations: LineIndex::build, to_position, to_offset, line_of, column_of.
+// Operations: LineIndex::build, to_position, to_offset, line_of,
+// line_start, line_length.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,7 @@ class LineIndex {
   // The byte offset of a position; positions past a line's end or past the
   // text's end are taken back to them.
   size_t to_offset(TextPosition position, bool utf8) const;
-  // The line (from 1) and column (from 1, in bytes) of a byte offset.
+  // The line (from 1) of a byte offset.
   int line_of(size_t offset) const;
   // The byte offset where line (from 1) begins; the text's end past its last.
   size_t line_start(int line) const;
