@@ -405,6 +405,15 @@ std::vector<Case> cases() {
         result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 13, 1, 14))),
         SHUTDOWN_REPLY},
        0},
+      {"an include that opens nowhere is reported at its name; a header that does not match, at the label",
+       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"header":"h.h"}}})",
+        open_doc("miss.src", "include \"missing.inc\"\n"), open_doc("hdr.src", "table T\n"), SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        published("miss.src", 1, {diagnostic(range(0, 8, 0, 21), 1, "Cannot open the source file 'missing.inc'.")}),
+        published("hdr.src", 1,
+                  {diagnostic(range(0, 6, 0, 7), 1, "$ROOT/h.h line 1: header file has X 0 table and label is T 0 table")}),
+        SHUTDOWN_REPLY},
+       0},
       {"a request before initialize is refused",
        {at(1, "hover", 0, 0), INITIALIZE, SHUTDOWN, EXIT},
        {error("1", -32002, "the server is not initialized"), CAPABILITIES, SHUTDOWN_REPLY},
@@ -420,6 +429,7 @@ class LspProtocol : public ::testing::Test {
     write_file(root_ + "/part.inc", PART_INC);
     write_file(root_ + "/one.inc", "include \"two.inc\"\n");
     write_file(root_ + "/two.inc", "table T\n");
+    write_file(root_ + "/h.h", "#define\tRES_X\t0\t/* table */\r\n");
   }
   std::string root_;
 };
