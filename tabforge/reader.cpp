@@ -328,7 +328,12 @@ bool include_provided(const char* name) {
   const char* opened = nullptr;
   const char* text = nullptr;
   int length = 0;
-  if (!R.provider(name, R.saved.name, &opened, &text, &length)) return false;
+  if (!R.provider(name, R.saved.name, &opened, &text, &length)) {
+    // As after a file that does not open: the including file is the saved
+    // one, closed by source_close.
+    R.handle = NO_FILE;
+    return false;
+  }
   open_memory(opened, text, length);
   if (name[0] != 0) deps_note_include(opened);
   events_include_opened(name, opened);

@@ -111,6 +111,25 @@ TEST_F(CompileObserver, ProvidedIncludesAreReadInPlace) {
   EXPECT_EQ(g_err, "Cannot open the source file 'y.inc'.\r\n");
 }
 
+// A file on disk with a provider that holds nothing: the include fails as
+// one that does not open does, the source ends there, and the file is
+// closed once.
+TEST_F(CompileObserver, AnIncludeTheProviderLacksEndsTheSource) {
+  OutputCapture capture;
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/top.src", "include \"x.inc\" more\n");
+  source_set_provider(provide);
+  const std::string top = dir + "/top.src";
+  ASSERT_TRUE(source_open(top.c_str()));
+  TokenRecord record;
+  EXPECT_EQ(token_next(&record), TOKEN_WORD);
+  EXPECT_EQ(token_next(&record), TOKEN_STRING);
+  EXPECT_FALSE(source_include(record.text));
+  EXPECT_EQ(token_next(&record), TOKEN_END);
+  source_close();
+  EXPECT_EQ(g_seen, std::vector<std::string>{"asked x.inc from " + top});
+}
+
 // The observer hears of every item at the offset of its first character,
 // of every label and "-" defined with its table and entry, of every label
 // found (in a key sequence too) and of the include files opened.
