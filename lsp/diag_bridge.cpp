@@ -39,7 +39,8 @@ bool take_prefix(const std::string& line, std::string* file, int* number, std::s
     size_t i = at + 6;
     int n = 0;
     size_t digits = i;
-    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) && n < 1000000) n = n * 10 + (line[i++] - '0');
+    while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) && n < 1000000)
+      n = n * 10 + (line[i++] - '0');
     if (i == digits || line.compare(i, 2, ": ") != 0) continue;
     *file = line.substr(0, at);
     *number = n;
@@ -56,7 +57,8 @@ bool take_note(const std::string& line, std::string* file, int* number) {
   size_t i = at + 13;
   int n = 0;
   size_t digits = i;
-  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) && n < 1000000) n = n * 10 + (line[i++] - '0');
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) && n < 1000000)
+    n = n * 10 + (line[i++] - '0');
   if (i == digits || line.compare(i, 9, " of file ") != 0) return false;
   std::string name = line.substr(i + 9);
   if (!name.empty() && name.back() == '.') name.pop_back();

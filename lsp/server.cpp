@@ -385,7 +385,8 @@ json Server::publish(const std::string& uri, const Document& doc) {
             break;
           }
       }
-      json diagnostic = {{"range", range}, {"severity", d.warning ? 2 : 1}, {"source", "tabforge"}, {"message", message}};
+      json diagnostic = {
+          {"range", range}, {"severity", d.warning ? 2 : 1}, {"source", "tabforge"}, {"message", message}};
       if (!related.is_null()) diagnostic["relatedInformation"] = related;
       std::string key = dump(diagnostic);
       auto found = index.find(key);

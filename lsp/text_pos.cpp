@@ -66,9 +66,10 @@ TextPosition LineIndex::to_position(size_t offset, bool utf8) const {
 size_t LineIndex::to_offset(TextPosition position, bool utf8) const {
   if (position.line < 0) return 0;
   if (static_cast<size_t>(position.line) >= starts_.size()) return text_->size();
-  size_t start = starts_[static_cast<size_t>(position.line)];
-  size_t end = static_cast<size_t>(position.line) + 1 < starts_.size() ? starts_[static_cast<size_t>(position.line) + 1] - 1
-                                                                       : text_->size();
+  const size_t line = static_cast<size_t>(position.line);
+  size_t start = starts_[line];
+  // The end of the line, before its line feed.
+  size_t end = line + 1 < starts_.size() ? starts_[line + 1] - 1 : text_->size();
   if (position.character <= 0) return start;
   if (utf8) return std::min(end, start + static_cast<size_t>(position.character));
   size_t at = start;

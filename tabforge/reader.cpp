@@ -79,7 +79,8 @@ struct ReaderState {
   SourceProviderFn provider;           // where include files come from, or nullptr for the disk
 };
 
-ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, nullptr, 0}, false, nullptr, 0, nullptr, 0, nullptr};
+ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, nullptr, 0},
+                 false, nullptr, 0, nullptr, 0, nullptr};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
