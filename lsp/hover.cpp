@@ -89,7 +89,10 @@ ValueKind value_kind(const Analysis& a, int label_item) {
   for (size_t i = static_cast<size_t>(label_item) + 1; i < a.items.size(); i++) {
     const ItemFact& it = a.items[i];
     if (it.state != EXPENTVAL) {
-      if (it.state == EXPENTNAME || it.state == EXPTABLE) return VALUE_NONE;
+      // An alternative after a dropped value belongs to the same entry;
+      // anything else where an entry name may stand ends it.
+      bool alternative = it.state == EXPENTNAME && it.kind == TOKEN_WORD && it.text[0] == '_';
+      if (!alternative && (it.state == EXPENTNAME || it.state == EXPTABLE)) return VALUE_NONE;
       continue;
     }
     if (it.kind == TOKEN_STRING) return VALUE_STRING;
@@ -117,16 +120,44 @@ std::string entry_details(const Analysis& a, int table, int entry, ValueKind kin
   return s + "```";
 }
 
-json label_hover(const Analysis& a, const LabelFact& l) {
-  std::string head;
+// The hover text of a label in one compile.
+std::string label_text(const Analysis& a, const LabelFact& l) {
   std::string macro = l.name == "-" ? "" : ", RES_" + l.name + " = " + std::to_string(l.is_table ? l.table : l.entry);
   if (l.is_table) {
     int n = a.entry_count(l.table);
-    head = "table " + std::to_string(l.table) + macro + "\n\n" + std::to_string(n) + (n == 1 ? " entry" : " entries");
-    return markdown(head);
+    return "table " + std::to_string(l.table) + macro + "\n\n" + std::to_string(n) + (n == 1 ? " entry" : " entries");
   }
-  head = "entry " + std::to_string(l.entry) + " of table " + table_name(a, l.table) + macro + "\n\n";
-  return markdown(head + entry_details(a, l.table, l.entry, value_kind(a, l.item)));
+  return "entry " + std::to_string(l.entry) + " of table " + table_name(a, l.table) + macro + "\n\n" +
+         entry_details(a, l.table, l.entry, value_kind(a, l.item));
+}
+
+// The label defined by the item of file path at begin in a, or nullptr.
+const LabelFact* label_by_place(const Analysis& a, const std::string& path, size_t begin) {
+  for (const LabelFact& l : a.labels) {
+    const ItemFact& it = a.items[static_cast<size_t>(l.item)];
+    if (it.begin == begin && a.files[static_cast<size_t>(it.file)]->path == path) return &l;
+  }
+  return nullptr;
+}
+
+// The hover of label l of the first compile, with what every compile
+// makes of it: once when they agree, else one paragraph per configuration.
+json label_hover(const Compiles& all, const LabelFact& l) {
+  const Analysis& first = *all[0];
+  const ItemFact& it = first.items[static_cast<size_t>(l.item)];
+  const std::string& path = first.files[static_cast<size_t>(it.file)]->path;
+  std::vector<std::string> texts;
+  bool same = true;
+  for (const auto& a : all) {
+    const LabelFact* own = label_by_place(*a, path, it.begin);
+    texts.push_back(own == nullptr ? "not defined for this configuration" : label_text(*a, *own));
+    same = same && texts.back() == texts.front();
+  }
+  if (same) return markdown(texts.front());
+  std::string value;
+  for (size_t i = 0; i < all.size(); i++)
+    value += (i > 0 ? "\n\n" : "") + std::string("configuration ") + all[i]->config + ":\n\n" + texts[i];
+  return markdown(value);
 }
 
 // The entry label defined last before item, or nullptr.
@@ -192,12 +223,13 @@ json number_hover(const ItemFact& it, uint16_t number) {
 
 }  // namespace
 
-json feature_hover(const Analysis& a, size_t offset, bool utf8) {
+json feature_hover(const Compiles& all, size_t offset, bool utf8) {
+  const Analysis& a = *all[0];
   for (const UseFact& u : a.uses) {
     if (u.file != 0 || offset < u.begin || offset > u.end) continue;
     int def = a.find_label(u.name);
     if (def < 0) break;
-    json h = label_hover(a, a.labels[static_cast<size_t>(def)]);
+    json h = label_hover(all, a.labels[static_cast<size_t>(def)]);
     h["range"] = feature_range(*a.files[0], u.begin, u.end, utf8);
     return h;
   }
@@ -206,7 +238,7 @@ json feature_hover(const Analysis& a, size_t offset, bool utf8) {
   const ItemFact& it = a.items[static_cast<size_t>(item)];
   json h;
   for (const LabelFact& l : a.labels)
-    if (l.item == item) h = label_hover(a, l);
+    if (l.item == item) h = label_hover(all, l);
   if (h.is_null()) {
     int code = glyph_code(a, item);
     uint16_t number = 0;

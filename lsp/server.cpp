@@ -134,7 +134,7 @@ void Server::request(const json& message, std::vector<std::string>* out) {
   }
   size_t at = offset(doc, params);
   if (method == "textDocument/hover") {
-    out->push_back(result_reply(id, feature_hover(a, at, utf8_)));
+    out->push_back(result_reply(id, feature_hover(doc.analyses, at, utf8_)));
   } else if (method == "textDocument/definition") {
     out->push_back(result_reply(id, feature_definition(a, at, utf8_)));
   } else if (method == "textDocument/references") {

@@ -334,6 +334,17 @@ std::vector<Case> cases() {
                               "invalid value 'NOPE': must be number, symbol, or 'key' or string. (configuration b)")}),
         SHUTDOWN_REPLY},
        0},
+      {"hover on a label whose entry each configuration gives another value shows each; one they agree on, once",
+       {INITIALIZE, open_doc("alt.src", "table T\n  A _a \"x\"\n    _b \"yz\"\n  B 1\n"),
+        at_doc("alt.src", 2, "hover", 1, 2), at_doc("alt.src", 3, "hover", 3, 2), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("alt.src", 1, {}),
+        result(2, hover("configuration a:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 2 bytes\nbytes: 78 00\n"
+                        "text: \"x\"\n```\n\nconfiguration b:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 3 bytes\n"
+                        "bytes: 79 7A 00\ntext: \"yz\"\n```",
+                        range(1, 2, 1, 3))),
+        result(3, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(3, 2, 3, 3))),
+        SHUTDOWN_REPLY},
+       0},
       {"the configurations of the settings, and a code page: ^$ without one is an error",
        {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"configurations":"c"}}})",
         open_doc("cp.src", "table T\n  A \"^$\"\n"),
