@@ -1,5 +1,5 @@
 -- Neovim's own language client on tabforge-lsp: opens the file $FILE,
--- waits for its diagnostics, asks for a hover and a definition at the
+-- prints its file type, waits for its diagnostics, asks for a hover and a definition at the
 -- label in the key sequence of line 5, and writes all three to $OUT, one
 -- fact a line, lines and columns from 1.
 pcall(vim.lsp.set_log_level, vim.lsp.log_levels.OFF or 'error')
@@ -9,11 +9,14 @@ local function finish(code)
   vim.cmd((code == 0) and 'qa!' or 'cq!')
 end
 
+-- As a user's init.lua would: the file type from editors/vim/ftdetect,
+-- and the server started for it by the FileType autocommand of setup.
 vim.cmd('filetype plugin on')
+require('tabforge_lsp').setup({ cmd = { os.getenv('SERVER') }, root_dir = os.getenv('ROOT') })
 vim.cmd('edit ' .. vim.fn.fnameescape(os.getenv('FILE')))
 local buf = vim.api.nvim_get_current_buf()
-local id = require('tabforge_lsp').attach(buf, { cmd = { os.getenv('SERVER') }, root_dir = os.getenv('ROOT') })
-if id == nil then
+out:write('filetype: ', vim.bo[buf].filetype, '\n')
+if not vim.wait(10000, function() return next(vim.lsp.buf_get_clients(buf)) ~= nil end, 20) then
   out:write('the server did not start\n')
   return finish(1)
 end
