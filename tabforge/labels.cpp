@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "events.h"
 #include "fmt.h"
 #include "header.h"
 #include "image.h"
@@ -81,21 +82,30 @@ void label_reset() {
 }
 
 bool label_define_entry(char* name) {
-  if (std::strcmp(name, "-") == 0) return true;
+  if (std::strcmp(name, "-") == 0) {
+    events_label_defined(name, false, image_open_table(), image_entry_count());
+    return true;
+  }
   if (!label_check_new(name)) return false;
   int value = image_entry_count();
   label_append(name, value);
+  events_label_defined(name, false, image_open_table(), value);
   if (!header_line(name, value, "entry")) return false;
   if (settings().verbose) msg_print("registered entry '%s' value %d\n", name, value);
   return true;
 }
 
 bool label_define_table(char* name, const char* kind) {
-  if (std::strcmp(name, "-") == 0) return image_close_table() >= 0;
+  if (std::strcmp(name, "-") == 0) {
+    int table = image_close_table();
+    if (table >= 0) events_label_defined(name, true, table, -1);
+    return table >= 0;
+  }
   if (!label_check_new(name)) return false;
   int value = image_close_table();
   if (value < 0) return false;
   label_append(name, value);
+  events_label_defined(name, true, value, -1);
   if (!header_line(name, value, kind)) return false;
   if (settings().verbose) msg_print("registered table '%s' value %d\n", name, value);
   return true;
@@ -105,6 +115,7 @@ bool label_lookup(const char* name, int16_t* value) {
   int i = label_find(name);
   if (i >= 0) {
     *value = L.values[i];
+    events_label_used(name, L.values[i]);
     return true;
   }
   src_error("label '%s' not found.\n", name);

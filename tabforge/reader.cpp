@@ -7,6 +7,7 @@
 
 #include "depfile.h"
 #include "distinct.h"
+#include "events.h"
 #include "file.h"
 #include "fmt.h"
 #include "include_path.h"
@@ -60,6 +61,8 @@ struct SavedPlace {
   uint32_t position;        // offset of its next character
   unsigned char rest[BUFFER_SIZE];  // its characters read but not yet taken
   int rest_count;           // bytes of rest, taken back when no seek can
+  const char* memory_base;  // its text when it is held in memory (handle IN_MEMORY)
+  int memory_total;         // bytes of that text
 };
 
 // State of the reader. The name and line of the file being read are the
@@ -76,9 +79,13 @@ struct ReaderState {
   const char* memory;                  // the rest of a source in memory (handle IN_MEMORY)
   int memory_left;                     // bytes of it not yet read
   bool refused;                        // the last include opened is a file the compile may not read
+  const char* memory_base;             // the whole source in memory
+  int memory_total;                    // bytes of it
+  SourceProviderFn provider;           // where include files come from, or nullptr for the disk
 };
 
-ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, {0}, 0}, false, nullptr, 0, false};
+ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, {0}, 0, nullptr, 0},
+                 false, nullptr, 0, false, nullptr, 0, nullptr};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -114,6 +121,12 @@ void resume_including_file() {
   src_set_place(R.saved.name, R.saved.line);
   R.handle = R.saved.handle;
   R.position = R.saved.position;
+  if (R.handle == IN_MEMORY) {
+    R.memory_base = R.saved.memory_base;
+    R.memory_total = R.saved.memory_total;
+    R.memory = R.memory_base + R.position;
+    R.memory_left = R.memory_total - static_cast<int>(R.position);
+  }
   R.fill = 0;
   R.place = 0;
   R.include_active = false;
@@ -322,7 +335,39 @@ void drop_files() {
   R.handle = NO_FILE;
   if (R.include_active) close_handle(R.saved.handle);
   R.include_active = false;
-  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, {0}, 0};
+  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, {0}, 0, nullptr, 0};
+}
+
+// Reads text of length bytes in memory as the file being read, under name.
+void open_memory(const char* name, const char* text, int length) {
+  R.handle = IN_MEMORY;
+  R.memory = text;
+  R.memory_base = text;
+  R.memory_total = length > 0 ? length : 0;
+  R.memory_left = R.memory_total;
+  R.position = 0;
+  R.fill = 0;
+  R.place = 0;
+  R.comment = NO_COMMENT;
+  src_set_place(name, 1);
+}
+
+// An include file that the provider holds; false when it has none of that
+// name.
+bool include_provided(const char* name) {
+  const char* opened = nullptr;
+  const char* text = nullptr;
+  int length = 0;
+  if (!R.provider(name, R.saved.name, &opened, &text, &length)) {
+    // As after a file that does not open: the including file is the saved
+    // one, closed by source_close.
+    R.handle = NO_FILE;
+    return false;
+  }
+  open_memory(opened, text, length);
+  if (name[0] != 0) deps_note_include(opened);
+  events_include_opened(name, opened);
+  return true;
 }
 
 // Fills record as the end of the source.
@@ -357,23 +402,24 @@ bool source_open(const char* name) {
 
 bool source_open_memory(const char* name, const char* text, int length) {
   source_reset();
-  R.handle = IN_MEMORY;
-  R.memory = text;
-  R.memory_left = length > 0 ? length : 0;
-  src_set_place(name, 1);
+  open_memory(name, text, length);
   return true;
 }
 
 bool source_include(const char* name) {
   if (R.include_active) return false;  // one level only; the parser refuses more
-  if (R.handle == IN_MEMORY) return false;  // a source in memory includes nothing
+  // A source in memory includes nothing, unless a provider holds the files.
+  if (R.handle == IN_MEMORY && R.provider == nullptr) return false;
   name_keep(R.saved.name, src_file_name());
   R.saved.line = static_cast<uint16_t>(src_line());
   R.saved.handle = R.handle;
   R.saved.position = R.position;
   R.saved.rest_count = R.fill - R.place;
   for (int i = 0; i < R.saved.rest_count; ++i) R.saved.rest[i] = R.buffer[R.place + i];
+  R.saved.memory_base = R.memory_base;
+  R.saved.memory_total = R.memory_total;
   R.include_active = true;
+  if (R.provider != nullptr) return include_provided(name);
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
     // a directory of -i.
@@ -381,7 +427,10 @@ bool source_include(const char* name) {
     if (handle < 0) return false;
     R.handle = handle;
   }
-  if (name[0] == 0) return true;
+  if (name[0] == 0) {
+    events_include_opened(name, src_file_name());
+    return true;
+  }
   // The messages from inside the include file and the dependency file name
   // the path that was opened, however it was found.
   src_set_place(file_opened_name(), 1);
@@ -390,12 +439,15 @@ bool source_include(const char* name) {
     return false;
   }
   deps_note_include(file_opened_name());
+  events_include_opened(name, src_file_name());
   return true;
 }
 
 bool source_include_refused() { return R.refused; }
 
 bool source_identify(FileId* id) { return R.handle >= 0 && file_identify_handle(R.handle, id); }
+
+void source_set_provider(SourceProviderFn provider) { R.provider = provider; }
 
 bool source_in_include() { return R.include_active; }
 
@@ -415,14 +467,18 @@ int token_next(TokenRecord* record) {
     }
     if (class_of(c) != WHITE) break;
   }
+  const uint32_t start = R.position - 1;  // where the item begins, for an observer
   if (class_of(c) == QUOTE) {
     record->kind = TOKEN_STRING;
     read_string(record->text, c);
+    events_item(TOKEN_STRING, record->text, start);
     return TOKEN_STRING;
   }
   record->kind = TOKEN_WORD;
   switch (read_token(record->text, c)) {
-    case FOUND_TOKEN: return TOKEN_WORD;
+    case FOUND_TOKEN:
+      events_item(TOKEN_WORD, record->text, start);
+      return TOKEN_WORD;
     case FOUND_END: return end_record(record);
     // The skip goes on in the including file; the include has ended, so
     // this call goes no deeper.
