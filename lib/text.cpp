@@ -125,6 +125,31 @@ bool num_convert(const char* text, uint16_t* value, int base) {
   return convert_span(text, len, len, base, value);
 }
 
+int text_utf8_length(const char* text) {
+  const int lead = byte_of(text[0]);
+  int n;
+  int low = 0x80;   // the range of the second byte, narrower after some leads
+  int high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < n; i++) {
+    const int c = byte_of(text[i]);
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return n;
+}
+
 int num_to_decimal(char* dest, uint32_t value) {
   char digits[NUM_DECIMAL_SIZE];  // the digits, last first
   int n = 0;

@@ -4,7 +4,7 @@
 // Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse,
 // num_convert, num_to_decimal, text_equal_nocase, text_equal_nocase_n,
 // text_skip_set, text_find_char, text_copy, text_copy_bounded,
-// text_copy_cut, and the ch_ tests and case maps.
+// text_copy_cut, text_utf8_length, and the ch_ tests and case maps.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,10 @@ bool num_parse(const char* text, uint16_t* value);
 // Reads the digits of a number in base 2..36, modulo 65536, with an optional
 // sign. True and *value set when every character is a digit of the base.
 bool num_convert(const char* text, uint16_t* value, int base);
+// The number of bytes of the UTF-8 sequence of two to four bytes that
+// begins at text (a well-formed one: no overlong form, no surrogate, nothing
+// above U+10FFFF); 0 when none begins there.
+int text_utf8_length(const char* text);
 // Bytes that num_to_decimal writes at the most: ten digits and a terminator.
 constexpr int NUM_DECIMAL_SIZE = 11;
 // Writes value in decimal, zero-terminated, to dest (NUM_DECIMAL_SIZE

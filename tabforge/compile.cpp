@@ -5,6 +5,7 @@
 #include "compile.h"
 
 #include "build.h"
+#include "diag.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "header.h"
@@ -70,7 +71,7 @@ void compile_reset() {
 bool compile_source() {
   compile_reset();
   if (!source_open(settings().source_name)) {
-    msg_error("Cannot open the source file '%s'.\n", settings().source_name);
+    diag_error("Cannot open the source file '%s'.\n", settings().source_name);
     return false;
   }
   if (!header_open()) return false;
@@ -82,7 +83,7 @@ bool compile_source() {
   }
   if (!compile_tokens()) return false;
   if (!build_finish()) return false;
-  print_summary();
+  if (!settings().quiet) print_summary();
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "decomp_layout.h"
+#include "diag.h"
 #include "fmt.h"
 #include "labels.h"
 #include "sys.h"
@@ -53,7 +54,7 @@ DlabelState H = {};
 
 // The message of a header line that does not fit; the header is left out.
 void misfit(const char* header, int line, const char* shown, const char* why) {
-  msg_error("%s line %d: '%s' %s; no labels are taken from the header file.\n", header, line, shown, why);
+  diag_at_line(DIAG_WARNING, header, line, "'%s' %s; no labels are taken from the header file.\n", shown, why);
 }
 
 // The line of label i as a compile writes it, line end left out.

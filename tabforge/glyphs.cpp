@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diag.h"
 #include "fmt.h"
 #include "image.h"
 #include "labels.h"
@@ -78,7 +79,7 @@ int glyph_code(const char* text, int* next_state) {
   const int code = value & 0xff;
   // Negative codes wrap without a word.
   if (value >= GLYPH_COUNT) {
-    src_error("WARNING: value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
+    src_warning("value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
     strict_warning();
   }
   G.cursor = GLYPH_BYTES * code;
@@ -220,7 +221,9 @@ int glyph_alias_lookup(int c1, int c2) {
     }
   }
   if (s.glyph_check) {
-    msg_print("alias %c%c encountered, but no glyph\n", c1 & 0xFF, c2 & 0xFF);
+    const MsgArg list[2] = {MsgArg(c1 & 0xFF), MsgArg(c2 & 0xFF)};
+    diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, nullptr, nullptr}, src_item_place(),
+                     "alias %c%c encountered, but no glyph\n", MsgArgList{list, 2});
     strict_warning();
   }
   return -1;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "diag.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
@@ -137,7 +138,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
   int length = static_cast<int>(std::strlen(line));
   if (H.memory != nullptr) {
     if (H.memory_length + length > H.memory_size) {
-      src_error("write error on header file.\n");
+      src_write_error("write error on header file.\n");
       return false;
     }
     std::memcpy(H.memory + H.memory_length, line, static_cast<size_t>(length));
@@ -145,7 +146,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
     return true;
   }
   if (output_write(H.header_handle, line, length) != length) {
-    src_error("write error on header file.\n");
+    src_write_error("write error on header file.\n");
     return false;
   }
   return true;
@@ -158,16 +159,16 @@ bool header_verify_line(const char* name, int value, const char* kind) {
   if (H.word_count != WORD_GOOD || !word_is(w[0], "#define") || w[1].length < MACRO_PREFIX_LENGTH ||
       std::memcmp(w[1].text, MACRO_PREFIX, MACRO_PREFIX_LENGTH) != 0 || !word_is(w[3], "/*") ||
       !word_is(w[5], "*/")) {
-    msg_error("%s line %d: header file is misformatted, use -new to rebuild.\n", settings().header_name,
-              H.header_lineno);
+    diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno,
+                 "header file is misformatted, use -new to rebuild.\n");
     return false;
   }
   char number[16];
   msg_format(number, sizeof number, "%d", value);
   Word macro = {w[1].text + MACRO_PREFIX_LENGTH, w[1].length - MACRO_PREFIX_LENGTH};
   if (word_is(macro, name) && word_is(w[2], number) && word_is(w[4], kind)) return true;
-  msg_error("%s line %d: header file has %s %s %s and label is %s %s %s\n", settings().header_name,
-            H.header_lineno, macro.text, w[2].text, w[4].text, name, number, kind);
+  diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno, "header file has %s %s %s and label is %s %s %s\n",
+               macro.text, w[2].text, w[4].text, name, number, kind);
   return false;
 }
 
@@ -191,7 +192,7 @@ bool header_open() {
     H.header_handle = output_create(name);
     if (H.header_handle < 0) {
       H.header_handle = -1;
-      msg_error("Cannot create header file '%s'.\n", name);
+      diag_error("Cannot create header file '%s'.\n", name);
       return false;
     }
     return true;
@@ -202,7 +203,7 @@ bool header_open() {
   }
   if (!text_stream_open(&H.reader, name)) {
     H.reader.fp = nullptr;
-    msg_error("Cannot open header file '%s'.\n", name);
+    diag_error("Cannot open header file '%s'.\n", name);
     return false;
   }
   return true;

@@ -77,7 +77,7 @@ int include_file(const char* text) {
     return PARSE_ERROR;
   }
   if (!source_include(text)) {
-    msg_error("Cannot open the source file '%s'.\n", text);
+    src_error_bare("Cannot open the source file '%s'.\n", text);
     return PARSE_ERROR;
   }
   // Opening a file clears the comment character.

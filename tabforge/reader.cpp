@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "depfile.h"
+#include "diag.h"
 #include "file.h"
 #include "fmt.h"
 #include "include_path.h"
@@ -56,6 +57,7 @@ struct SavedPlace {
   uint16_t line;            // its line at the include statement
   int handle;               // its handle, left open meanwhile
   uint32_t position;        // offset of its next character
+  uint32_t line_start;      // offset of the first character of its line
 };
 
 // State of the reader. The name and line of the file being read are the
@@ -63,6 +65,8 @@ struct SavedPlace {
 struct ReaderState {
   int handle;                          // file being read, or NO_FILE
   uint32_t position;                   // characters taken, less stepped back
+  uint32_t line_start;                 // offset of the first character of the current line
+  uint32_t prev_line_start;            // the same for the line before, for a line feed given back
   unsigned char buffer[BUFFER_SIZE];   // the characters of the last read
   int fill;                            // bytes of buffer holding characters
   int place;                           // index of the next character in buffer
@@ -73,7 +77,7 @@ struct ReaderState {
   int memory_left;                     // bytes of it not yet read
 };
 
-ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0}, false, nullptr, 0};
+ReaderState R = {NO_FILE, 0, 0, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, 0}, false, nullptr, 0};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -90,6 +94,8 @@ bool open_file(const char* name) {
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
   R.position = 0;
+  R.line_start = 0;
+  R.prev_line_start = 0;
   R.comment = NO_COMMENT;
   R.fill = 0;
   R.place = 0;
@@ -109,6 +115,8 @@ void resume_including_file() {
   src_set_place(R.saved.name, R.saved.line);
   R.handle = R.saved.handle;
   R.position = R.saved.position;
+  R.line_start = R.saved.line_start;
+  R.prev_line_start = R.saved.line_start;
   if (R.handle >= 0) file_seek(R.handle, static_cast<int32_t>(R.position), FILE_SEEK_START);
   R.fill = 0;
   R.place = 0;
@@ -146,8 +154,12 @@ int read_char() {
     resume_including_file();
   }
   int c = R.buffer[R.place++];
-  if (c == '\n') src_next_line();
   ++R.position;
+  if (c == '\n') {
+    src_next_line();
+    R.prev_line_start = R.line_start;
+    R.line_start = R.position;
+  }
   return c;
 }
 
@@ -156,7 +168,10 @@ void unread_char(int c) {
   if (c == END_OF_FILE || R.place == 0) return;
   --R.place;
   --R.position;
-  if (c == '\n') src_prev_line();
+  if (c == '\n') {
+    src_prev_line();
+    R.line_start = R.prev_line_start;
+  }
 }
 
 // Reads up to count digits of base (8 or 16) into an 8-bit value; the first
@@ -220,6 +235,26 @@ bool read_escape(char* text, int* length) {
   return true;
 }
 
+// Marks the character read last as the first of an item.
+void item_begin() {
+  src_item_begin(static_cast<int32_t>(R.position - 1), static_cast<int32_t>(R.line_start));
+}
+
+// Reports a warning of the reader about the item being read: format with
+// its one number (or none), then, in the classic shape, tail with the line
+// and the file reached; counted for -strict.
+void reader_warning(const char* format, const char* tail) {
+  src_item_end(static_cast<int32_t>(R.position));
+  const MsgArg list[2] = {MsgArg(TOKEN_LIMIT_SHOWN), MsgArg(0)};
+  const MsgArg tail_list[2] = {MsgArg(src_line()), MsgArg(src_file_name())};
+  const MsgArgList tail_args = {tail_list, 2};
+  diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, tail, &tail_args}, src_item_place(), format,
+                   MsgArgList{list, 1});
+  strict_warning();
+}
+
+constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";
+
 // Reads a quoted string opened by the byte open into text.
 void read_string(char* text, int open) {
   int length = 0;
@@ -231,9 +266,7 @@ void read_string(char* text, int open) {
       break;
     }
     if (length == TOKEN_MAX) {
-      msg_print("Quoted string too long (over %d characters).\nString was on line %d of file %s.\n",
-                TOKEN_LIMIT_SHOWN, src_line(), src_file_name());
-      strict_warning();
+      reader_warning("Quoted string too long (over %d characters).\n", STRING_TAIL);
       break;
     }
     if (c == '\\') {
@@ -244,9 +277,7 @@ void read_string(char* text, int open) {
     } else if (c == open) {
       break;
     } else if (c == '\r' || c == '\n') {
-      msg_print("Quoted string contains newline.\nString was on line %d of file %s.\n", src_line(),
-                src_file_name());
-      strict_warning();
+      reader_warning("Quoted string contains newline.\n", STRING_TAIL);
     } else {
       text[length++] = static_cast<char>(c);
     }
@@ -259,9 +290,11 @@ void read_string(char* text, int open) {
 bool read_token(char* text, int c) {
   while (c != END_OF_FILE && class_of(c) == IGNORED) c = read_char();
   if (c == END_OF_FILE) return false;
+  item_begin();
   if (class_of(c) == SEPARATOR) {
     text[0] = static_cast<char>(c);
     text[1] = 0;
+    src_item_end(static_cast<int32_t>(R.position));
     return true;
   }
   CharClass run = class_of(c);
@@ -269,9 +302,7 @@ bool read_token(char* text, int c) {
   for (;;) {
     text[length++] = static_cast<char>(c);
     if (length == TOKEN_MAX) {
-      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", TOKEN_LIMIT_SHOWN,
-                src_line(), src_file_name());
-      strict_warning();
+      reader_warning("Token too long (over %d characters).\n", "Token was on line %d of file %s.\n");
       break;
     }
     do c = read_char();
@@ -283,6 +314,7 @@ bool read_token(char* text, int c) {
     }
   }
   text[length] = 0;
+  src_item_end(static_cast<int32_t>(R.position));
   return true;
 }
 
@@ -293,7 +325,7 @@ void drop_files() {
   R.handle = NO_FILE;
   if (R.include_active) close_handle(R.saved.handle);
   R.include_active = false;
-  R.saved = SavedPlace{{0}, 1, NO_FILE, 0};
+  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, 0};
 }
 
 // Fills record as the end of the source.
@@ -313,7 +345,9 @@ void source_reset() {
   R.fill = 0;
   R.place = 0;
   R.comment = NO_COMMENT;
-  src_set_place("", 1);
+  R.line_start = 0;
+  R.prev_line_start = 0;
+  src_reset();
 }
 
 bool source_open(const char* name) {
@@ -337,6 +371,7 @@ bool source_include(const char* name) {
   R.saved.line = static_cast<uint16_t>(src_line());
   R.saved.handle = R.handle;
   R.saved.position = R.position;
+  R.saved.line_start = R.line_start;
   R.include_active = true;
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
@@ -371,7 +406,9 @@ int token_next(TokenRecord* record) {
   }
   if (class_of(c) == QUOTE) {
     record->kind = TOKEN_STRING;
+    item_begin();
     read_string(record->text, c);
+    src_item_end(static_cast<int32_t>(R.position));
     return TOKEN_STRING;
   }
   record->kind = TOKEN_WORD;
