@@ -15,6 +15,7 @@
 #include "reader.h"
 #include "settings.h"
 #include "token.h"
+#include "warn.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ bool compile_tokens() {
       default: result = PARSE_ERROR; break;
     }
   }
+  if (result == PARSE_END) warn_compile_end();
 
   source_close();
   header_close();
@@ -66,6 +68,7 @@ void compile_reset() {
   image_set_memory(false);
   header_set_memory(nullptr, 0);
   build_reset();
+  warn_reset();
 }
 
 bool compile_source() {

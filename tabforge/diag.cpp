@@ -106,9 +106,9 @@ void print_classic(const DiagClassic& c, const char* format, const MsgArgList& a
     else
       msg_error("%s line %d: %s%r%r", c.at_file, c.at_line, word, format, &args, tail, tail_args);
   } else if (c.handle == 1) {
-    msg_print("%r%r", format, &args, tail, tail_args);
+    msg_print("%s%r%r", word, format, &args, tail, tail_args);
   } else {
-    msg_error("%r%r", format, &args, tail, tail_args);
+    msg_error("%s%r%r", word, format, &args, tail, tail_args);
   }
 }
 
@@ -150,6 +150,18 @@ void excerpt_close() {
   D.file.handle = -1;
 }
 
+// The columns a byte of the excerpt takes at display column column; follow
+// counts the bytes still to come of a UTF-8 sequence, which take none, so
+// that the caret stands under the item on a terminal that reads UTF-8.
+int shown_width(int c, int column, int* follow) {
+  if (*follow > 0 && c >= 0x80 && c <= 0xBF) {
+    --*follow;
+    return 0;
+  }
+  *follow = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : 0;
+  return c == '\t' ? TAB_STOP - column % TAB_STOP : 1;
+}
+
 // The source line of the place, tabs at every eighth column and other
 // control characters as spaces, then the caret line under the item: "^"
 // under its first byte and "~" under the rest of it on that line.
@@ -175,15 +187,14 @@ void print_excerpt(const DiagPlace& p) {
   int column = 0;  // display column of the byte
   int caret_from = -1;
   int caret_to = -1;
+  int follow = 0;
   for (int at = 0; c >= 0 && c != '\n'; at++, c = excerpt_byte()) {
     if (at == first) caret_from = column;
-    int shown = 1;
-    if (c == '\t') {
-      shown = TAB_STOP - column % TAB_STOP;
+    const int shown = shown_width(c, column, &follow);
+    if (c == '\t')
       out_repeat(' ', shown);
-    } else {
+    else
       out_char((c < 32 || c == 127) ? ' ' : static_cast<char>(c));
-    }
     if (column < COLUMN_CAP) column += shown;
     if (at == last) caret_to = column;
   }

@@ -17,6 +17,7 @@
 #include "settings.h"
 #include "strict.h"
 #include "text.h"
+#include "warn.h"
 
 namespace {
 
@@ -57,12 +58,13 @@ int skip_selector(const char* token) {
 
 bool is_selector(const char* text) { return text[0] == '?' || text[0] == '!'; }
 
-// A number, or else the value of a label defined earlier; false after both
-// failed (label_lookup has reported).
-bool number_or_label(const char* text, int16_t* value) {
+// A number, or else the value of a label defined earlier, for a place bits
+// wide; false after both failed (label_lookup has reported).
+bool number_or_label(const char* text, int bits, int16_t* value) {
   uint16_t number = 0;
   if (num_parse(text, &number)) {
     *value = static_cast<int16_t>(number);
+    warn_number(text, bits);
     return true;
   }
   return label_lookup(text, value);
@@ -71,7 +73,7 @@ bool number_or_label(const char* text, int16_t* value) {
 // Step 1: the glyph code; the cursor moves to its bitmap.
 int glyph_code(const char* text, int* next_state) {
   int16_t value = 0;
-  if (!number_or_label(text, &value)) {
+  if (!number_or_label(text, 16, &value)) {
     src_error("invalid value '%s':\nmust be number or symbol.\n", text);
     return PARSE_ERROR;
   }
@@ -193,7 +195,7 @@ int list_value(int width, char* token, int* next_state) {
     return PARSE_GO_ON;
   }
   int16_t value = 0;
-  if (!number_or_label(token, &value)) {
+  if (!number_or_label(token, width == WIDTH_BYTE ? 8 : 16, &value)) {
     src_error("invalid value '%s':\nMust be number or label.\n", token);
     return PARSE_ERROR;
   }
