@@ -162,8 +162,8 @@ int shown_width(int c, int column, int* follow) {
   return c == '\t' ? TAB_STOP - column % TAB_STOP : 1;
 }
 
-// The source line of the place, tabs at every eighth column and other
-// control characters as spaces, then the caret line under the item: "^"
+// The source line of the place, tabs at every eighth column, carriage
+// returns at its end left out and other control characters as spaces, then the caret line under the item: "^"
 // under its first byte and "~" under the rest of it on that line.
 void print_excerpt(const DiagPlace& p) {
   if (!excerpt_open(p)) {
@@ -188,13 +188,20 @@ void print_excerpt(const DiagPlace& p) {
   int caret_from = -1;
   int caret_to = -1;
   int follow = 0;
+  int returns = 0;  // carriage returns not shown yet: none at the end of the line
   for (int at = 0; c >= 0 && c != '\n'; at++, c = excerpt_byte()) {
     if (at == first) caret_from = column;
     const int shown = shown_width(c, column, &follow);
-    if (c == '\t')
-      out_repeat(' ', shown);
-    else
-      out_char((c < 32 || c == 127) ? ' ' : static_cast<char>(c));
+    if (c == '\r') {
+      returns++;
+    } else {
+      out_repeat(' ', returns);
+      returns = 0;
+      if (c == '\t')
+        out_repeat(' ', shown);
+      else
+        out_char((c < 32 || c == 127) ? ' ' : static_cast<char>(c));
+    }
     if (column < COLUMN_CAP) column += shown;
     if (at == last) caret_to = column;
   }

@@ -262,6 +262,7 @@ void read_string(char* text, int open) {
   for (;;) {
     int c = read_char();
     if (c == END_OF_FILE) {
+      src_item_end(static_cast<int32_t>(R.position));
       strict_string_unclosed();
       break;
     }
@@ -271,6 +272,7 @@ void read_string(char* text, int open) {
     }
     if (c == '\\') {
       if (!read_escape(text, &length)) {
+        src_item_end(static_cast<int32_t>(R.position));
         strict_string_unclosed();
         break;
       }
