@@ -27,13 +27,14 @@ struct ExcerptReader {
 
 struct DiagState {
   DiagSinkFn sink;          // receives the diagnostics instead of printing; nullptr to print
+  char name[NAME_MAX_LENGTH + 1];  // the file of the diagnostic being reported, as it opens
   char text[TEXT_SIZE];     // the text of the diagnostic being reported
   char out[OUT_SIZE + 1];   // printed bytes waiting for the formatter, and a terminator
   int out_fill;             // bytes waiting in out
   ExcerptReader file;       // the source line being shown
 };
 
-DiagState D = {nullptr, {0}, {0}, 0, {-1, {0}, 0, 0}};
+DiagState D = {nullptr, {0}, {0}, {0}, 0, {-1, {0}, 0, 0}};
 
 // --- Printing through the formatter -------------------------------------
 
@@ -89,8 +90,16 @@ void make_text(const char* format, const MsgArgList& args) {
   D.text[w] = '\0';
 }
 
-// The file name the new shapes show: standard input has a name of its own.
-const char* shown_name(const char* file) { return file[0] == '\0' ? STDIN_NAME : file; }
+// The file name the new shapes show: the path the file opens by, which is
+// the one on disk when the name was found by the target system's spelling
+// rules; standard input has a name of its own. Kept in D.name.
+const char* shown_name(const char* file) {
+  if (file[0] == '\0') return STDIN_NAME;
+  const int handle = file_open(file, FILE_READ_ONLY);
+  text_copy_cut(D.name, sizeof D.name, handle >= 0 ? file_opened_name() : file);
+  if (handle >= 0) file_close(handle);
+  return D.name;
+}
 
 // --- The classic shape ---------------------------------------------------
 
@@ -131,7 +140,7 @@ int excerpt_byte() {
 // Opens the place's file at the first byte of its line; false when there is
 // no such file or line to show.
 bool excerpt_open(const DiagPlace& p) {
-  if (p.file == nullptr || p.file[0] == '\0' || p.line < 1) return false;
+  if (p.file == nullptr || p.file == STDIN_NAME || p.line < 1) return false;
   D.file.handle = file_open(p.file, FILE_READ_ONLY);
   D.file.fill = 0;
   D.file.place = 0;
@@ -229,7 +238,7 @@ void print_gnu(DiagSeverity severity, const DiagPlace& p) {
   if (p.file == nullptr) {
     out_text(PROGRAM_NAME);
   } else {
-    out_text(shown_name(p.file));
+    out_text(p.file);
     out_char(':');
     out_number(p.line, 0);
     out_char(':');
@@ -286,7 +295,7 @@ void print_json(DiagSeverity severity, const DiagPlace& p) {
   if (p.file == nullptr) {
     out_text("null,\"line\":null,\"column\":null");
   } else {
-    out_json_string(shown_name(p.file));
+    out_json_string(p.file);
     out_text(",\"line\":");
     out_number(p.line, 0);
     out_text(",\"column\":");
@@ -312,10 +321,12 @@ void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const D
     return;
   }
   make_text(format, args);
+  DiagPlace p = place;
+  if (p.file != nullptr) p.file = shown_name(p.file);
   if (D.sink != nullptr) {
-    const bool at = place.file != nullptr;
+    const bool at = p.file != nullptr;
     Diagnostic d = {severity,
-                    at ? shown_name(place.file) : nullptr,
+                    p.file,
                     at ? place.line : 0,
                     at ? place.column : 0,
                     at ? (place.length > 0 ? place.length : 1) : 0,
@@ -324,7 +335,7 @@ void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const D
     return;
   }
   if (shape == DIAG_SHAPE_JSON)
-    print_json(severity, place);
+    print_json(severity, p);
   else
-    print_gnu(severity, place);
+    print_gnu(severity, p);
 }

@@ -5,6 +5,7 @@
 // and texts that JSON must escape; and the sink that takes the diagnostics
 // in process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -63,6 +64,15 @@ std::vector<Case> cases() {
        {{"t.src", "\"hi\"\n"}}, a, 1, "",
        "t.src line 1: Unexpected quoted string\r\n'hi', expecting 'table' or 'menu'.\r\n", "",
        {{"error", "t.src", 1, 1, "Unexpected quoted string 'hi', expecting 'table' or 'menu'.", "\"hi\"", "^~~~"}}},
+      {"a source found by letter case: the new shapes name the file on disk",
+       {{"t.src", "\"hi\"\n"}}, {"-f", "a", "-new", "T.SRC"}, 1, "",
+       "T.SRC line 1: Unexpected quoted string\r\n'hi', expecting 'table' or 'menu'.\r\n", "",
+       {{"error", "t.src", 1, 1, "Unexpected quoted string 'hi', expecting 'table' or 'menu'.", "\"hi\"", "^~~~"}}},
+      {"an include file found through -i: the path opened",
+       {{"t.src", "include \"x.inc\"\n"}, {"inc/x.inc", "\n \"s\"\n"}}, {"-i", "inc", "-f", "a", "-new", "t.src"}, 1,
+       "", "inc/x.inc line 2: Unexpected quoted string\r\n's', expecting 'table' or 'menu'.\r\n", "",
+       {{"error", "inc/x.inc", 2, 2, "Unexpected quoted string 's', expecting 'table' or 'menu'.", " \"s\"",
+         " ^~~"}}},
       {"token where a keyword must stand (classic: standard output)",
        {{"t.src", "tabel MAIN\n"}}, a, 1, "t.src line 1: got 'tabel' when expecting keyword.\r\n", "", "",
        {{"error", "t.src", 1, 1, "got 'tabel' when expecting keyword.", "tabel MAIN", "^~~~~"}}},
@@ -240,7 +250,11 @@ std::vector<std::string> with_shape(const char* shape, const std::vector<std::st
 }
 
 void write_files(const std::string& dir, const Case& c) {
-  for (const auto& [name, content] : c.files) write_file(dir + "/" + name, content);
+  for (const auto& [name, content] : c.files) {
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) mkdir((dir + "/" + name.substr(0, slash)).c_str(), 0755);
+    write_file(dir + "/" + name, content);
+  }
 }
 
 TEST(Diagnostics, EveryShapeOfEachMessage) {
