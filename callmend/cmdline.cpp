@@ -8,6 +8,7 @@
 #include "fmt.h"
 #include "mapscan.h"
 #include "step.h"
+#include "sys.h"
 #include "text.h"
 #include "version.h"
 
@@ -35,6 +36,14 @@ CmdState C;
 
 // Prints the usage text with the version block on standard output.
 void cmd_print_usage() { msg_print(USAGE, VERSION_BLOCK); }
+
+// The status of a run whose job was what it printed: CALLMEND_DONE, or
+// CALLMEND_FAILED after a report when standard output lost any of it.
+int cmd_printed_status() {
+  if (sys_out_complete()) return CALLMEND_DONE;
+  msg_error("Write error on standard output.\n");
+  return CALLMEND_FAILED;
+}
 
 // Prints the usage text; the run then ends with CALLMEND_FAILED.
 int cmd_usage() {
@@ -95,11 +104,11 @@ int callmend_main(int argc, char** argv) {
   // Asked for, the usage text and the version are the run's whole job.
   if (C.help) {
     cmd_print_usage();
-    return CALLMEND_DONE;
+    return cmd_printed_status();
   }
   if (C.version) {
     msg_print("%s", VERSION_BLOCK);
-    return CALLMEND_DONE;
+    return cmd_printed_status();
   }
   if (C.exm_arg == nullptr) {
     msg_error("No .exm file specified -- program cannot run.\n");

@@ -1,7 +1,8 @@
 // The EXM file operations. A conversion reads the front of the file,
 // changes the copy in memory and writes it back over the same bytes, and
 // only after every check has passed, so a failed run leaves the file as it
-// was.
+// was. Only a DOS executable is taken: one the linker wrote, or one
+// converted before.
 #include "exm.h"
 
 #include "file.h"
@@ -24,6 +25,8 @@ constexpr int EXM_SECOND_PIECE = 17408;
 static_assert(EXM_FIRST_PIECE + EXM_SECOND_PIECE == EXM_IMAGE_SIZE);
 // Bytes of the header that every operation needs.
 constexpr int EXM_HEADER_MIN = 28;
+// Bytes of the signature, which every operation looks at first.
+constexpr int EXM_SIGNATURE_SIZE = 2;
 
 // Bytes that exm_stamp and exm_report_fixups read.
 constexpr int EXM_SMALL_READ = 1024;
@@ -56,6 +59,16 @@ void exm_reset() {
 
 uint16_t exm_word(int offset) {
   return static_cast<uint16_t>(E.image[offset] | (E.image[offset + 1] << 8));
+}
+
+// True when the count bytes read begin with the signature of a DOS
+// executable: "MZ" or "ZM" as a linker writes it, or the "DL" of a file
+// converted before, which may be converted again.
+bool exm_is_executable(int count) {
+  if (count < EXM_SIGNATURE_SIZE) return false;
+  const unsigned char a = E.image[HDR_SIGNATURE];
+  const unsigned char b = E.image[HDR_SIGNATURE + 1];
+  return (a == 'M' && b == 'Z') || (a == 'Z' && b == 'M') || (a == 'D' && b == 'L');
 }
 
 void exm_set_word(int offset, uint16_t value) {
@@ -125,6 +138,11 @@ void exm_report_fixups(const char* name) {
     return;
   }
   int count = file_read(handle, E.image, EXM_SMALL_READ);
+  if (count >= 0 && !exm_is_executable(count)) {
+    msg_error("File %s is not a DOS executable.\n", name);
+    file_close(handle);
+    return;
+  }
   if (count >= EXM_HEADER_MIN) {
     file_close(handle);
     msg_print("%s: %u fixups.\n", name, static_cast<unsigned>(exm_word(HDR_FIXUP_COUNT)));
@@ -138,6 +156,8 @@ StepResult exm_stamp(const char* exm_arg, uint16_t data_segment, uint16_t* fixup
   exm_reset();
   if (exm_open(exm_arg) == StepResult::FAILED) return StepResult::FAILED;
   E.first_count = file_read(E.handle, E.image, EXM_SMALL_READ);
+  if (E.first_count >= 0 && !exm_is_executable(E.first_count))
+    return exm_fail("File %s is not a DOS executable.\n");
   if (E.first_count < EXM_HEADER_MIN) return exm_fail("Unable to read exm file %s.\n");
   exm_mark_header(data_segment);
   if (exm_rewind() == StepResult::FAILED) return StepResult::FAILED;
@@ -158,6 +178,7 @@ StepResult exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfa
     if (E.second_count < 0) return exm_fail("Unable to read exm file %s.\n");
   }
   int bytes_read = E.first_count + E.second_count;
+  if (!exm_is_executable(bytes_read)) return exm_fail("File %s is not a DOS executable.\n");
   if (bytes_read < EXM_HEADER_MIN) return exm_fail("Unable to read exm file %s.\n");
 
   exm_mark_header(data_segment);

@@ -21,6 +21,3 @@ install(FILES
   ${CMAKE_BINARY_DIR}/package/tabforge-tools-config-version.cmake
   ${CMAKE_CURRENT_LIST_DIR}/tabforge-resources.cmake
   DESTINATION ${TOOLS_PACKAGE_DIR})
-
-# The guide to using the programs in a build goes with the documentation.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/../docs/build.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -97,6 +97,11 @@ int sys_out_flush() {
   return S.out[0].failure < 0 ? S.out[0].failure : S.out[1].failure;
 }
 
+bool sys_out_complete() {
+  sys_out_flush();
+  return S.out[0].failure == 0;
+}
+
 bool text_stream_open(TextStream* s, const char* name) {
   s->fp = std::fopen(name, "rb");
   if (s->fp == nullptr) {

@@ -2,8 +2,8 @@
 // streams, and line-by-line text streams.
 //
 // Operations: sys_exit, sys_set_exit_hook, sys_out_write, sys_out_flush,
-// text_stream_open, text_stream_stdin, text_stream_read_line,
-// text_stream_read_raw_line, text_stream_close.
+// sys_out_complete, text_stream_open, text_stream_stdin,
+// text_stream_read_line, text_stream_read_raw_line, text_stream_close.
 //
 // Standard output and standard error each collect their bytes in a buffer
 // of their own. A stream is written out before the other one takes bytes,
@@ -29,6 +29,9 @@ int sys_out_write(int handle, const void* buffer, int count);
 // Writes out what waits for standard output and standard error; 0, or a
 // negative result when either stream has lost bytes.
 int sys_out_flush();
+// Writes out both standard streams; true when every byte handed to
+// standard output so far has been written.
+bool sys_out_complete();
 
 // A text file read line by line.
 struct TextStream {

@@ -226,18 +226,25 @@ bool match_tables(const char* header) {
 
 }  // namespace
 
-void dlabel_read(const char* name) {
+bool dlabel_read(const char* name, bool given) {
   H.count = 0;
   H.taken = false;
   std::memset(H.index, 0, sizeof H.index);
-  if (!text_stream_open(&H.stream, name)) return;
+  if (!text_stream_open(&H.stream, name)) {
+    // Only the header of the default name may be missing: one named on the
+    // command line is meant to give the labels.
+    if (!given) return true;
+    diag_error("Cannot open header file '%s'.\n", name);
+    return false;
+  }
   bool read = read_lines(name);
   text_stream_close(&H.stream);
   if (read && match_tables(name)) {
     H.taken = true;
-    return;
+    return true;
   }
   H.count = 0;
+  return true;
 }
 
 bool dlabel_taken() { return H.taken; }

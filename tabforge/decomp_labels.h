@@ -9,8 +9,9 @@
 
 // Reads the header file name, when it exists, and matches its labels with
 // the tables and entries of the file read; reports a header that does not
-// fit, which then gives no labels.
-void dlabel_read(const char* name);
+// fit, which then gives no labels. False after "Cannot open header file"
+// when the file was named (given is set) and cannot be read.
+bool dlabel_read(const char* name, bool given);
 // True when a header file was read and fits (it may hold no labels).
 bool dlabel_taken();
 // Number of labels taken, in the order of the header file.

@@ -268,7 +268,7 @@ bool prove() {
 
 bool decompile_run() {
   if (!layout_read(settings().output_name)) return false;
-  dlabel_read(settings().header_name);
+  if (!dlabel_read(settings().header_name, settings().header_given)) return false;
   write_source();
   if (dout_full()) return layout_refuse("its source would be longer than %d bytes", DOUT_SIZE, 0, 0);
   if (!prove()) return false;

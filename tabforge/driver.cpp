@@ -13,6 +13,7 @@
 #include "fmt.h"
 #include "names.h"
 #include "settings.h"
+#include "sys.h"
 #include "text.h"
 #include "version.h"
 
@@ -97,6 +98,7 @@ constexpr ShapeName SHAPES[] = {
 
 // What --help prints: every option, one line each.
 constexpr const char HELP[] =
+    "Resource file compilation program\n"
     "usage: tabforge [options] <source>\n"
     "  -c, -codepage <what>   code page for the ^$ escape\n"
     "  -decompile             print a source that rebuilds the resource file\n"
@@ -148,6 +150,14 @@ struct DriverState {
 DriverState st;
 
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
+
+// The status of a run whose job was what it printed: 0, or 1 after a
+// report when standard output lost any of it.
+int printed_status() {
+  if (sys_out_complete()) return 0;
+  diag_error("Write error on standard output.\n");
+  return 1;
+}
 
 // Records --help or --version, spelled exactly so; false for any other
 // argument.
@@ -202,7 +212,10 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_FOR: s.config_char = static_cast<char>(ch_to_lower(static_cast<unsigned char>(value[0]))); break;
     case OPT_GLYPH_CHECK: s.glyph_check = true; break;
     case OPT_GLYPH_LIST: s.glyph_list = true; break;
-    case OPT_HEADER: st.header_value = value; break;
+    case OPT_HEADER:
+      st.header_value = value;
+      s.header_given = true;
+      break;
     case OPT_LANGUAGE: s.language = value; break;
     case OPT_NEW: s.new_header = true; break;
     case OPT_OUTPUT: st.output_value = value; break;
@@ -287,16 +300,16 @@ int tabforge_main(int argc, char** argv) {
   // Asked for, the usage text and the version are the run's whole job.
   if (st.help) {
     msg_print(HELP, VERSION_BLOCK);
-    return 0;
+    return printed_status();
   }
   if (st.version) {
     msg_print("%s", VERSION_BLOCK);
-    return 0;
+    return printed_status();
   }
   if (!check_settings()) return 1;
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
   if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
-  if (settings().decompile_mode) return decompile_run() ? 0 : 1;
+  if (settings().decompile_mode) return decompile_run() ? printed_status() : 1;
   // With -h and -o both given the source name was not looked at yet; a
   // compile opens it whole.
   if (!settings().dump_mode && !name_check(settings().source_name)) return 1;

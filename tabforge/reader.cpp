@@ -58,6 +58,8 @@ struct SavedPlace {
   int handle;               // its handle, left open meanwhile
   uint32_t position;        // offset of its next character
   uint32_t line_start;      // offset of the first character of its line
+  unsigned char rest[BUFFER_SIZE];  // its characters read but not yet taken
+  int rest_count;           // bytes of rest, taken back when no seek can
 };
 
 // State of the reader. The name and line of the file being read are the
@@ -77,7 +79,7 @@ struct ReaderState {
   int memory_left;                     // bytes of it not yet read
 };
 
-ReaderState R = {NO_FILE, 0, 0, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, 0}, false, nullptr, 0};
+ReaderState R = {NO_FILE, 0, 0, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, 0, {0}, 0}, false, nullptr, 0};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -117,10 +119,16 @@ void resume_including_file() {
   R.position = R.saved.position;
   R.line_start = R.saved.line_start;
   R.prev_line_start = R.saved.line_start;
-  if (R.handle >= 0) file_seek(R.handle, static_cast<int32_t>(R.position), FILE_SEEK_START);
   R.fill = 0;
   R.place = 0;
   R.include_active = false;
+  // A pipe on standard input cannot seek: its characters that were read
+  // but not taken before the include come back from the saved copy, and
+  // the reads after them go on where the pipe stands.
+  if (R.handle >= 0 && file_seek(R.handle, static_cast<int32_t>(R.position), FILE_SEEK_START) < 0) {
+    for (int i = 0; i < R.saved.rest_count; ++i) R.buffer[i] = R.saved.rest[i];
+    R.fill = R.saved.rest_count;
+  }
 }
 
 // Fills the buffer from the file being read, or from the source in memory;
@@ -287,17 +295,33 @@ void read_string(char* text, int open) {
   text[length] = 0;
 }
 
-// Reads a token beginning with c into text; false when only ignored
-// characters were left before the end of the file.
-bool read_token(char* text, int c) {
-  while (c != END_OF_FILE && class_of(c) == IGNORED) c = read_char();
-  if (c == END_OF_FILE) return false;
+// What read_token found.
+enum TokenFound : unsigned char {
+  FOUND_TOKEN,        // a token, in the text
+  FOUND_END,          // only ignored characters before the end of the source
+  FOUND_INCLUDE_END,  // only ignored characters before the end of the include file
+};
+
+// Reads a token beginning with c into text. Ignored characters where it
+// begins that run into the end of an include file end there, as at the end
+// of the source: the character after them, the including file's, is given
+// back to be skipped as usual.
+TokenFound read_token(char* text, int c) {
+  const bool in_include = R.include_active;
+  while (c != END_OF_FILE && class_of(c) == IGNORED) {
+    c = read_char();
+    if (in_include && !R.include_active) {
+      unread_char(c);
+      return FOUND_INCLUDE_END;
+    }
+  }
+  if (c == END_OF_FILE) return FOUND_END;
   item_begin();
   if (class_of(c) == SEPARATOR) {
     text[0] = static_cast<char>(c);
     text[1] = 0;
     src_item_end(static_cast<int32_t>(R.position));
-    return true;
+    return FOUND_TOKEN;
   }
   CharClass run = class_of(c);
   int length = 0;
@@ -317,7 +341,7 @@ bool read_token(char* text, int c) {
   }
   text[length] = 0;
   src_item_end(static_cast<int32_t>(R.position));
-  return true;
+  return FOUND_TOKEN;
 }
 
 // Closes whatever an earlier compile left open, such as the including file
@@ -327,7 +351,7 @@ void drop_files() {
   R.handle = NO_FILE;
   if (R.include_active) close_handle(R.saved.handle);
   R.include_active = false;
-  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, 0};
+  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, 0, {0}, 0};
 }
 
 // Fills record as the end of the source.
@@ -374,6 +398,8 @@ bool source_include(const char* name) {
   R.saved.handle = R.handle;
   R.saved.position = R.position;
   R.saved.line_start = R.line_start;
+  R.saved.rest_count = R.fill - R.place;
+  for (int i = 0; i < R.saved.rest_count; ++i) R.saved.rest[i] = R.buffer[R.place + i];
   R.include_active = true;
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
@@ -414,8 +440,14 @@ int token_next(TokenRecord* record) {
     return TOKEN_STRING;
   }
   record->kind = TOKEN_WORD;
-  if (!read_token(record->text, c)) return end_record(record);
-  return TOKEN_WORD;
+  switch (read_token(record->text, c)) {
+    case FOUND_TOKEN: return TOKEN_WORD;
+    case FOUND_END: return end_record(record);
+    // The skip goes on in the including file; the include has ended, so
+    // this call goes no deeper.
+    case FOUND_INCLUDE_END: return token_next(record);
+  }
+  return end_record(record);
 }
 
 void source_close() {

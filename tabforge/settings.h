@@ -29,6 +29,7 @@ struct Settings {
   bool glyph_list;          // -gl: list the aliases found
   bool verbose;             // -v: trace what is done
   char header_name[NAME_MAX_LENGTH + 1];  // the header file, its whole name
+  bool header_given;        // -h named the header file, so it must be there
   char output_name[NAME_MAX_LENGTH + 1];  // the resource file, its whole name
   const char* include_dirs[INCLUDE_DIR_MAX];  // -i values, searched in order
   int include_dir_count;                      // how many include_dirs holds

@@ -195,6 +195,70 @@ TEST(DepsFile, NameThatCannotBeWritten) {
   EXPECT_EQ(r.err, crlf("Missing value for -deps option.\n"));
 }
 
+// A working directory whose last name is one character, also one whose
+// name before that is, and the root, which already ends with the
+// separator: each prerequisite is the directory, one "/" and the name.
+TEST(DepsFile, WorkingDirectoryJoinedWithOneSeparator) {
+  for (const char* sub : {"a", "x/a"}) {
+    SCOPED_TRACE(sub);
+    const std::string top = make_scratch_dir();
+    ASSERT_EQ(mkdir((top + "/x").c_str(), 0755), 0);
+    const std::string dir = top + "/" + sub;
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    write_file(dir + "/p.src", "include \"k.inc\"\n");
+    write_file(dir + "/k.inc", "table K\n");
+    RunResult r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string at = real_dir(dir);
+    ASSERT_EQ(at.substr(at.size() - 2), "/a");
+    EXPECT_EQ(read_file(dir + "/p.d"), "p.ri p.h: " + at + "/p.src " + at + "/k.inc\n" + at + "/k.inc:\n");
+  }
+
+  // From the root the source is named without its leading "/"; the include
+  // is found beside it.
+  const std::string at = real_dir(make_scratch_dir());
+  write_file(at + "/p.src", "include \"k.inc\"\n");
+  write_file(at + "/k.inc", "table K\n");
+  RunResult r = tabforge({"-f", "a", "-new", "-o", at + "/p.ri", "-h", at + "/p.h", "-deps", at + "/p.d",
+                          at.substr(1) + "/p.src"},
+                         "/");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(at + "/p.d"),
+            at + "/p.ri " + at + "/p.h: " + at + "/p.src " + at + "/k.inc\n" + at + "/k.inc:\n");
+}
+
+// The file-size limit reached while the dependency file is written, within
+// its first 1024 bytes or after them: the write error fails the compile,
+// without its summary line, and the cut file is removed. The resource and
+// header files, written before, are whole.
+TEST(DepsFile, WriteErrorRemovesTheCutFile) {
+  const std::string dir = make_scratch_dir();
+  std::string source = "table T\n";
+  for (char c : {'a', 'b', 'c'}) {
+    const std::string name = std::string(200, c) + ".inc";
+    write_file(dir + "/" + name, "");
+    source += "include \"" + name + "\"\n";
+  }
+  write_file(dir + "/p.src", source);
+  const std::vector<std::string> args = {"-f", "a", "-new", "-deps", "p.d", "p.src"};
+  // Without a limit: 136 and 29 bytes of outputs, and the dependency file
+  // names each include twice, with the directory in front.
+  RunResult whole = tabforge(args, dir);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_GT(read_file(dir + "/p.d").size(), 1200u);
+  for (long limit : {300L, 1100L}) {
+    SCOPED_TRACE(limit);
+    write_file(dir + "/p.d", "old\n");
+    RunResult r = tabforge(args, dir, limit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, crlf("Write error on dependency file 'p.d'.\n"));
+    EXPECT_FALSE(file_exists(dir + "/p.d"));
+    EXPECT_EQ(read_file(dir + "/p.ri"), resource_file({{}}));
+    EXPECT_EQ(read_file(dir + "/p.h"), define_line("T", 0, "table"));
+  }
+}
+
 // The dependency file lists at most 256 different include files; one more
 // fails the compile that would need it, and only that.
 TEST(DepsFile, TooManyIncludeFiles) {

@@ -208,6 +208,76 @@ TEST(CallmendRun, ReportFixups) {
   for (const RunCase& c : cases) check_run(c);
 }
 
+// Only a DOS executable is converted: one that begins "MZ" or "ZM", as a
+// linker writes it, or "DL", as an earlier conversion leaves it. Any other
+// file, and one too short to hold a signature, is refused before anything
+// is written and stays as it was; -f reports it and goes on.
+TEST(CallmendRun, OnlyDosExecutablesAreConverted) {
+  // A 28-byte header without fixups that begins with sig (none, or one byte).
+  auto begins = [](const std::string& sig) {
+    std::string h = exm_header_bytes(0);
+    h.replace(0, 2, sig);
+    return h.substr(0, 26 + sig.size());
+  };
+  const std::string mz = begins("MZ"), zm = begins("ZM"), dl = exm_stamped(begins("MZ"), 0x4321);
+  const std::string stamped = "Converted prog, data segment 126, 0 fixups\r\n";
+  const std::string patched = "patching 0 fixups ...\r\n" + stamped;
+  const std::string refused = "File prog.EXM is not a DOS executable.\r\n";
+  // An assembly source named by a slip of tab completion, with the map
+  // beside it, and a text file named as an executable.
+  const std::string app_asm = "; app.asm: the program's start\r\n\tmov ax, 1\r\n";
+  const std::string app_map = " Start  Stop   Length Name               Class\r\n" + SEG_126;
+  // A file of another signature long enough for a header, one of 27 bytes
+  // (the signature is looked at first), one of one byte and an empty one.
+  const std::string pe = begins("PE"), mz_lower = begins("mz"), short_text = begins("XY").substr(0, 27);
+  const std::string one = "M", empty = "";
+  const Files map = {{"prog.MAP", MAP_126}};
+  auto with = [&](const std::string& exm) {
+    Files f = map;
+    f.push_back({"prog.EXM", exm});
+    return f;
+  };
+  const RunCase cases[] = {
+      {"MZ stamped", with(mz), {"prog"}, 0, stamped, "", {{"prog.EXM", exm_stamped(mz, 0x126)}}},
+      {"ZM stamped", with(zm), {"prog"}, 0, stamped, "", {{"prog.EXM", exm_stamped(zm, 0x126)}}},
+      {"DL stamped again", with(dl), {"prog"}, 0, stamped, "", {{"prog.EXM", exm_stamped(dl, 0x126)}}},
+      {"MZ patched", with(mz), {"-p", "prog"}, 0, patched, "", {{"prog.EXM", exm_stamped(mz, 0x126)}}},
+      {"ZM patched", with(zm), {"-p", "prog"}, 0, patched, "", {{"prog.EXM", exm_stamped(zm, 0x126)}}},
+      {"DL patched again", with(dl), {"-p", "prog"}, 0, patched, "", {{"prog.EXM", exm_stamped(dl, 0x126)}}},
+      {"assembly source", {{"app.asm", app_asm}, {"app.map", app_map}}, {"app.asm"}, 1, "",
+       "File app.asm is not a DOS executable.\r\n", {{"app.asm", app_asm}, {"app.map", app_map}}},
+      {"text named .exe, patched", {{"x.exe", app_asm}, {"x.MAP", MAP_126}}, {"-p", "x.exe"}, 1, "",
+       "File x.exe is not a DOS executable.\r\n", {{"x.exe", app_asm}}},
+      {"another signature, stamp", with(pe), {"prog"}, 1, "", refused, {{"prog.EXM", pe}}},
+      {"another signature, patch", with(pe), {"-p", "prog"}, 1, "", refused, {{"prog.EXM", pe}}},
+      {"letter case counts", with(mz_lower), {"prog"}, 1, "", refused, {{"prog.EXM", mz_lower}}},
+      {"27 bytes of another signature", with(short_text), {"-p", "prog"}, 1, "", refused,
+       {{"prog.EXM", short_text}}},
+      {"one byte, stamp", with(one), {"prog"}, 1, "", refused, {{"prog.EXM", one}}},
+      {"one byte, patch", with(one), {"-p", "prog"}, 1, "", refused, {{"prog.EXM", one}}},
+      {"empty, stamp", with(empty), {"prog"}, 1, "", refused, {{"prog.EXM", empty}}},
+      {"empty, patch", with(empty), {"-p", "prog"}, 1, "", refused, {{"prog.EXM", empty}}},
+  };
+  for (const RunCase& c : cases) check_run(c);
+
+  std::string mz3 = mz, zm4 = zm, dl5 = dl;
+  exm_put_word(mz3, 6, 3);
+  exm_put_word(zm4, 6, 4);
+  exm_put_word(dl5, 6, 5);
+  const std::string mz27 = exm_header_bytes(0).substr(0, 27);
+  check_run({"-f over a mix",
+             {{"mz", mz3}, {"zm", zm4}, {"dl", dl5}, {"text", app_asm}, {"one", one}, {"empty", empty},
+              {"mz27", mz27}},
+             {"-f", "text", "mz", "one", "zm", "empty", "mz27", "dl", "none"},
+             0,
+             "mz: 3 fixups.\r\nzm: 4 fixups.\r\ndl: 5 fixups.\r\n",
+             "File text is not a DOS executable.\r\nFile one is not a DOS executable.\r\n"
+             "File empty is not a DOS executable.\r\nUnable to read file mz27.\r\n"
+             "Unable to open file 'none'.\r\n",
+             {{"mz", mz3}, {"zm", zm4}, {"dl", dl5}, {"text", app_asm}, {"one", one}, {"empty", empty},
+              {"mz27", mz27}}});
+}
+
 TEST(CallmendRun, MapScan) {
   const std::string head = " Start  Stop   Length Name               Class\r\n\r\n";
   // The executable is stamped after a good scan and untouched after a bad one.
@@ -304,6 +374,7 @@ TEST(CallmendRun, ErrorsReturnToTheTopLevel) {
       {"unknown option", HDR, {"-x", "@"}, USAGE, ""},
       {"map missing", HDR, {"@", "@/none"}, "", "Unable to open map file '@/none.MAP'.\r\n"},
       {"exm too short", HDR.substr(0, 27), {"@"}, "", "Unable to read exm file @.EXM.\r\n"},
+      {"not an executable", "; a text\r\n", {"-p", "@"}, "", "File @.EXM is not a DOS executable.\r\n"},
       {"call refused", bad_op, {"-p", "@"}, "patching 3 fixups ...\t3\t8", "Don't know how to fixup a call at 8.\r\n"},
       {"name too long", HDR, {long_name}, "", "File name '" + long_name + "' is too long.\r\n"},
   };
@@ -344,12 +415,22 @@ TEST(CallmendRun, PatchRefusals) {
   std::string table_beyond = THREE;
   table_beyond[24] = 0x45;  // 0x45 + 12 = 0x51 > 0x50 bytes
   // No header paragraphs: fixup 3 puts the call at byte 0, the signature.
-  // The file holds 9A 5A 00 00 00 there, a far call with segment 0, but the
-  // signature D L is written before the calls are looked at.
+  // The file holds 9A 5A 00 00 00 there, a far call with segment 0, but a
+  // file that begins so is no DOS executable and is refused before its
+  // calls are looked at.
   std::string at_signature = exm_header_bytes(1);
   at_signature[0] = static_cast<char>(0x9A);
   exm_put_word(at_signature, 24, 28);
   at_signature += bytes({0x03, 0x00, 0x00, 0x00});
+  // No header paragraphs either, fixup 0x1B: the call takes bytes 24 to 28,
+  // its segment word the high byte of the data segment and byte 28. The
+  // file holds 9A 00 00 00 00 there (the table offset 0x009A), a far call
+  // with segment 0, but the data segment 0x0126 is written before the calls
+  // are looked at, and its 01 makes the segment word 0001.
+  std::string at_data_segment = exm_header_bytes(1);
+  exm_put_word(at_data_segment, 24, 0x9A);
+  at_data_segment.resize(0x9A, '\0');
+  at_data_segment += bytes({0x1B, 0x00, 0x00, 0x00});
   const RunCase cases[] = {
       {"not a far call", {{"prog.EXM", bad_op}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
        "patching 3 fixups ...\t3\t8", "Don't know how to fixup a call at 8.\r\n", {{"prog.EXM", bad_op}}},
@@ -359,8 +440,10 @@ TEST(CallmendRun, PatchRefusals) {
        "Relocation table of prog.EXM lies outside the file.\r\n", {{"prog.EXM", table_out}}},
       {"table beyond the file", {{"prog.EXM", table_beyond}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
        "Relocation table of prog.EXM lies outside the file.\r\n", {{"prog.EXM", table_beyond}}},
-      {"call at the signature", {{"prog.EXM", at_signature}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
-       "patching 1 fixups ...\t3", "Don't know how to fixup a call at 3.\r\n", {{"prog.EXM", at_signature}}},
+      {"call at the signature", {{"prog.EXM", at_signature}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
+       "File prog.EXM is not a DOS executable.\r\n", {{"prog.EXM", at_signature}}},
+      {"call at the data segment", {{"prog.EXM", at_data_segment}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
+       "patching 1 fixups ...\t1b", "Don't know how to fixup a call at 1b.\r\n", {{"prog.EXM", at_data_segment}}},
   };
   for (const RunCase& c : cases) check_run(c);
   // The table may lie anywhere in the bytes read: at 0x15 its first entry

@@ -326,6 +326,76 @@ TEST(Compile, IncludeInASourceFromStandardInput) {
                                         define_line("B", 0, "entry"));
 }
 
+// The same source through a pipe, which cannot seek back: what followed the
+// include statement in the buffer comes back after the include file, so the
+// third table is not lost. A source longer than one read shows that the
+// reads after it go on where the pipe stands.
+TEST(Compile, IncludeInASourceFromAPipe) {
+  const std::string dir = make_scratch_dir();
+  std::string tail;
+  std::vector<Table> tables = {{"\x01"}, {z("in")}, {"\x02"}};
+  for (int i = 0; i < 200; i++) {
+    tail += "- " + std::to_string(i % 100) + "  # one of 200\n";
+    tables[2].push_back(std::string(1, static_cast<char>(i % 100)));
+  }
+  write_file(dir + "/t.src", "table T\nA 1\ninclude \"a.inc\"\ntable U\nB 2\n" + tail);
+  write_file(dir + "/a.inc", "table V\n- \"in\"\n");
+  RunResult r =
+      run_program("/bin/sh", {"-c", "cat t.src | \"$0\" \"$@\"", TABFORGE_EXE, "-f", "a", "-new", ""}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/.ri"), resource_file(tables));
+  EXPECT_EQ(r.out, summary(tables, 5));
+}
+
+// Files written on the target system often end with an end-of-text mark
+// (byte 26). At the end of an include file it ends there, as at the end of
+// the source, and the including file goes on at its next line; a token that
+// began in the include still runs on into the including file.
+TEST(Compile, EndOfTextMarkAtTheEndOfAnInclude) {
+  const std::string source = "table T\n A \"x\"\ninclude \"inc.inc\"\n B \"y\"\n";
+  const std::vector<Table> tables = {{z("x")}, {z("z"), z("y")}};
+  const std::string header = define_line("T", 0, "table") + define_line("A", 0, "entry") +
+                             define_line("U", 1, "table") + define_line("C", 0, "entry") +
+                             define_line("B", 1, "entry");
+  struct Case {
+    const char* what;
+    std::string source;         // t.src
+    std::string include;        // inc.inc
+    std::vector<Table> tables;  // what t.ri holds
+  };
+  const Case cases[] = {
+      {"after the last line end", source, "table U\r\n C \"z\"\r\n\x1a", tables},
+      {"before it: no last line end", source, "table U\r\n C \"z\"\x1a", tables},
+      {"with more control characters", source, std::string("table U\r\n C \"z\"\r\n\x1a") + '\0' + "\x1a", tables},
+      // C's 1 runs on with the 2 after the include statement: C is 12.
+      {"token that runs on", "table T\n A \"x\"\ninclude \"inc.inc\"2\n B \"y\"\n", "table U\r\n C 1\x1a",
+       {{z("x")}, {"\x0c", z("y")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Compile r = compile(c.source, {"-f", "a", "-new"}, {{"inc.inc", c.include}});
+    EXPECT_EQ(r.run.status, 0);
+    EXPECT_EQ(r.run.out, summary(c.tables, 5));
+    EXPECT_EQ(r.run.err, "");
+    EXPECT_EQ(r.ri, resource_file(c.tables));
+    EXPECT_EQ(r.h, header);
+  }
+
+  // The same with the source on standard input: the resource and header
+  // files are named .ri and .h.
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/t.src", source);
+  write_file(dir + "/inc.inc", cases[0].include);
+  RunResult r =
+      run_program("/bin/sh", {"-c", "exec \"$0\" \"$@\" < t.src", TABFORGE_EXE, "-f", "a", "-new", ""}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, summary(tables, 5));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/.ri"), resource_file(tables));
+  EXPECT_EQ(read_file(dir + "/.h"), header);
+}
+
 std::string repeat(const std::string& text, int times) {
   std::string s;
   for (int i = 0; i < times; i++) s += text;

@@ -42,10 +42,18 @@ InRun tabforge(const std::vector<std::string>& args) {
 
 // Decompiles <dir>/s.ri with <dir>/s.h, compiles the printed source as
 // <dir>/t.src with -f z -new, and checks that t.ri and t.h equal s.ri and
-// s.h (an absent s.h must give an empty t.h).
+// s.h (an absent s.h must give an empty t.h). The header is named with -h
+// only when it is there: a header named so must be readable, while the
+// default one, the name's own .h, may be missing.
 void round_trip(const std::string& dir, const std::string& what) {
   SCOPED_TRACE(what);
-  InRun back = tabforge({"-decompile", "-o", dir + "/s.ri", "-h", dir + "/s.h", dir + "/s"});
+  std::vector<std::string> args = {"-decompile", "-o", dir + "/s.ri"};
+  if (file_exists(dir + "/s.h")) {
+    args.push_back("-h");
+    args.push_back(dir + "/s.h");
+  }
+  args.push_back(dir + "/s");
+  InRun back = tabforge(args);
   ASSERT_EQ(back.status, 0) << back.err;
   ASSERT_EQ(back.err, "");
   write_file(dir + "/t.src", back.out);

@@ -1,7 +1,10 @@
 // tabforge -decompile as a user runs it: the source it prints for a small
 // file, worked out by hand; the bundled example rebuilt through it; and
 // the files and header files it refuses, with their messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -212,6 +215,40 @@ TEST(Decompile, NamesAndNoHeader) {
                             "  ONE 5  # entry 0 at 134: 1 byte\n"));
 }
 
+// A header file named with -h is meant to give the labels: one that cannot
+// be read is reported and nothing is printed, where the default header (the
+// name with .h) may be missing, as above. -h s.h names the default file,
+// but on the command line.
+TEST(Decompile, HeaderNamedWithHMustBeReadable) {
+  const std::string ri = resource_file({{"\x05"}});
+  const std::string dir = files(ri, "");
+  ASSERT_EQ(mkdir((dir + "/adir").c_str(), 0755), 0);
+  write_file(dir + "/locked.h", define_line("ONE", 0, "entry"));
+  ASSERT_EQ(chmod((dir + "/locked.h").c_str(), 0), 0);
+  struct Case {
+    const char* what;
+    std::string header;  // the -h value
+  };
+  std::vector<Case> cases = {
+      {"missing", "missing.h"},
+      {"a directory", "adir"},
+      {"the default name, missing", "s.h"},
+      {"in a missing directory", "nodir/s.h"},
+  };
+  // Only where this user cannot read it (root can).
+  if (access((dir + "/locked.h").c_str(), R_OK) != 0) cases.push_back({"unreadable", "locked.h"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r = run_program(TABFORGE_EXE, {"-decompile", "-h", c.header, "s"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Cannot open header file '" + c.header + "'.\r\n");
+    EXPECT_EQ(read_file(dir + "/s.ri"), ri);
+    EXPECT_FALSE(file_exists(dir + "/s.h"));
+    EXPECT_FALSE(file_exists(dir + "/missing.h"));
+  }
+}
+
 // Damaged files get the messages of -dump, and nothing on standard output.
 TEST(Decompile, DamagedFilesAsTheListingReportsThem) {
   const std::string one = resource_file({{"\x05", std::string("AB\0", 3)}});  // 146 bytes, directory at 138
@@ -319,6 +356,14 @@ TEST(Decompile, HeaderThatDoesNotFit) {
       {define_line("a", 0, "entry"), "s.h line 1: '#define\tRES_a\t0\t/* entry */' is not a line that tabforge writes"},
       {define_line("A", 7, "entry").substr(0, 20),
        "s.h line 1: '#define\tRES_A\t7\t/* e' is not a line that tabforge writes"},
+      // Anything after the closing " */", even one blank.
+      {define_line("T", 0, "table") + "#define\tRES_BYE\t1\t/* entry */ extra\r\n",
+       "s.h line 2: '#define\tRES_BYE\t1\t/* entry */ extra' is not a line that tabforge writes"},
+      {"#define\tRES_T\t0\t/* table */ \n" + define_line("BYE", 1, "entry"),
+       "s.h line 1: '#define\tRES_T\t0\t/* table */ ' is not a line that tabforge writes"},
+      // A line longer than the 1024 characters read of it is shown cut there.
+      {define_line("T", 0, "table") + std::string(1500, 'x') + "\n" + define_line("BYE", 1, "entry"),
+       "s.h line 2: '" + std::string(1024, 'x') + "' is not a line that tabforge writes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -330,6 +375,31 @@ TEST(Decompile, HeaderThatDoesNotFit) {
     EXPECT_EQ(r.out.find("labels from"), std::string::npos);
     EXPECT_TRUE(rebuilds(dir, r.out));
   }
+}
+
+// An over-long header line has its rest dropped up to its line end and no
+// further: from a pipe whose writer holds it open after the next line, the
+// report and the source come at once. Reading on to the end of the file
+// would wait for a writer that never closes, until the run is killed.
+TEST(Decompile, OverLongHeaderLineReadFromAPipe) {
+  const std::string dir = files(resource_file({{"\x05"}}), "");
+  const std::string fifo = dir + "/s.h";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for reading and writing, the pipe opens at once and stays open
+  // for writing while the program reads it.
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string lines = std::string(1500, 'x') + "\n" + define_line("T", 0, "table");
+  ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  run_limits({4u << 20, 10});
+  RunResult r = decompile(dir);
+  close(writer);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "s.h line 1: '" + std::string(1024, 'x') +
+                       "' is not a line that tabforge writes; no labels are taken from the header file.\r\n");
+  EXPECT_EQ(r.out, crlf("# s.ri: 1 table, 141 bytes\n\n"
+                        "table -  # table 0: 1 entry, 7 bytes\n"
+                        "  - 5  # entry 0 at 134: 1 byte\n"));
 }
 
 // Standard error and standard output in one pipe, as "2>&1" gives them:

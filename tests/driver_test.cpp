@@ -40,6 +40,7 @@ std::string usage() {
 // What --help prints: every option on a line of its own, then the version.
 std::string help() {
   return crlf(
+      "Resource file compilation program\n"
       "usage: tabforge [options] <source>\n"
       "  -c, -codepage <what>   code page for the ^$ escape\n"
       "  -decompile             print a source that rebuilds the resource file\n"

@@ -347,6 +347,56 @@ TEST_F(Dump, DamageInALaterTableKeepsTheEarlierListing) {
   EXPECT_EQ(g_err, damaged("the entry directory of table 1 is too large"));
 }
 
+// Damage in a table that is not the last: the listing stops right there,
+// whether the directory or an entry is damaged, and none of the sound
+// tables after it is listed.
+//   two tables: table 0 holds 05 at 134 and 41 42 00 at 135, its directory
+//     at 138 (count 3, 134, 135, end 138); table 1 holds 07 at 146, its
+//     directory at 147 (count 2, 146, end 147); 153 bytes.
+//   three tables: table 0 holds 05 at 134, its directory at 135 (count 2,
+//     134, end 135); table 1 holds 41 42 00 at 141 and 06 at 144, its
+//     directory at 145 (count 3, 141, 144, end 145); table 2 holds 07 at
+//     153, its directory at 154 (count 2, 153, end 154); 160 bytes.
+TEST_F(Dump, DamageBeforeTheLastTableEndsTheListing) {
+  const std::string two = resource_file({{"\x05", std::string("AB\0", 3)}, {"\x07"}});
+  const std::string three = resource_file({{"\x05"}, {std::string("AB\0", 3), "\x06"}, {"\x07"}});
+  ASSERT_EQ(two.size(), 153u);
+  ASSERT_EQ(three.size(), 160u);
+  const std::string two_table0 = std::string(RULE) + "table 0 of 2:\r\n\r\n";
+  const std::string three_table0 = std::string(RULE) + "table 0 of 3:\r\n\r\n" +
+                                   "entry 0 of 2  start  134  length   1  05\r\n";
+  const std::string three_table1 = std::string(RULE) + "table 1 of 3:\r\n\r\n";
+  struct Case {
+    const char* what;
+    const std::string& file;
+    int offset;  // where the file is changed
+    int word;    // the word written there
+    std::string listed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"count word of table 0 too large", two, 138, 0xffff, two_table0,
+       "the entry directory of table 0 is too large"},
+      {"entry 0 of table 0 past the end", two, 140, 0x0200, two_table0, "table 0 entry 0 lies outside the file"},
+      {"end offset of table 0 past the end", two, 144, 0x1000,
+       two_table0 + "entry 0 of 3  start  134  length   1  05\r\n", "table 0 entry 1 lies outside the file"},
+      {"slot of table 1 past the end", three, 6, 0x2000, three_table0 + three_table1,
+       "table 1 lies outside the file"},
+      {"end offset of table 1 before its last entry", three, 151, 143,
+       three_table0 + three_table1 + "entry 0 of 3  start  141  length   3  41 42 00\r\n",
+       "table 1 entry 1 ends before it starts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = c.file;
+    file[c.offset] = static_cast<char>(c.word & 0xff);
+    file[c.offset + 1] = static_cast<char>(c.word >> 8);
+    dump(file);
+    EXPECT_EQ(g_out, c.listed);
+    EXPECT_EQ(g_err, damaged(c.message));
+  }
+}
+
 TEST_F(Dump, ProgramListsAndEndsWithStatusOne) {
   write_file(dir + "/x.ri", worked_example());
   RunResult r = run_program(TABFORGE_EXE, {"-dump", "x.src"}, dir);

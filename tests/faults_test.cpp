@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,58 @@ TEST(FaultsWrite, ShortHeaderWriteStopsTheCompile) {
     EXPECT_EQ(read_file(dir + "/in.h"), lines.substr(0, limit));
     EXPECT_FALSE(file_exists(dir + "/in.ri"));
   }
+}
+
+// A run whose job is what it prints fails when standard output loses any
+// of it: to a full device, or to a file that cannot grow past a limit
+// (the text cut there). Standard error says so and the status is 1.
+TEST(FaultsWrite, LostStandardOutputIsReported) {
+  const std::string dir = make_scratch_dir();
+  // 200 entries: a source of more than 4096 bytes comes back.
+  std::string source = "table T\n";
+  for (int i = 0; i < 200; i++) source += " - 1\n";
+  write_file(dir + "/t.src", source);
+  ASSERT_EQ(run_program(TABFORGE_EXE, {"-f", "a", "-new", "t.src"}, dir).status, 0);
+  const RunResult whole = run_program(TABFORGE_EXE, {"-decompile", "t"}, dir);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_GT(whole.out.size(), 4096u);
+  const std::string ri = read_file(dir + "/t.ri"), h = read_file(dir + "/t.h");
+
+  struct Case {
+    const char* what;
+    std::string exe;
+    std::vector<std::string> args;
+    long limit;        // the file-size limit for out.txt, or 0 for /dev/full
+    std::string kept;  // what out.txt holds afterwards: what fits of the text
+  };
+  const Case cases[] = {
+      {"-decompile to a full device", TABFORGE_EXE, {"-decompile", "t"}, 0, ""},
+      {"-decompile cut at 4096 bytes", TABFORGE_EXE, {"-decompile", "t"}, 4096, whole.out.substr(0, 4096)},
+      {"tabforge --help to a full device", TABFORGE_EXE, {"--help"}, 0, ""},
+      {"tabforge --help cut after its first line", TABFORGE_EXE, {"--help"}, 35,
+       "Resource file compilation program\r\n"},
+      {"tabforge --version to a full device", TABFORGE_EXE, {"--version"}, 0, ""},
+      {"callmend --help to a full device", CALLMEND_EXE, {"--help"}, 0, ""},
+      {"callmend --version to a full device", CALLMEND_EXE, {"--version"}, 0, ""},
+      {"callmend --version cut at 10 bytes", CALLMEND_EXE, {"--version"}, 10, "Version 2."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* to = c.limit > 0 ? "exec \"$0\" \"$@\" > out.txt" : "exec \"$0\" \"$@\" > /dev/full";
+    std::vector<std::string> args = {"-c", to, c.exe};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::remove((dir + "/out.txt").c_str());
+    RunResult r = run_program("/bin/sh", args, dir, "", c.limit);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Write error on standard output.\r\n");
+    if (c.limit > 0) {
+      EXPECT_EQ(read_file(dir + "/out.txt"), c.kept);
+    }
+  }
+  // The files -decompile read are as they were.
+  EXPECT_EQ(read_file(dir + "/t.ri"), ri);
+  EXPECT_EQ(read_file(dir + "/t.h"), h);
 }
 
 // --- tabforge: files that cannot be opened or created ----------------------

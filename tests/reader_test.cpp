@@ -353,6 +353,51 @@ TEST(Reader, EndOfIncludeIsNoTokenBoundary) {
   EXPECT_EQ(read_with_includes(top), expected);
 }
 
+// Ignored characters where a token would begin (an end-of-text mark, say)
+// that run into the end of an include file end there, as at the end of the
+// source: the including file is then skipped as usual, white space and
+// comments included. A token that has begun runs on across the end.
+TEST(Reader, IgnoredCharactersEndAtTheEndOfAnInclude) {
+  // An item after the include string, with where the reader is after it.
+  struct After {
+    Item item;
+    bool in_include;  // still in the include file
+    int line;         // the line named
+  };
+  struct IncludeCase {
+    const char* what;
+    std::string include;       // the include file's text
+    std::string after;         // the including file's text after the include string
+    std::vector<After> items;  // the items after the include string
+  };
+  const IncludeCase cases[] = {
+      {"mark after the last line end", "u\r\n\x1a", "\n b\n", {{W("u"), true, 1}, {W("b"), false, 2}}},
+      {"mark after a string, no line end", "\"u\"\x1a", "\n b\n", {{S("u"), true, 1}, {W("b"), false, 2}}},
+      {"mark after a blank", "u \x1a", "\n b", {{W("u"), true, 1}, {W("b"), false, 2}}},
+      {"several ignored characters", "u\n\x1a\x01\x7f", " b", {{W("u"), true, 1}, {W("b"), false, 1}}},
+      {"only a mark", "\x1a", "\n b", {{W("b"), false, 2}}},
+      {"comment after the include", "u\n\x1a", "\n# note\nb", {{W("u"), true, 1}, {W("b"), false, 3}}},
+      {"string after the include", "u\n\x1a", "'s'", {{W("u"), true, 1}, {S("s"), false, 1}}},
+      {"nothing after the include", "u\n\x1a", "", {{W("u"), true, 1}}},
+      // Where the including file goes on with ignored characters itself,
+      // they begin its token, as anywhere in it.
+      {"ignored characters in the including file", "u\n\x1a", "\x01 b",
+       {{W("u"), true, 1}, {W(" "), false, 1}, {W("b"), false, 1}}},
+      // A token that has begun is not cut by the end of the include.
+      {"token runs on", "ab\x1a", "cd\ne", {{W("abcd"), false, 1}, {W("e"), false, 2}}},
+      {"token ends at the including file's blank", "ab\x1a", "\ncd",
+       {{W("ab"), false, 1}, {W("cd"), false, 2}}},
+  };
+  for (const IncludeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string inc = source_file("mark.inc", c.include);
+    std::string top = source_file("mark.src", "include \"" + inc + "\"" + c.after);
+    std::vector<Placed> expected = {{W("include"), top, 1, false}, {S(inc), top, 1, false}};
+    for (const After& a : c.items) expected.push_back({a.item, a.in_include ? inc : top, a.line, a.in_include});
+    EXPECT_EQ(read_with_includes(top), expected);
+  }
+}
+
 TEST(Reader, IncludeResumesAtTheSavedPlaceBeyondTheFirstBuffer) {
   // The include statement stands past byte 1024 of the including file, and
   // more than a buffer of it follows.

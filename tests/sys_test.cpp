@@ -285,6 +285,34 @@ TEST(StdStreamFailure, ShortWriteMarksTheStream) {
   EXPECT_EQ(read_file(path), "ab");
 }
 
+// sys_out_complete writes out what waits and tells of standard output
+// alone: bytes lost on standard error do not count, bytes lost on standard
+// output count from then on. Standard error is the full device here, so the
+// exit status tells the outcome.
+TEST(StdStreamFailure, CompleteTellsOfStandardOutputOnly) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  std::string path = make_scratch_dir() + "/complete.txt";
+  EXPECT_EXIT(
+      {
+        int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0666);
+        int full = open("/dev/full", O_WRONLY);
+        if (fd < 0 || full < 0) std::exit(2);
+        dup2(fd, 1);
+        dup2(full, 2);
+        sys_out_write(1, "ok", 2);
+        sys_out_write(2, "lost", 4);
+        bool with_stderr_lost = sys_out_complete();
+        dup2(full, 1);
+        sys_out_write(1, "x", 1);
+        bool with_stdout_lost = sys_out_complete();
+        dup2(fd, 1);
+        bool later = sys_out_complete();
+        std::exit(with_stderr_lost && !with_stdout_lost && !later ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_file(path), "ok");
+}
+
 // Every line read_line (or, with raw, read_raw_line) gives for content,
 // read with a buffer of size bytes.
 std::vector<std::string> lines_of(const std::string& content, int size, bool raw = false) {

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ struct Trace {
   std::vector<std::string> sequence;               // "<file> call count" of every call, in order
   std::map<std::string, int> opens;                // successful opens of each file
   std::map<std::string, int> failed_opens;         // opens that failed
+  std::vector<std::string> listed;                 // relative names opened as directories to list, in order
 };
 
 std::string find_strace() {
@@ -115,6 +117,8 @@ Trace run_traced(const std::string& strace, const std::string& exe, const std::v
       std::smatch p;
       if (!std::regex_search(args_text, p, open_re)) continue;
       std::string name = p[1];
+      if (result >= 0 && name[0] != '/' && args_text.find("O_DIRECTORY") != std::string::npos)
+        t.listed.push_back(name);
       if (name.find('/') != std::string::npos) continue;  // the loader's libraries, /proc and the like
       if (result < 0) {
         t.failed_opens[name]++;
@@ -292,6 +296,36 @@ TEST_F(Syscalls, TraceLinesGoOutInOneWriteBeforeTheError) {
   EXPECT_EQ(std_writes, (std::vector<std::string>{out_write, err_write}));
   EXPECT_EQ(calls(t, "v.h", "write").size(), 3u);
   EXPECT_EQ(calls(t, "v.ri", "write").size(), 1u);
+}
+
+// A source named as the target system writes it, x/y/PROG.SRC on disk:
+// each part that exists as spelled costs no listing, and only the
+// directory of a part spelled otherwise is listed, so a directory that
+// may be searched but not listed stands in no way of a name below it.
+TEST_F(Syscalls, OnlyTheDirectoryOfAPartSpelledOtherwiseIsListed) {
+  ASSERT_EQ(mkdir(path("x").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(path("x/y").c_str(), 0755), 0);
+  write_file(path("x/y/PROG.SRC"), "table T\n  A 5\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"x/y/prog.src", {"x/y"}},
+      {"x/Y/PROG.SRC", {"x"}},
+      {"X/y/PROG.SRC", {"."}},
+      {"X\\Y\\prog.src", {".", "x", "x/y"}},
+      {"x\\y\\PROG.SRC", {}},  // every part as spelled: only the backslashes were in the way
+      {"x/y/PROG.SRC", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Trace t = run_traced(strace_, TABFORGE_EXE, {"-f", "a", "-new", "-o", "p.ri", "-h", "p.h", c.name}, dir_, "",
+                         "openat");
+    EXPECT_EQ(t.run.status, 0) << t.run.err;
+    // Table T with entry A, the number 5: 134 + 1 + 6 bytes.
+    EXPECT_EQ(t.run.out, "1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\r\n");
+    EXPECT_EQ(t.listed, c.listed);
+  }
 }
 
 // The listing loads a full resource file with one read of 16384 bytes.
