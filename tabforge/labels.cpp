@@ -48,7 +48,7 @@ int label_find(const char* name) {
 // The checks every new label passes before it is registered: its
 // characters, its uniqueness and the room left. False after reporting.
 bool label_check_new(char* name) {
-  warn_label_long(name);
+  warn_label_long(name, LABEL_LENGTH);
   cut_name(name);
   if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || *text_skip_set(name, LABEL_CHARS) != '\0') {
     src_error("label '%s' has invalid characters.\n", name);

@@ -6,7 +6,6 @@
 
 #include "diag.h"
 #include "image.h"
-#include "labels.h"
 #include "names.h"
 #include "position.h"
 #include "settings.h"
@@ -15,10 +14,13 @@
 
 namespace {
 
+// Room for an entry label, which the label table has cut already.
+constexpr int ENTRY_NAME_ROOM = 64;
+
 // The entry label registered last, until its entry is over.
 struct PendingEntry {
   bool waiting;                    // a label is registered and its entry not over
-  char name[LABEL_LENGTH + 1];     // the label
+  char name[ENTRY_NAME_ROOM];      // the label
   char file[NAME_MAX_LENGTH + 1];  // the file it stands in
   int classic_line;                // its line as the classic prefix counts it
   DiagPlace place;                 // its place; its file is file
@@ -47,14 +49,14 @@ void warn_here(const char* format, const A&... args) {
 
 void warn_reset() { W = WarnState{}; }
 
-void warn_label_long(const char* name) {
+void warn_label_long(const char* name, int longest) {
   if (!on()) return;
   int length = 0;
-  while (name[length] != '\0' && length <= LABEL_LENGTH) length++;
-  if (length <= LABEL_LENGTH) return;
-  char cut[LABEL_LENGTH + 1];
-  text_copy_cut(cut, sizeof cut, name);
-  warn_here("label '%s' is longer than %d characters, cut to '%s'.\n", name, LABEL_LENGTH, cut);
+  while (name[length] != '\0' && length <= longest) length++;
+  if (length <= longest || longest >= ENTRY_NAME_ROOM) return;
+  char cut[ENTRY_NAME_ROOM];
+  text_copy_cut(cut, static_cast<size_t>(longest) + 1, name);
+  warn_here("label '%s' is longer than %d characters, cut to '%s'.\n", name, longest, cut);
 }
 
 void warn_label_number(const char* name) {

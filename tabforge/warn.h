@@ -10,8 +10,9 @@
 
 // Forgets the entry and the selectors of an earlier compile.
 void warn_reset();
-// A label of more than 16 characters, before it is cut: what it is cut to.
-void warn_label_long(const char* name);
+// A label longer than the longest a label can be, before it is cut: what
+// it is cut to.
+void warn_label_long(const char* name, int longest);
 // A label that reads as a number, so that a value naming it is the number.
 void warn_label_number(const char* name);
 // A number that num_parse has read from text, for a place bits wide (8 or
