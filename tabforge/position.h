@@ -85,8 +85,8 @@ void src_item_begin(int32_t offset, int32_t line_offset);
 // The reader: the item read last ends before file offset end (in the file it
 // began in; an item that ran on into another file keeps one byte).
 void src_item_end(int32_t end);
-// Where the item read last begins and how long it is; line 1, column 1 of
-// the file being read before any.
+// Where the item read last begins and how long it is; column 1 of the
+// current line of the file being read before any.
 const DiagPlace& src_item_place();
 // Forgets the place of an earlier compile: no name, line 1, no item read.
 void src_reset();
