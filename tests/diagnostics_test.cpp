@@ -57,9 +57,75 @@ struct Case {
 
 const char SUMMARY_ONE_STRING[] = "1 tables, largest has 3 entries, 3 entries, 2 labels, 143 bytes\r\n";
 
+// Sources of many lines: the line of the n-th item is worked out below each.
+std::string lines_of(int count, const std::string& line) {
+  std::string s;
+  for (int i = 0; i < count; i++) s += line;
+  return s;
+}
+
+// Three tables of 200 entry labels each: the 513th label, the 113th of the
+// third table, stands on line 403 + 113.
+std::string many_labels() {
+  std::string s;
+  for (int t = 0; t < 3; t++) {
+    s += "table -\n";
+    for (int e = 0; e < 200; e++) s += "  E" + std::to_string(200 * t + e) + " 1\n";
+  }
+  return s;
+}
+
 std::vector<Case> cases() {
   const std::vector<std::string> a = {"-f", "a", "-new", "t.src"};
+  const std::string x700(700, 'x');
+  const std::string q800(800, 'q');
+  const std::string q767(767, 'q');
+  const std::string x770(770, 'x');
   return {
+      {"string too long: underlined up to the character dropped (classic: standard output)",
+       {{"t.src", "table T A \"" + x770 + "\"\n"}}, a, 1,
+       "Quoted string too long (over 766 characters).\r\nString was on line 1 of file t.src.\r\n",
+       "t.src line 1: label 'xx' has invalid characters.\r\n", "",
+       {{"warning", "t.src", 1, 11, "Quoted string too long (over 766 characters).", "table T A \"" + x770 + "\"",
+         "          ^" + std::string(768, '~')},
+        {"error", "t.src", 1, 780, "label 'xx' has invalid characters.", "table T A \"" + x770 + "\"",
+         std::string(779, ' ') + "^~"}}},
+      {"token too long, then the rest of it (classic: standard output)",
+       {{"t.src", q800 + "\n"}}, a, 1,
+       "Token too long (over 766 characters).\r\nToken was on line 1 of file t.src.\r\n"
+       "t.src line 1: got '" + q767 + "' when expecting keyword.\r\n",
+       "", "",
+       {{"warning", "t.src", 1, 1, "Token too long (over 766 characters).", q800, "^" + std::string(766, '~')},
+        {"error", "t.src", 1, 1, "got '" + q767 + "' when expecting keyword.", q800, "^" + std::string(766, '~')}}},
+      {"the 66th table, at its name, and again as the resource file is written",
+       {{"t.src", lines_of(66, "table - - 1\n")}}, a, 1, "",
+       "t.src line 66: More than 64 tables.\r\nt.src line 66: More than 64 tables.\r\n", "",
+       {{"error", "t.src", 66, 7, "More than 64 tables.", "table - - 1", "      ^"},
+        {"error", "t.src", 66, 7, "More than 64 tables.", "table - - 1", "      ^"}}},
+      {"the 257th entry of a table, at its value",
+       {{"t.src", "table -\n" + lines_of(257, "  - 1\n")}}, a, 1, "",
+       "t.src line 258: More than 256 entries in a table.\r\n", "",
+       {{"error", "t.src", 258, 5, "More than 256 entries in a table.", "  - 1", "    ^"}}},
+      {"the 513th label",
+       {{"t.src", many_labels()}}, a, 1, "", "t.src line 516: too many labels.\r\n", "",
+       {{"error", "t.src", 516, 3, "too many labels.", "  E512 1", "  ^~~~"}}},
+      {"a string past the size of the resource file: the 24th of 701 bytes",
+       {{"t.src", "table -\n" + lines_of(24, "  - \"" + x700 + "\"\n")}}, a, 1, "",
+       "t.src line 25: Output file too big.\r\n", "",
+       {{"error", "t.src", 25, 5, "Output file too big.", "  - \"" + x700 + "\"", "    ^" + std::string(701, '~')}}},
+      {"no header file to check: no position",
+       {{"t.src", "table T\n"}}, {"-f", "a", "t.src"}, 1, "", "Cannot open header file 't.h'.\r\n", "",
+       {{"error", nullptr, 0, 0, "Cannot open header file 't.h'.", "-", ""}}},
+      {"a dependency file that cannot be created: no position",
+       {{"t.src", "table T\n"}}, {"-f", "a", "-new", "-deps", "no/such/t.d", "t.src"}, 1, "",
+       "Cannot create dependency file 'no/such/t.d'.\r\n", "",
+       {{"error", nullptr, 0, 0, "Cannot create dependency file 'no/such/t.d'.", "-", ""}}},
+      {"-dump of a file that does not load: no position",
+       {}, {"-dump", "t.src"}, 1, "", "Unable to load resource file t.ri\r\n", "",
+       {{"error", nullptr, 0, 0, "Unable to load resource file t.ri", "-", ""}}},
+      {"-dump with -new: no position",
+       {}, {"-dump", "-new", "t.src"}, 1, "", "You may not supply both -dump and -new.\r\n", "",
+       {{"error", nullptr, 0, 0, "You may not supply both -dump and -new.", "-", ""}}},
       {"string where a statement begins, at the first byte of the file",
        {{"t.src", "\"hi\"\n"}}, a, 1, "",
        "t.src line 1: Unexpected quoted string\r\n'hi', expecting 'table' or 'menu'.\r\n", "",
