@@ -11,7 +11,7 @@
 // prefix and its "WARNING: " word, its line ends folded into single spaces
 // and its last one dropped: one line. LINE and COL are 1-based, COL counted
 // in bytes from the start of the line, where the item the message is about
-// begins.
+// begins. The texts of a Diagnostic handed to a sink last for the call.
 //
 // Operations: diag_set_sink, diag_report_list, diag_error, diag_print_error,
 // diag_at_line.
