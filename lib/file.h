@@ -25,6 +25,8 @@ int file_open(const char* name, int mode);
 // the name as given, or its spelling on disk; empty before any.
 const char* file_opened_name();
 // Reads up to count bytes; fewer only at the end of the file, 0 at its end.
+// Reading handle 0 (standard input) first writes out what waits for
+// standard output and standard error (sys_out_flush).
 int file_read(int handle, void* buffer, int count);
 // Writes count bytes; fewer when the disk is full.
 int file_write(int handle, const void* buffer, int count);

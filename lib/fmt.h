@@ -5,6 +5,10 @@
 // standard streams of sys (sys_out_write) unless msg_set_writer replaces it
 // (for tests, or to drop the messages of a stretch of work).
 //
+// A line feed of the format text or of a text argument goes out as CR LF,
+// a carriage return before it, to the streams and into a caller's buffer
+// alike; a character argument (%c) goes out as it is.
+//
 // Operations:
 //   msg_print       format to standard output (handle 1)
 //   msg_error       format to standard error (handle 2)

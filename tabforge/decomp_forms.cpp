@@ -31,6 +31,8 @@ constexpr int TEXT_MAX = TOKEN_LIMIT_SHOWN;
 static_assert(TEXT_MAX == 766, "the longest text the reader takes whole");
 // Elements of a list written on one line.
 constexpr int LIST_LINE = 16;
+// Rows of a glyph's picture.
+constexpr int GLYPH_ROWS = 6;
 
 // Printable ASCII, the space included.
 bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
@@ -159,12 +161,13 @@ void write_key(const unsigned char* bytes, int length) {
   dout_char('"');
 }
 
-// A list16 of words or a list8 of bytes, up to its "." and the comment.
-void write_list(bool words, const unsigned char* bytes, int length, const char* comment) {
+// A list16 of words or a list8 of bytes, up to its "." and the comment; on
+// one line when it has few elements or one_line asks for it.
+void write_list(bool words, const unsigned char* bytes, int length, const char* comment, bool one_line) {
   const int step = words ? 2 : 1;
   const int count = length / step;
   dout_text(words ? "list16" : "list8");
-  const bool one_line = count <= LIST_LINE;
+  one_line = one_line || count <= LIST_LINE;
   if (!one_line) {
     dout_text(comment);
     dout_char('\n');
@@ -208,7 +211,11 @@ DformKind dform_choose(const unsigned char* bytes, int length) {
   return DFORM_LIST8;
 }
 
-void dform_write(DformKind form, const unsigned char* bytes, int length, const char* comment) {
+namespace {
+
+// The value in the form chosen, then the comment; lists on one line when
+// one_line asks for it.
+void write_value(DformKind form, const unsigned char* bytes, int length, const char* comment, bool one_line) {
   switch (form) {
     case DFORM_EMPTY:
       dout_text("key \"\"");
@@ -229,20 +236,44 @@ void dform_write(DformKind form, const unsigned char* bytes, int length, const c
       break;
     case DFORM_LIST16:
     case DFORM_LIST8:
-      write_list(form == DFORM_LIST16, bytes, length, comment);
+      write_list(form == DFORM_LIST16, bytes, length, comment, one_line);
       return;
   }
   dout_text(comment);
+}
+
+// Row line (0 to 5) of a glyph's bitmap as a quoted string of X and blanks.
+void put_glyph_row(const unsigned char* bitmap, int line) {
+  int row = (line % 2 == 0) ? bitmap[line / 2] >> 4 : bitmap[line / 2] & 0x0F;
+  dout_char('"');
+  for (int bit = 3; bit >= 0; bit--) dout_char((row >> bit) & 1 ? 'X' : ' ');
+  dout_char('"');
+}
+
+}  // namespace
+
+void dform_write(DformKind form, const unsigned char* bytes, int length, const char* comment) {
+  write_value(form, bytes, length, comment, false);
+}
+
+void dform_write_line(DformKind form, const unsigned char* bytes, int length) {
+  write_value(form, bytes, length, "", true);
 }
 
 void dform_glyph(int code, const unsigned char* bitmap) {
   dout_text("glyph ");
   dout_number(code);
   dout_text(" \"\"\n");
-  for (int line = 0; line < 6; line++) {
-    int row = (line % 2 == 0) ? bitmap[line / 2] >> 4 : bitmap[line / 2] & 0x0F;
-    dout_text("  \"");
-    for (int bit = 3; bit >= 0; bit--) dout_char((row >> bit) & 1 ? 'X' : ' ');
-    dout_text("\"\n");
+  for (int line = 0; line < GLYPH_ROWS; line++) {
+    dout_text("  ");
+    put_glyph_row(bitmap, line);
+    dout_char('\n');
+  }
+}
+
+void dform_glyph_rows(const unsigned char* bitmap) {
+  for (int line = 0; line < GLYPH_ROWS; line++) {
+    if (line > 0) dout_char(' ');
+    put_glyph_row(bitmap, line);
   }
 }

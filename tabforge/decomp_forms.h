@@ -1,7 +1,9 @@
 // The forms in which -decompile writes an entry's value: the most readable
-// one of the language that rebuilds the entry's bytes exactly.
+// one of the language that rebuilds the entry's bytes exactly. -compare
+// shows values in the same forms, each on one line.
 //
-// Operations: dform_choose, dform_write, dform_glyph.
+// Operations: dform_choose, dform_write, dform_write_line, dform_glyph,
+// dform_glyph_rows.
 #pragma once
 
 // The forms of a value.
@@ -20,5 +22,10 @@ DformKind dform_choose(const unsigned char* bytes, int length);
 // no line end; lists of more than one line of elements go on indented
 // lines after a comment, which is the caller's text.
 void dform_write(DformKind form, const unsigned char* bytes, int length, const char* comment);
+// Appends the value in the form chosen on one line, however long a list.
+void dform_write_line(DformKind form, const unsigned char* bytes, int length);
 // Appends the definition of glyph code with its three bytes of bitmap.
 void dform_glyph(int code, const unsigned char* bitmap);
+// Appends the picture of a glyph's three bytes of bitmap on one line: its
+// six rows as the quoted strings of its definition, a blank between them.
+void dform_glyph_rows(const unsigned char* bitmap);

@@ -1,6 +1,5 @@
 // Labels for -decompile from a header file. Only lines exactly as a compile
-// writes them are taken ("#define", tab, RES_ and the name, tab, the number
-// in decimal, tab, then the kind between "/* " and " */"); blank lines are
+// writes them are taken (header_read_line, HEADER_EXACT); blank lines are
 // passed over, as the header check of a compile passes over them.
 //
 // The header lists the labels in the order in which they were defined, so
@@ -21,15 +20,12 @@
 #include "decomp_layout.h"
 #include "diag.h"
 #include "fmt.h"
+#include "header.h"
 #include "labels.h"
+#include "resformat.h"
 #include "sys.h"
 
 namespace {
-
-// Longest header line read, as the header check of a compile reads them.
-constexpr int LINE_MAX = 1024;
-// Longest number of a header line that is looked at.
-constexpr int NUMBER_DIGITS = 5;
 
 // One label of the header file.
 struct HeaderLabel {
@@ -45,9 +41,11 @@ struct DlabelState {
   int count;                         // labels read
   bool taken;                        // a header file was read and fits
   TextStream stream;                 // the header file while it is read
-  char line[LINE_MAX + 1];           // the line last read
+  char line[HEADER_LINE_MAX + 1];    // the line last read
   int next_table[LABEL_MAX];         // for each label, the table of the next table label, or the table count
   int16_t index[LABEL_INDEX_SLOTS];  // label number + 1 in each used slot, 0 when empty
+  int tables;                        // tables of the resource file the labels are matched with
+  int entries[RESFILE_MAX_TABLES];   // the entries of each of them
 };
 
 DlabelState H = {};
@@ -57,17 +55,13 @@ void misfit(const char* header, int line, const char* shown, const char* why) {
   diag_at_line(DIAG_WARNING, header, line, "'%s' %s; no labels are taken from the header file.\n", shown, why);
 }
 
-// The line of label i as a compile writes it, line end left out.
-void label_text(const HeaderLabel& l, char* out, int size) {
-  msg_format(out, static_cast<size_t>(size), "#define\tRES_%s\t%d\t/* %s */", l.name, l.value,
-             l.is_table ? "table" : "entry");
-}
-
 // The message of a label that does not fit the resource file, showing its
-// line as a compile writes it.
+// line as a compile writes it, line end left out.
 void misfit_label(const char* header, const HeaderLabel& l, const char* why) {
-  char shown[96];
-  label_text(l, shown, sizeof shown);
+  char shown[HEADER_LINE_MAX + 1];
+  int length = header_format_line(shown, sizeof shown, l.name, l.value, l.is_table ? "table" : "entry");
+  // The line end is the two characters CR LF.
+  shown[length - 2] = '\0';
   misfit(header, l.line, shown, why);
 }
 
@@ -81,74 +75,15 @@ bool index_add(int i) {
   return true;
 }
 
-// Takes the text at *p if it begins with prefix.
-bool take(const char** p, const char* prefix) {
-  size_t n = std::strlen(prefix);
-  if (std::strncmp(*p, prefix, n) != 0) return false;
-  *p += n;
-  return true;
-}
-
-// Parses a line exactly as a compile writes it into l; false otherwise.
-bool parse_line(const char* text, HeaderLabel* l) {
-  const char* p = text;
-  if (!take(&p, "#define\tRES_")) return false;
-  int n = 0;
-  if (*p < 'A' || *p > 'Z') return false;
-  while ((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_') {
-    if (n == LABEL_LENGTH) return false;
-    l->name[n++] = *p++;
-  }
-  l->name[n] = '\0';
-  if (!take(&p, "\t")) return false;
-  int digits = 0;
-  l->value = 0;
-  while (*p >= '0' && *p <= '9') {
-    if (digits == NUMBER_DIGITS || (digits == 1 && l->value == 0)) return false;
-    l->value = l->value * 10 + (*p++ - '0');
-    digits++;
-  }
-  if (digits == 0 || !take(&p, "\t/* ")) return false;
-  if (take(&p, "table"))
-    l->is_table = true;
-  else if (take(&p, "entry"))
-    l->is_table = false;
-  else
-    return false;
-  return take(&p, " */") && *p == '\0';
-}
-
-// True for a line of nothing but blanks before its end.
-bool blank(const char* text) {
-  for (; *text != '\0' && *text != '\n'; text++) {
-    if (*text != ' ' && *text != '\t' && *text != '\f') return false;
-  }
-  return true;
-}
-
 // Reads the lines of the header file into the label list; false after a
 // line that is not one a compile writes, or one too many (reported).
 bool read_lines(const char* header) {
   int lineno = 0;
   for (;;) {
-    int n = text_stream_read_line(&H.stream, H.line, sizeof H.line);
-    if (n < 0) return true;
-    lineno++;
-    const bool ends = H.line[n - 1] == '\n';
-    const bool whole = ends || H.stream.at_end;
-    if (!whole) {
-      // A line longer than any a compile writes: drop its rest.
-      char rest[128];
-      int m;
-      do m = text_stream_read_line(&H.stream, rest, sizeof rest);
-      while (m > 0 && rest[m - 1] != '\n');
-    }
-    const bool clean = std::strlen(H.line) == static_cast<size_t>(n);  // no zero byte inside
-    if (ends) H.line[n - 1] = '\0';
-    if (whole && clean && blank(H.line)) continue;
-    HeaderLabel l = {};
-    bool parsed = whole && clean && parse_line(H.line, &l);
-    if (!parsed) {
+    HeaderLineParts parts = {};
+    const HeaderRead read = header_read_line(&H.stream, HEADER_EXACT, H.line, &lineno, &parts);
+    if (read == HEADER_READ_END) return true;
+    if (read == HEADER_READ_MISFORMED) {
       misfit(header, lineno, H.line, "is not a line that tabforge writes");
       return false;
     }
@@ -156,8 +91,13 @@ bool read_lines(const char* header) {
       misfit(header, lineno, H.line, "is one label more than a compile takes");
       return false;
     }
+    HeaderLabel& l = H.labels[H.count];
+    l = HeaderLabel{};
+    std::memcpy(l.name, parts.name.text, static_cast<size_t>(parts.name.length));
+    l.name[parts.name.length] = '\0';
+    l.is_table = parts.is_table;
+    l.value = parts.value;
     l.line = lineno;
-    H.labels[H.count] = l;
     if (!index_add(H.count)) {
       misfit(header, lineno, H.line, "repeats a label of an earlier line");
       return false;
@@ -169,7 +109,7 @@ bool read_lines(const char* header) {
 // Puts every label in its table; false after a label that does not fit the
 // resource file (reported).
 bool match_tables(const char* header) {
-  const int tables = layout_tables();
+  const int tables = H.tables;
   int following = tables;
   for (int i = H.count - 1; i >= 0; i--) {
     H.next_table[i] = following;
@@ -198,7 +138,7 @@ bool match_tables(const char* header) {
     const int limit = H.next_table[i] - 1;
     int table = current;
     int after = last;
-    while (table <= limit && (l.value < after || l.value > layout_entries(table))) {
+    while (table <= limit && (l.value < after || l.value > H.entries[table])) {
       table++;
       after = -1;
     }
@@ -210,9 +150,9 @@ bool match_tables(const char* header) {
     }
     if (limit < current)
       msg_format(why, sizeof why, "names an entry before table %d, and no table can hold it", current);
-    else if (limit == current && l.value > layout_entries(current))
+    else if (limit == current && l.value > H.entries[current])
       msg_format(why, sizeof why, "names entry %d, but table %d has only %d entr%s", l.value, current,
-                 layout_entries(current), layout_entries(current) == 1 ? "y" : "ies");
+                 H.entries[current], H.entries[current] == 1 ? "y" : "ies");
     else if (limit == current)
       msg_format(why, sizeof why, "names entry %d of table %d after its entry %d", l.value, current, last);
     else
@@ -227,6 +167,14 @@ bool match_tables(const char* header) {
 }  // namespace
 
 bool dlabel_read(const char* name, bool given) {
+  int entries[RESFILE_MAX_TABLES];
+  for (int t = 0; t < layout_tables(); t++) entries[t] = layout_entries(t);
+  return dlabel_match(name, given, layout_tables(), entries);
+}
+
+bool dlabel_match(const char* name, bool given, int tables, const int* entries) {
+  H.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
+  for (int t = 0; t < H.tables; t++) H.entries[t] = entries[t];
   H.count = 0;
   H.taken = false;
   std::memset(H.index, 0, sizeof H.index);

@@ -1,10 +1,10 @@
-// The labels that -decompile gives tables and entries: read from a header
-// file of "#define" lines and matched with the tables of the resource file
-// read by layout_read. A header that does not fit the file is reported and
-// left out whole.
+// The labels that -decompile and -compare give tables and entries: read
+// from a header file of "#define" lines and matched with the tables of the
+// resource file read by layout_read, or of a file whose tables are given. A
+// header that does not fit the file is reported and left out whole.
 //
-// Operations: dlabel_read, dlabel_taken, dlabel_count, dlabel_name,
-// dlabel_is_table, dlabel_table, dlabel_value.
+// Operations: dlabel_read, dlabel_match, dlabel_taken, dlabel_count,
+// dlabel_name, dlabel_is_table, dlabel_table, dlabel_value.
 #pragma once
 
 // Reads the header file name, when it exists, and matches its labels with
@@ -12,6 +12,9 @@
 // fit, which then gives no labels. False after "Cannot open header file"
 // when the file was named (given is set) and cannot be read.
 bool dlabel_read(const char* name, bool given);
+// The same for any resource file: its number of tables and the entries of
+// each (-compare matches the header with the newer file so).
+bool dlabel_match(const char* name, bool given, int tables, const int* entries);
 // True when a header file was read and fits (it may hold no labels).
 bool dlabel_taken();
 // Number of labels taken, in the order of the header file.

@@ -1,5 +1,6 @@
 // The source text that -decompile builds: a fixed, bounded buffer that the
 // writers append to, and that is compiled in memory before it is printed.
+// -compare builds each of its lines in it, one at a time.
 //
 // Operations: dout_reset, dout_text, dout_text_lf, dout_char, dout_number,
 // dout_format, dout_data, dout_length, dout_full.

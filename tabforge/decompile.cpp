@@ -57,7 +57,7 @@ void put_name(const char* name) {
 }
 
 // A short text built without the formatter: the comment of every entry
-// line and every header line, many to a file.
+// line, many to a file.
 struct ShortText {
   char text[96];  // the text, zero-terminated
   int length;     // characters of text in use
@@ -208,16 +208,11 @@ void write_source() {
 void format_header() {
   D.header_length = 0;
   for (int i = 0; i < dlabel_count(); i++) {
-    // "#define\tRES_%s\t%d\t/* %s */\n", its line feed after a carriage return
-    ShortText line = {{}, 0};
-    short_text(&line, "#define\tRES_");
-    short_text(&line, dlabel_name(i));
-    short_text(&line, "\t");
-    short_number(&line, dlabel_value(i));
-    short_text(&line, dlabel_is_table(i) ? "\t/* table */\r\n" : "\t/* entry */\r\n");
-    const int n = line.length;
+    char line[HEADER_LINE_MAX + 1];
+    const int n = header_format_line(line, sizeof line, dlabel_name(i), dlabel_value(i),
+                                     dlabel_is_table(i) ? "table" : "entry");
     if (D.header_length + n > HEADER_SIZE) return;
-    std::memcpy(D.header + D.header_length, line.text, static_cast<size_t>(n));
+    std::memcpy(D.header + D.header_length, line, static_cast<size_t>(n));
     D.header_length += n;
   }
 }

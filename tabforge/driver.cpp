@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "build.h"
+#include "compare.h"
 #include "compile.h"
 #include "decompile.h"
 #include "diag.h"
@@ -22,6 +23,7 @@ namespace {
 // What an option does with its argument, or with the argument after it.
 enum OptionAction : unsigned char {
   OPT_CODE_PAGE,  // -c: the code page text
+  OPT_COMPARE,    // -compare: the old resource file to compare the source argument with
   OPT_DECOMPILE,  // -decompile: print a source that rebuilds the file
   OPT_DUMP,       // -dump: list instead of compiling
   OPT_FOR,        // -f: the configuration character
@@ -54,6 +56,7 @@ struct Option {
 constexpr Option OPTIONS[] = {
     {"-c", OPT_CODE_PAGE, "Missing value for -c option.\n"},
     {"-codepage", OPT_CODE_PAGE, "Missing value for -c option.\n"},
+    {"-compare", OPT_COMPARE, "Missing value for -compare option.\n"},
     {"-decompile", OPT_DECOMPILE, nullptr},
     {"-dump", OPT_DUMP, nullptr},
     {"-f", OPT_FOR, "Missing value for -for option.\n"},
@@ -101,6 +104,7 @@ constexpr const char HELP[] =
     "Resource file compilation program\n"
     "usage: tabforge [options] <source>\n"
     "  -c, -codepage <what>   code page for the ^$ escape\n"
+    "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
     "  -decompile             print a source that rebuilds the resource file\n"
     "  -deps <file>           write a dependency file for make and ninja\n"
     "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
@@ -145,6 +149,7 @@ struct DriverState {
   const char* output_value;  // -o value until the names are derived, or nullptr
   bool help;                 // --help came before any unknown option
   bool version;              // --version came before any unknown option
+  bool comparing;            // -compare was met: a failure ends with COMPARE_TROUBLE
 };
 
 DriverState st;
@@ -207,6 +212,7 @@ bool apply_option(OptionAction action, const char* value) {
   Settings& s = settings_edit();
   switch (action) {
     case OPT_CODE_PAGE: s.code_page = value; break;
+    case OPT_COMPARE: s.compare_old = value; break;
     case OPT_DECOMPILE: s.decompile_mode = true; break;
     case OPT_DUMP: s.dump_mode = true; break;
     case OPT_FOR: s.config_char = static_cast<char>(ch_to_lower(static_cast<unsigned char>(value[0]))); break;
@@ -240,6 +246,7 @@ bool parse_arguments(int argc, char** argv) {
     if (asks_for_information(arg)) return true;
     const Option* o = find_option(arg);
     if (o != nullptr) {
+      if (o->action == OPT_COMPARE) st.comparing = true;
       if (o->missing == nullptr) {
         apply_option(o->action, nullptr);
         continue;
@@ -272,15 +279,32 @@ bool check_settings() {
     diag_error("You may not supply -decompile with %s.\n", s.dump_mode ? "-dump" : "-new");
     return false;
   }
+  if (s.compare_old != nullptr && (s.dump_mode || s.decompile_mode || s.new_header || st.output_value != nullptr)) {
+    // -compare reads the two files it is given and writes none.
+    const char* other = s.dump_mode ? "-dump" : s.decompile_mode ? "-decompile" : s.new_header ? "-new" : "-o";
+    diag_error("You may not supply -compare with %s.\n", other);
+    return false;
+  }
   if (s.source_name == nullptr) {
     diag_error("You must specify an input file.\n");
     return false;
   }
-  if (!s.dump_mode && !s.decompile_mode && s.config_char == 0) {
+  if (!s.dump_mode && !s.decompile_mode && s.compare_old == nullptr && s.config_char == 0) {
     diag_error("You must use -f to specify a system to compile for.\n");
     return false;
   }
   return true;
+}
+
+// The status of a run that failed: COMPARE_TROUBLE once -compare was met,
+// else 1.
+int failed() { return st.comparing ? COMPARE_TROUBLE : 1; }
+
+// The status of -compare: its result, or COMPARE_TROUBLE after the report
+// of printed_status when standard output lost any of its lines.
+int compared_status(CompareResult result) {
+  if (result == COMPARE_TROUBLE || printed_status() == 0) return result;
+  return COMPARE_TROUBLE;
 }
 
 }  // namespace
@@ -291,12 +315,13 @@ int tabforge_main(int argc, char** argv) {
   st.output_value = nullptr;
   st.help = false;
   st.version = false;
+  st.comparing = false;
   // --help and --version are enough by themselves.
   if (argc < 3 && (argc < 2 || !asks_for_information(argv[1]))) {
     print_usage();
     return 1;
   }
-  if (!parse_arguments(argc, argv)) return 1;
+  if (!parse_arguments(argc, argv)) return failed();
   // Asked for, the usage text and the version are the run's whole job.
   if (st.help) {
     msg_print(HELP, VERSION_BLOCK);
@@ -306,9 +331,12 @@ int tabforge_main(int argc, char** argv) {
     msg_print("%s", VERSION_BLOCK);
     return printed_status();
   }
-  if (!check_settings()) return 1;
-  if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return 1;
-  if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return 1;
+  if (!check_settings()) return failed();
+  if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return failed();
+  if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return failed();
+  // -compare opens both of its files by the names given.
+  if (settings().compare_old != nullptr)
+    return name_check(settings().compare_old) ? compared_status(compare_run()) : COMPARE_TROUBLE;
   if (settings().decompile_mode) return decompile_run() ? printed_status() : 1;
   // With -h and -o both given the source name was not looked at yet; a
   // compile opens it whole.

@@ -97,13 +97,9 @@ void key_put_decimal(int16_t value) {
     key_put('-', KEY_CHAR);
     v = -v;
   }
-  char digits[8];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v > 0 && count < static_cast<int>(sizeof digits));
-  while (count > 0) key_put(digits[--count], KEY_CHAR);
+  char digits[NUM_DECIMAL_SIZE];
+  num_to_decimal(digits, static_cast<uint32_t>(v));
+  for (const char* d = digits; *d != '\0'; d++) key_put(*d, KEY_CHAR);
 }
 
 // True for the characters behind a caret that give their code XOR 0x40.
@@ -159,6 +155,7 @@ bool string_expand(char* text) {
       }
       case '?': {
         if (end - (i + 2) < 2) {
+          // "aliase" is misspelt on purpose: the message reads as it always has.
           src_error("missing aliase for ^?.\n");
           return false;
         }

@@ -1,9 +1,11 @@
 // The header file of "#define" lines that gives each label its number:
 // written line by line with -new, otherwise read back and compared label by
 // label, so that a change of names, order, numbers or kinds stops the
-// compile.
+// compile. The form of a line is written by header_format_line alone and
+// read back by header_read_line alone, for this check and for -decompile.
 #include "header.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "diag.h"
@@ -16,126 +18,151 @@
 
 namespace {
 
-// Bytes of a formatted header line.
-constexpr int HEADER_LINE_SIZE = 768;
-// Longest header line read, carriage returns counted like every other
-// character (they separate words); longer lines are cut and their rest
-// dropped.
-constexpr int READ_LINE_MAX = 1024;
-// Words looked at on a header line; one more than a good line has.
-constexpr int WORD_MAX = 7;
-// Words of a well-formed header line.
+// Words of a well-formed header line; the split looks at one more, so that
+// a line of more words is told from one of six.
 constexpr int WORD_GOOD = 6;
-// The text of the prefix that every macro name begins with.
+constexpr int WORD_MAX = WORD_GOOD + 1;
+// The fixed words of a header line, and the prefix that every macro name
+// begins with.
+constexpr const char* WORD_DEFINE = "#define";
+constexpr const char* WORD_COMMENT_OPEN = "/*";
+constexpr const char* WORD_COMMENT_CLOSE = "*/";
 constexpr const char* MACRO_PREFIX = "RES_";
 constexpr int MACRO_PREFIX_LENGTH = 4;
+// The separator that header_format_line puts before each word after the
+// first.
+constexpr char WORD_SEPARATORS[WORD_GOOD - 1] = {'\t', '\t', '\t', ' ', ' '};
+// Digits of the number of a line that HEADER_EXACT takes, at the most.
+constexpr int EXACT_NUMBER_DIGITS = 5;
 
-// One word of a header line, terminated in place in the line buffer.
-struct Word {
-  char* text;  // first character of the word
-  int length;  // characters of the word (it may hold a zero byte)
-};
-
+// The header file of the compile: the one being written, or the one being
+// read back and checked.
 struct HeaderState {
-  int header_handle;             // the header file being written (-new), or -1
-  TextStream reader;             // the header file being verified
-  int header_lineno;             // number of the header line last read
-  char line[READ_LINE_MAX + 1];  // the header line last read
-  int line_length;               // characters in line
-  Word words[WORD_MAX];          // the words of line
-  int word_count;                // how many of words are set
-  char* memory;                  // -new writes its lines here instead of a file, or nullptr
-  int memory_size;               // bytes memory holds
-  int memory_length;             // bytes of memory filled by this compile
+  int header_handle;                // the header file being written (-new), or -1
+  TextStream reader;                // the header file being verified
+  int header_lineno;                // number of the header line last read
+  char line[HEADER_LINE_MAX + 1];   // the header line last read
+  char* memory;                     // -new writes its lines here instead of a file, or nullptr
+  int memory_size;                  // bytes memory holds
+  int memory_length;                // bytes of memory filled by this compile
 };
 
-HeaderState H = {-1, {nullptr, false}, 0, {}, 0, {}, 0, nullptr, 0, 0};
+HeaderState H = {-1, {nullptr, false}, 0, {}, nullptr, 0, 0};
+
+// A header line being formatted into a caller's buffer.
+struct LineOut {
+  char* out;   // the buffer
+  int size;    // bytes it holds
+  int length;  // characters stored so far
+};
+
+// Appends a text to the line, as much as fits before the terminator.
+void line_put(LineOut* o, const char* text) {
+  for (; *text != '\0' && o->length < o->size - 1; text++) o->out[o->length++] = *text;
+}
+
+// Appends one character to the line when it fits before the terminator.
+void line_put_char(LineOut* o, char c) {
+  const char text[2] = {c, '\0'};
+  line_put(o, text);
+}
 
 // True for the characters that separate the words of a header line.
 bool is_separator(char c) { return c == '\t' || c == ' ' || c == '\r' || c == '\n' || c == '\f'; }
 
-// True for the characters a blank header line may hold before its line feed.
+// True for the characters a blank header line may hold.
 bool is_blank_char(char c) { return c == '\t' || c == ' ' || c == '\r' || c == '\f'; }
 
 // Reads and drops the rest of a line that did not fit the line buffer, up
 // to and including its line feed or up to the end of the file.
-void header_drop_rest() {
+void drop_rest(TextStream* stream) {
   char rest[128];
   for (;;) {
-    int n = text_stream_read_raw_line(&H.reader, rest, sizeof rest);
-    if (n < 0 || rest[n - 1] == '\n' || H.reader.at_end) return;
+    int n = text_stream_read_raw_line(stream, rest, sizeof rest);
+    if (n < 0 || rest[n - 1] == '\n' || stream->at_end) return;
   }
 }
 
-// Reads one line into the line buffer and counts it. False at the end of
-// the file, which closes the reader.
-bool header_read_raw() {
-  H.header_lineno++;
-  // Once the end has been met, reading again would only meet it again.
-  int n = H.reader.at_end ? -1 : text_stream_read_raw_line(&H.reader, H.line, sizeof H.line);
-  if (n < 0) {
-    text_stream_close(&H.reader);
-    return false;
-  }
-  H.line_length = n;
-  if (H.line[n - 1] != '\n' && !H.reader.at_end) header_drop_rest();
+// True when the line holds nothing but blanks.
+bool line_blank(const char* line, int length) {
+  for (int i = 0; i < length; i++)
+    if (!is_blank_char(line[i])) return false;
   return true;
 }
 
-// True when the line buffer holds nothing but blanks before its line feed.
-bool header_line_blank() {
-  for (int i = 0; i < H.line_length; i++) {
-    if (H.line[i] == '\n') return true;
-    if (!is_blank_char(H.line[i])) return false;
-  }
-  return true;
-}
-
-// Splits the line buffer into words, at most WORD_MAX, each terminated in
-// place.
-void header_split() {
-  H.word_count = 0;
+// Splits the line into words, at most WORD_MAX; their number.
+int split_words(const char* line, int length, HeaderText* words) {
+  int count = 0;
   int i = 0;
-  while (i < H.line_length && H.word_count < WORD_MAX) {
-    if (is_separator(H.line[i])) {
+  while (i < length && count < WORD_MAX) {
+    if (is_separator(line[i])) {
       i++;
       continue;
     }
     int start = i;
-    while (i < H.line_length && !is_separator(H.line[i])) i++;
-    H.words[H.word_count].text = H.line + start;
-    H.words[H.word_count].length = i - start;
-    H.word_count++;
-    // The separator after the word, or the terminator after the buffer's
-    // last character, becomes the word's end.
-    H.line[i] = '\0';
-    if (i < H.line_length) i++;
+    while (i < length && !is_separator(line[i])) i++;
+    words[count++] = HeaderText{line + start, i - start};
   }
+  return count;
 }
 
-// Reads the next non-blank header line and splits it into words; no words
-// once the end of the file has been met.
-void header_next_words() {
-  H.word_count = 0;
-  while (H.reader.fp != nullptr) {
-    if (!header_read_raw()) return;
-    if (!header_line_blank()) {
-      header_split();
-      return;
-    }
-  }
+// True when the run is exactly the text.
+bool text_is(const HeaderText& t, const char* text) {
+  return static_cast<size_t>(t.length) == std::strlen(text) && std::memcmp(t.text, text, t.length) == 0;
 }
 
-// True when the word is exactly the text.
-bool word_is(const Word& w, const char* text) {
-  return static_cast<size_t>(w.length) == std::strlen(text) && std::memcmp(w.text, text, w.length) == 0;
+// True for the characters of a name after its first.
+bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// For HEADER_EXACT: true when the six words of the line stand as
+// header_format_line puts them and hold a name, number and kind that a
+// compile writes; sets the value and the kind of parts.
+bool exact_parts(const char* line, int length, const HeaderText* w, HeaderLineParts* parts) {
+  if (w[0].text != line || w[WORD_GOOD - 1].text + w[WORD_GOOD - 1].length != line + length) return false;
+  for (int i = 1; i < WORD_GOOD; i++) {
+    const char* gap = w[i - 1].text + w[i - 1].length;
+    if (w[i].text != gap + 1 || *gap != WORD_SEPARATORS[i - 1]) return false;
+  }
+  const HeaderText& name = parts->name;
+  if (name.length < 1 || name.length > LABEL_LENGTH || name.text[0] < 'A' || name.text[0] > 'Z') return false;
+  for (int i = 1; i < name.length; i++)
+    if (!is_name_char(name.text[i])) return false;
+  const HeaderText& number = parts->number;
+  if (number.length < 1 || number.length > EXACT_NUMBER_DIGITS || (number.length > 1 && number.text[0] == '0'))
+    return false;
+  parts->value = 0;
+  for (int i = 0; i < number.length; i++) {
+    if (number.text[i] < '0' || number.text[i] > '9') return false;
+    parts->value = parts->value * 10 + (number.text[i] - '0');
+  }
+  parts->is_table = text_is(parts->kind, "table");
+  return parts->is_table || text_is(parts->kind, "entry");
+}
+
+// Takes a line that is not blank apart into parts; false when it is not of
+// the form.
+bool parse_line(const char* line, int length, HeaderForm form, HeaderLineParts* parts) {
+  HeaderText w[WORD_MAX];
+  const int count = split_words(line, length, w);
+  if (count != WORD_GOOD || !text_is(w[0], WORD_DEFINE) || w[1].length < MACRO_PREFIX_LENGTH ||
+      std::memcmp(w[1].text, MACRO_PREFIX, MACRO_PREFIX_LENGTH) != 0 || !text_is(w[3], WORD_COMMENT_OPEN) ||
+      !text_is(w[5], WORD_COMMENT_CLOSE))
+    return false;
+  const HeaderText name = {w[1].text + MACRO_PREFIX_LENGTH, w[1].length - MACRO_PREFIX_LENGTH};
+  *parts = HeaderLineParts{name, w[2], w[4], 0, false};
+  return form != HEADER_EXACT || exact_parts(line, length, w, parts);
+}
+
+// Terminates a run of the line buffer in place, for a message; its text.
+const char* terminated(const HeaderText& t) {
+  H.line[t.text - H.line + t.length] = '\0';
+  return t.text;
 }
 
 // Writes the header line of a label to the new header file.
 bool header_write_line(const char* name, int value, const char* kind) {
-  char line[HEADER_LINE_SIZE];
-  msg_format(line, sizeof line, "#define\tRES_%s\t%d\t/* %s */\n", name, value, kind);
-  int length = static_cast<int>(std::strlen(line));
+  char line[HEADER_LINE_MAX + 1];
+  int length = header_format_line(line, sizeof line, name, value, kind);
   if (H.memory != nullptr) {
     if (H.memory_length + length > H.memory_size) {
       src_write_error("write error on header file.\n");
@@ -154,32 +181,29 @@ bool header_write_line(const char* name, int value, const char* kind) {
 
 // Compares the next line of the existing header file with a label.
 bool header_verify_line(const char* name, int value, const char* kind) {
-  header_next_words();
-  const Word* w = H.words;
-  if (H.word_count != WORD_GOOD || !word_is(w[0], "#define") || w[1].length < MACRO_PREFIX_LENGTH ||
-      std::memcmp(w[1].text, MACRO_PREFIX, MACRO_PREFIX_LENGTH) != 0 || !word_is(w[3], "/*") ||
-      !word_is(w[5], "*/")) {
+  HeaderLineParts parts = {};
+  if (header_read_line(&H.reader, HEADER_WORDS, H.line, &H.header_lineno, &parts) != HEADER_READ_LINE) {
     diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno,
                  "header file is misformatted, use -new to rebuild.\n");
     return false;
   }
   char number[16];
   msg_format(number, sizeof number, "%d", value);
-  Word macro = {w[1].text + MACRO_PREFIX_LENGTH, w[1].length - MACRO_PREFIX_LENGTH};
-  if (word_is(macro, name) && word_is(w[2], number) && word_is(w[4], kind)) return true;
-  diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno, "header file has %s %s %s and label is %s %s %s\n",
-               macro.text, w[2].text, w[4].text, name, number, kind);
+  if (text_is(parts.name, name) && text_is(parts.number, number) && text_is(parts.kind, kind)) return true;
+  const char* header_name = terminated(parts.name);
+  const char* header_number = terminated(parts.number);
+  const char* header_kind = terminated(parts.kind);
+  diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno,
+               "header file has %s %s %s and label is %s %s %s\n", header_name, header_number, header_kind, name,
+               number, kind);
   return false;
 }
-
 
 }  // namespace
 
 void header_reset() {
   header_close();
   H.header_lineno = 0;
-  H.line_length = 0;
-  H.word_count = 0;
   H.memory_length = 0;
 }
 
@@ -227,3 +251,54 @@ void header_set_memory(char* buffer, int size) {
 }
 
 int header_memory_length() { return H.memory_length; }
+
+int header_format_line(char* out, int size, const char* name, int value, const char* kind) {
+  if (size <= 0) return 0;
+  // The number as the formatter's %d gives it: 16 bits, with its sign.
+  const int16_t number = static_cast<int16_t>(value);
+  char digits[NUM_DECIMAL_SIZE + 1];
+  char* unsigned_digits = digits;
+  if (number < 0) *unsigned_digits++ = '-';
+  num_to_decimal(unsigned_digits, static_cast<uint32_t>(number < 0 ? -static_cast<int32_t>(number) : number));
+  LineOut o = {out, size, 0};
+  line_put(&o, WORD_DEFINE);
+  line_put_char(&o, WORD_SEPARATORS[0]);
+  line_put(&o, MACRO_PREFIX);
+  line_put(&o, name);
+  line_put_char(&o, WORD_SEPARATORS[1]);
+  line_put(&o, digits);
+  line_put_char(&o, WORD_SEPARATORS[2]);
+  line_put(&o, WORD_COMMENT_OPEN);
+  line_put_char(&o, WORD_SEPARATORS[3]);
+  line_put(&o, kind);
+  line_put_char(&o, WORD_SEPARATORS[4]);
+  line_put(&o, WORD_COMMENT_CLOSE);
+  line_put(&o, "\r\n");
+  out[o.length] = '\0';
+  return o.length;
+}
+
+HeaderRead header_read_line(TextStream* stream, HeaderForm form, char* line, int* lineno,
+                            HeaderLineParts* parts) {
+  const bool exact = form == HEADER_EXACT;
+  for (;;) {
+    if (stream->fp == nullptr) return HEADER_READ_END;
+    ++*lineno;
+    // Once the end has been met, reading again would only meet it again.
+    int n = -1;
+    if (!stream->at_end)
+      n = exact ? text_stream_read_line(stream, line, HEADER_LINE_MAX + 1)
+                : text_stream_read_raw_line(stream, line, HEADER_LINE_MAX + 1);
+    if (n < 0) {
+      text_stream_close(stream);
+      return HEADER_READ_END;
+    }
+    const bool ends = line[n - 1] == '\n';
+    const bool cut = !ends && !stream->at_end;
+    if (cut) drop_rest(stream);
+    if (ends) line[--n] = '\0';
+    if (exact && cut) return HEADER_READ_MISFORMED;
+    if (line_blank(line, n)) continue;
+    return parse_line(line, n, form, parts) ? HEADER_READ_LINE : HEADER_READ_MISFORMED;
+  }
+}

@@ -63,6 +63,7 @@ bool image_create() {
   st.handle = output_create(name);
   if (st.handle < 0) {
     st.handle = -1;
+    // "ouput" is misspelt on purpose: the message reads as it always has.
     diag_error("Cannot create ouput file '%s'.\n", name);
     return false;
   }

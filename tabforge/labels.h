@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-constexpr int LABEL_MAX = 512;
-constexpr int LABEL_LENGTH = 16;
+#include "label_limits.h"
+
 // Slots of a hashed index of label names: a power of two, twice the most
 // labels, so a search soon meets an empty slot and always ends.
 constexpr int LABEL_INDEX_SLOTS = 2 * LABEL_MAX;

@@ -1,5 +1,7 @@
 // The resource file loader: the first 16384 bytes of a resource file, read
-// once, and the checks that any reader of them makes first.
+// once, and the checks that any reader of them makes first. It holds two
+// files, each in a buffer of its own, for a reader that compares them;
+// every operation works on the one selected last (the first, by default).
 //
 // The read operations never look past the bytes that were loaded: a word or
 // byte outside them reads as 0. The checks compare every directory and entry
@@ -20,54 +22,62 @@ struct LoadState {
   const char* name;                      // the file's name, for the damage report
 };
 
-LoadState loaded = {{}, 0, ""};
+struct LoaderState {
+  LoadState files[RESFILE_LOADED];  // the files held, each loaded on its own
+  LoadState* current;               // the file the operations work on
+};
+
+LoaderState R = {{}, &R.files[0]};
 
 // The byte at offset, or 0 outside the loaded bytes.
 int byte_at(int offset) {
-  if (offset < 0 || offset >= loaded.size) return 0;
-  return loaded.data[offset];
+  if (offset < 0 || offset >= R.current->size) return 0;
+  return R.current->data[offset];
 }
 
 // True when the word at offset lies wholly inside the loaded bytes.
-bool word_inside(int offset) { return offset >= 0 && offset + 2 <= loaded.size; }
+bool word_inside(int offset) { return offset >= 0 && offset + 2 <= R.current->size; }
 
 // The little-endian word at offset, or 0 outside the loaded bytes.
 int word_at(int offset) {
   if (!word_inside(offset)) return 0;
-  return loaded.data[offset] | (loaded.data[offset + 1] << 8);
+  return R.current->data[offset] | (R.current->data[offset + 1] << 8);
 }
 
 void report_damage(const char* format, int table, int entry) {
   char what[80];
   msg_format(what, sizeof what, format, table, entry);
-  diag_error("Resource file %s is damaged: %s.\n", loaded.name, what);
+  diag_error("Resource file %s is damaged: %s.\n", R.current->name, what);
 }
 
 }  // namespace
 
 int resfile_load(const char* name) {
-  loaded.size = 0;
-  loaded.name = name;
-  for (unsigned char& b : loaded.data) b = 0;
+  R.current->size = 0;
+  R.current->name = name;
+  for (unsigned char& b : R.current->data) b = 0;
   int got = -1;
   int handle = file_open(name, FILE_READ_ONLY);
   if (handle >= 0) {
-    got = file_read(handle, loaded.data, RESFILE_MAX_SIZE);
+    got = file_read(handle, R.current->data, RESFILE_MAX_SIZE);
     file_close(handle);
   }
-  if (got >= 0) loaded.size = got;
-  if (got <= RESFILE_HEADER_SIZE || loaded.data[0] != RESFILE_SIGNIFICATOR || loaded.data[1] != RESFILE_VERSION) {
+  if (got >= 0) R.current->size = got;
+  const unsigned char* d = R.current->data;
+  if (got <= RESFILE_HEADER_SIZE || d[0] != RESFILE_SIGNIFICATOR || d[1] != RESFILE_VERSION) {
     diag_error("Unable to load resource file %s\n", name);
     return -1;
   }
   return 0;
 }
 
-int resfile_size() { return loaded.size; }
+void resfile_select(int file) { R.current = &R.files[file == 1 ? 1 : 0]; }
+
+int resfile_size() { return R.current->size; }
 
 int resfile_word(int offset) { return word_at(offset); }
 
-const unsigned char* resfile_data() { return loaded.data; }
+const unsigned char* resfile_data() { return R.current->data; }
 
 int resfile_dir_word(int offset, int index) {
   int count = word_at(offset);
@@ -129,7 +139,7 @@ bool resfile_check_table(int table) {
 bool resfile_check_entry(int table, int entry) {
   int length = 0;
   int start = resfile_locate(table, entry, &length);
-  if (start > loaded.size) {
+  if (start > R.current->size) {
     report_damage("table %d entry %d lies outside the file", table, entry);
     return false;
   }
@@ -137,7 +147,7 @@ bool resfile_check_entry(int table, int entry) {
     report_damage("table %d entry %d ends before it starts", table, entry);
     return false;
   }
-  if (start + length > loaded.size) {
+  if (start + length > R.current->size) {
     report_damage("table %d entry %d lies outside the file", table, entry);
     return false;
   }

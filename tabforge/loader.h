@@ -1,11 +1,18 @@
-// The resource file loader: the bytes of one resource file and the checks
-// that -dump and -decompile make before they use what it says. It reads the
-// format of resformat.h.
+// The resource file loader: the bytes of a resource file (of two, for
+// -compare) and the checks that -dump, -decompile and -compare make before
+// they use what it says. It reads the format of resformat.h.
 //
-// Operations: resfile_load, resfile_size, resfile_data, resfile_word,
-// resfile_dir_word, resfile_locate, resfile_value, resfile_check_count,
-// resfile_check_table, resfile_check_entry.
+// Operations: resfile_select, resfile_load, resfile_size, resfile_data,
+// resfile_word, resfile_dir_word, resfile_locate, resfile_value,
+// resfile_check_count, resfile_check_table, resfile_check_entry.
 #pragma once
+
+// Files the loader holds at once.
+constexpr int RESFILE_LOADED = 2;
+
+// Makes file 0 or 1 the one that every other operation loads and reads;
+// file 0 until another is selected.
+void resfile_select(int file);
 
 // Loads the first 16384 bytes of a resource file; 0, or -1 after "Unable to
 // load resource file" when it cannot be read or is not a resource file.

@@ -23,6 +23,7 @@ enum ParserState {
   EXPGLYPH6 = 15,
   EXPGLYPH7 = 16,
   EXPGLYPH8 = 17,
+  PARSER_STATE_COUNT,  // not a state: how many there are, new ones go before it
 };
 
 // Results of the handlers.

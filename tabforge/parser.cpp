@@ -28,6 +28,7 @@ const char* const STATE_NAMES[] = {
     "EXPGLYPH3",    "EXPGLYPH4",  "EXPGLYPH5",  "EXPGLYPH6",  "EXPGLYPH7",    "EXPGLYPH8",
 };
 constexpr int STATE_COUNT = static_cast<int>(sizeof STATE_NAMES / sizeof STATE_NAMES[0]);
+static_assert(STATE_COUNT == PARSER_STATE_COUNT, "every parser state has its trace name");
 
 struct ParserRecord {
   int state;             // the current ParserState

@@ -24,6 +24,7 @@ struct Settings {
   const char* language;     // -l value, or nullptr
   bool dump_mode;           // -dump: list the resource file instead
   bool decompile_mode;      // -decompile: print a source of the resource file instead
+  const char* compare_old;  // -compare value: the old resource file, compared with the source argument; or nullptr
   bool new_header;          // -new: write the header file afresh
   bool glyph_check;         // -gc: report aliases that have no glyph
   bool glyph_list;          // -gl: list the aliases found

@@ -43,6 +43,7 @@ std::string help() {
       "Resource file compilation program\n"
       "usage: tabforge [options] <source>\n"
       "  -c, -codepage <what>   code page for the ^$ escape\n"
+      "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
       "  -decompile             print a source that rebuilds the resource file\n"
       "  -deps <file>           write a dependency file for make and ninja\n"
       "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"

@@ -1,0 +1,385 @@
+// tabforge -compare. Both files are loaded into the loader's two buffers
+// and given the checks of -dump, all before anything is printed, so that a
+// damaged file gets its message and no lines. The entries of each file are
+// noted by offset and length.
+//
+// The tables are aligned first (compare_align.h), a table being equal to
+// another when it has as many entries and they are equal one by one, and
+// tables of a gap being as alike as the entries they begin and end with
+// equal; then the entries of each pair of tables that changed, an entry
+// being equal to another when its bytes are, and entries of a gap as alike
+// as the bytes they begin and end with. Every step that is not the same
+// gives one line, in the order of the steps:
+//
+//   changed NAME (table T entry E): OLD -> NEW
+//   changed NAME (table T entry E, was entry E'): OLD -> NEW
+//   changed NAME (table T entry E, was table T' entry E'): OLD -> NEW
+//   added NAME (table T entry E): NEW
+//   removed NAME (was table T' entry E'): OLD
+//   added NAME (table T): N entries
+//   removed (was table T'): N entries
+//
+// Numbers without "was" are those of the new file, with "was" those of the
+// old. NAME is TABLE.ENTRY from the labels of the new file's header, "-"
+// standing for a side without a label, and is left out when neither side
+// has one; a removed entry is named by its table only, and a removed table
+// not at all, since the new header has no line for them. A value is
+// written as -decompile writes it, on one line. An entry of 768 bytes is a
+// font map: a changed one shows each glyph that changed as "glyph CODE OLD
+// -> NEW", an added or removed one "font map with glyph CODE ROWS, ...",
+// each picture its six rows as quoted strings.
+//
+// Files whose tables and entries are all equal can still differ in other
+// bytes when a compile did not lay them out; one line then says so:
+//
+//   changed (layout): the tables and entries are the same, other bytes differ
+#include "compare.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "compare_align.h"
+#include "decomp_forms.h"
+#include "decomp_labels.h"
+#include "decomp_out.h"
+#include "fmt.h"
+#include "glyphs.h"
+#include "loader.h"
+#include "resformat.h"
+#include "settings.h"
+
+namespace {
+
+// Most entries of a file: every table full.
+constexpr int FILE_ENTRIES = RESFILE_MAX_TABLES * RESFILE_MAX_ENTRIES;
+// Bytes of a glyph's bitmap in a font map.
+constexpr int GLYPH_BYTES = 3;
+// The two files, as the loader holds them.
+constexpr int OLD = 0;
+constexpr int NEW = 1;
+
+// The tables and entries of one file.
+struct FileEntries {
+  const unsigned char* data;            // the loaded bytes
+  int size;                             // how many were loaded
+  int tables;                           // number of tables
+  int first[RESFILE_MAX_TABLES + 1];    // index of each table's first entry; first[tables] ends the last
+  uint16_t offset[FILE_ENTRIES];        // each entry's offset, table after table
+  uint16_t length[FILE_ENTRIES];        // each entry's length in bytes
+};
+
+struct CompareState {
+  FileEntries files[2];                                     // the old file and the new one
+  int16_t table_label[RESFILE_MAX_TABLES];                  // label of each new table, or -1
+  int16_t entry_label[RESFILE_MAX_TABLES][RESFILE_MAX_ENTRIES];  // label of each new entry, or -1
+  AlignStep table_steps[2 * RESFILE_MAX_TABLES];            // the alignment of the tables
+  AlignStep entry_steps[2 * ALIGN_MAX];                     // the alignment of one pair of tables
+  int lines;                                                // lines printed
+};
+
+CompareState C = {};
+
+// Entries of table t of file f.
+int entry_count(int f, int t) { return C.files[f].first[t + 1] - C.files[f].first[t]; }
+
+// The bytes of entry e of table t of file f, and their number.
+const unsigned char* entry_bytes(int f, int t, int e, int* length) {
+  const FileEntries& file = C.files[f];
+  const int k = file.first[t] + e;
+  *length = file.length[k];
+  return file.data + file.offset[k];
+}
+
+// Loads file f under name and notes its entries after the checks of -dump;
+// false after their report.
+bool load(int f, const char* name) {
+  FileEntries& file = C.files[f];
+  file.tables = 0;
+  file.first[0] = 0;
+  resfile_select(f);
+  if (resfile_load(name) < 0) return false;
+  const int tables = resfile_check_count();
+  if (tables < 0) return false;
+  int k = 0;
+  for (int t = 0; t < tables; t++) {
+    if (!resfile_check_table(t)) return false;
+    const int count = resfile_value(t, -1);
+    for (int e = 0; e < count - 1; e++) {
+      if (!resfile_check_entry(t, e)) return false;
+      int length = 0;
+      file.offset[k] = static_cast<uint16_t>(resfile_locate(t, e, &length));
+      file.length[k] = static_cast<uint16_t>(length);
+      k++;
+    }
+    file.first[t + 1] = k;
+  }
+  file.tables = tables;
+  file.data = resfile_data();
+  file.size = resfile_size();
+  return true;
+}
+
+// Reads the labels of the new file's header and notes each table's and
+// entry's label; false after the report of a header named with -h that
+// cannot be read.
+bool read_labels() {
+  const FileEntries& file = C.files[NEW];
+  int entries[RESFILE_MAX_TABLES];
+  for (int t = 0; t < file.tables; t++) entries[t] = entry_count(NEW, t);
+  if (!dlabel_match(settings().header_name, settings().header_given, file.tables, entries)) return false;
+  std::memset(C.table_label, -1, sizeof C.table_label);
+  std::memset(C.entry_label, -1, sizeof C.entry_label);
+  for (int i = 0; i < dlabel_count(); i++) {
+    const int t = dlabel_table(i);
+    const int value = dlabel_value(i);
+    if (dlabel_is_table(i))
+      C.table_label[t] = static_cast<int16_t>(i);
+    else if (value < entries[t])
+      // Of two labels on one entry the first is a label whose value was
+      // left out: the entry's own is the last.
+      C.entry_label[t][value] = static_cast<int16_t>(i);
+  }
+  return true;
+}
+
+// True when entry i of old table a and entry j of new table b hold the
+// same bytes.
+bool entries_equal(int a, int i, int b, int j) {
+  int old_length = 0;
+  int new_length = 0;
+  const unsigned char* p = entry_bytes(OLD, a, i, &old_length);
+  const unsigned char* q = entry_bytes(NEW, b, j, &new_length);
+  return old_length == new_length && std::memcmp(p, q, static_cast<size_t>(old_length)) == 0;
+}
+
+// How alike entry i of old table a and entry j of new table b are: the
+// bytes they begin and end with alike.
+int entries_alike(int a, int i, int b, int j) {
+  int old_length = 0;
+  int new_length = 0;
+  const unsigned char* p = entry_bytes(OLD, a, i, &old_length);
+  const unsigned char* q = entry_bytes(NEW, b, j, &new_length);
+  const int shorter = old_length < new_length ? old_length : new_length;
+  int front = 0;
+  while (front < shorter && p[front] == q[front]) front++;
+  int back = 0;
+  while (front + back < shorter && p[old_length - 1 - back] == q[new_length - 1 - back]) back++;
+  return front + back;
+}
+
+// True when old table a and new table b have equal entries, one by one.
+bool tables_equal(int a, int b) {
+  const int count = entry_count(OLD, a);
+  if (count != entry_count(NEW, b)) return false;
+  for (int e = 0; e < count; e++)
+    if (!entries_equal(a, e, b, e)) return false;
+  return true;
+}
+
+// How alike old table a and new table b are: the entries they begin and
+// end with equal.
+int tables_alike(int a, int b) {
+  const int old_count = entry_count(OLD, a);
+  const int new_count = entry_count(NEW, b);
+  const int shorter = old_count < new_count ? old_count : new_count;
+  int front = 0;
+  while (front < shorter && entries_equal(a, front, b, front)) front++;
+  int back = 0;
+  while (front + back < shorter && entries_equal(a, old_count - 1 - back, b, new_count - 1 - back)) back++;
+  return front + back;
+}
+
+// Prints the line built in the text buffer, with its line end.
+void print_line() {
+  dout_char('\n');
+  msg_print("%s", dout_data());
+  C.lines++;
+}
+
+// Starts the line of an entry with its kind word and, when either side has
+// a label, the name of new table t (-1 for none) and of its entry e (-1).
+void begin_entry_line(const char* kind, int t, int e) {
+  dout_reset();
+  dout_text(kind);
+  const int table = t >= 0 ? C.table_label[t] : -1;
+  const int entry = t >= 0 && e >= 0 ? C.entry_label[t][e] : -1;
+  if (table < 0 && entry < 0) return;
+  dout_char(' ');
+  dout_text(table >= 0 ? dlabel_name(table) : "-");
+  dout_char('.');
+  dout_text(entry >= 0 ? dlabel_name(entry) : "-");
+}
+
+// Appends " (table T" with a table's number, or " (was table T".
+void put_table(bool was, int t) {
+  dout_text(was ? " (was table " : " (table ");
+  dout_number(t);
+}
+
+// Appends " entry E".
+void put_entry(int e) {
+  dout_text(" entry ");
+  dout_number(e);
+}
+
+// Appends ": N entries" for a table of count entries.
+void put_entries(int count) {
+  dout_text("): ");
+  dout_number(count);
+  dout_text(count == 1 ? " entry" : " entries");
+}
+
+// Appends the glyphs of a font map that differ from those of base (nullptr
+// for an empty map), each "glyph CODE ROWS", and with base also " -> ROWS"
+// of the map; "no glyphs" when none differs.
+void put_glyphs(const unsigned char* base, const unsigned char* map) {
+  static const unsigned char EMPTY[GLYPH_BYTES] = {};
+  bool any = false;
+  for (int code = 0; code < FONT_MAP_SIZE / GLYPH_BYTES; code++) {
+    const unsigned char* was = base != nullptr ? base + GLYPH_BYTES * code : EMPTY;
+    const unsigned char* is = map + GLYPH_BYTES * code;
+    if (std::memcmp(was, is, GLYPH_BYTES) == 0) continue;
+    if (any) dout_text(", ");
+    dout_text("glyph ");
+    dout_number(code);
+    dout_char(' ');
+    if (base != nullptr) {
+      dform_glyph_rows(was);
+      dout_text(" -> ");
+    }
+    dform_glyph_rows(is);
+    any = true;
+  }
+  if (!any) dout_text("no glyphs");
+}
+
+// Appends an entry's value in the form of -decompile, on one line.
+void put_value(const unsigned char* bytes, int length) {
+  if (length == FONT_MAP_SIZE) {
+    dout_text("font map with ");
+    put_glyphs(nullptr, bytes);
+    return;
+  }
+  dform_write_line(dform_choose(bytes, length), bytes, length);
+}
+
+// The line of an entry that changed: entry i of old table a became entry j
+// of new table b.
+void changed_entry(int a, int i, int b, int j) {
+  begin_entry_line("changed", b, j);
+  put_table(false, b);
+  put_entry(j);
+  if (a != b) {
+    dout_text(", was table ");
+    dout_number(a);
+    put_entry(i);
+  } else if (i != j) {
+    dout_text(", was");
+    put_entry(i);
+  }
+  dout_text("): ");
+  int old_length = 0;
+  int new_length = 0;
+  const unsigned char* was = entry_bytes(OLD, a, i, &old_length);
+  const unsigned char* is = entry_bytes(NEW, b, j, &new_length);
+  if (old_length == FONT_MAP_SIZE && new_length == FONT_MAP_SIZE) {
+    dout_text("font map ");
+    put_glyphs(was, is);
+  } else {
+    put_value(was, old_length);
+    dout_text(" -> ");
+    put_value(is, new_length);
+  }
+  print_line();
+}
+
+// The line of entry e of table t of file f, added (new) or removed (old);
+// a removed entry is named by new table named, if any.
+void added_or_removed_entry(int f, int t, int e, int named) {
+  begin_entry_line(f == NEW ? "added" : "removed", f == NEW ? t : named, f == NEW ? e : -1);
+  put_table(f == OLD, t);
+  put_entry(e);
+  dout_text("): ");
+  int length = 0;
+  const unsigned char* bytes = entry_bytes(f, t, e, &length);
+  put_value(bytes, length);
+  print_line();
+}
+
+// The lines of old table a that became new table b, entry by entry.
+void changed_table(int a, int b) {
+  const int old_count = entry_count(OLD, a);
+  const int new_count = entry_count(NEW, b);
+  align_reset(old_count, new_count);
+  for (int i = 0; i < old_count; i++)
+    for (int j = 0; j < new_count; j++)
+      if (entries_equal(a, i, b, j)) align_equal(i, j);
+  align_keep();
+  for (int i = 0; i < old_count; i++)
+    for (int j = 0; j < new_count; j++)
+      if (align_in_gap(i, j)) align_alike(i, j, entries_alike(a, i, b, j));
+  const int steps = align_steps(C.entry_steps);
+  for (int s = 0; s < steps; s++) {
+    const AlignStep& step = C.entry_steps[s];
+    if (step.kind == ALIGN_CHANGED) changed_entry(a, step.old_item, b, step.new_item);
+    if (step.kind == ALIGN_REMOVED) added_or_removed_entry(OLD, a, step.old_item, b);
+    if (step.kind == ALIGN_ADDED) added_or_removed_entry(NEW, b, step.new_item, -1);
+  }
+}
+
+// The line of table t of file f, added (new) or removed (old).
+void added_or_removed_table(int f, int t) {
+  dout_reset();
+  dout_text(f == NEW ? "added" : "removed");
+  if (f == NEW && C.table_label[t] >= 0) {
+    dout_char(' ');
+    dout_text(dlabel_name(C.table_label[t]));
+  }
+  put_table(f == OLD, t);
+  put_entries(entry_count(f, t));
+  print_line();
+}
+
+// The lines of every table and entry that differ.
+void compare_tables() {
+  const int old_tables = C.files[OLD].tables;
+  const int new_tables = C.files[NEW].tables;
+  align_reset(old_tables, new_tables);
+  for (int a = 0; a < old_tables; a++)
+    for (int b = 0; b < new_tables; b++)
+      if (tables_equal(a, b)) align_equal(a, b);
+  align_keep();
+  for (int a = 0; a < old_tables; a++)
+    for (int b = 0; b < new_tables; b++)
+      if (align_in_gap(a, b)) align_alike(a, b, tables_alike(a, b));
+  const int steps = align_steps(C.table_steps);
+  for (int s = 0; s < steps; s++) {
+    const AlignStep& step = C.table_steps[s];
+    if (step.kind == ALIGN_CHANGED) changed_table(step.old_item, step.new_item);
+    if (step.kind == ALIGN_REMOVED) added_or_removed_table(OLD, step.old_item);
+    if (step.kind == ALIGN_ADDED) added_or_removed_table(NEW, step.new_item);
+  }
+}
+
+}  // namespace
+
+CompareResult compare_run() {
+  C.lines = 0;
+  const char* old_name = settings().compare_old;
+  const char* new_name = settings().source_name;
+  // Each file gets its report, the new one also after the old one failed.
+  const bool old_read = load(OLD, old_name);
+  const bool new_read = load(NEW, new_name);
+  resfile_select(OLD);
+  if (!old_read || !new_read) return COMPARE_TROUBLE;
+  if (!read_labels()) return COMPARE_TROUBLE;
+  compare_tables();
+  const FileEntries& was = C.files[OLD];
+  const FileEntries& is = C.files[NEW];
+  if (C.lines == 0 && (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
+    dout_reset();
+    dout_text("changed (layout): the tables and entries are the same, other bytes differ");
+    print_line();
+  }
+  return C.lines == 0 ? COMPARE_SAME : COMPARE_DIFFERENT;
+}
