@@ -26,12 +26,12 @@ struct ExcerptReader {
 };
 
 struct DiagState {
-  DiagSinkFn sink;          // receives the diagnostics instead of printing; nullptr to print
+  DiagSinkFn sink;                 // receives the diagnostics instead of printing; nullptr to print
   char name[NAME_MAX_LENGTH + 1];  // the file of the diagnostic being reported, as it opens
-  char text[TEXT_SIZE];     // the text of the diagnostic being reported
-  char out[OUT_SIZE + 1];   // printed bytes waiting for the formatter, and a terminator
-  int out_fill;             // bytes waiting in out
-  ExcerptReader file;       // the source line being shown
+  char text[TEXT_SIZE];            // the text of the diagnostic being reported
+  char out[OUT_SIZE + 1];          // printed bytes waiting for the formatter, and a terminator
+  int out_fill;                    // bytes waiting in out
+  ExcerptReader file;              // the source line being shown
 };
 
 DiagState D = {nullptr, {0}, {0}, {0}, 0, {-1, {0}, 0, 0}};
