@@ -15,6 +15,10 @@
 # compiled again. Without NEW_HEADER the labels are checked against HEADER,
 # by default <src> with the extension .h.
 #
+# Under make, where the header is a byproduct, a step before each build
+# (target <name>_header_check) removes the resource file when the header
+# is missing, so that the compile makes both again.
+#
 # The paths are given back in <name>_RESOURCE_FILE, <name>_HEADER_FILE (the
 # header written or checked), <name>_HEADER_DIR (its directory, for
 # target_include_directories) and <name>_DEPFILE.
@@ -22,6 +26,17 @@
 # The command runs in the source's directory, so that relative names in the
 # source mean what they mean there. It is given the resource and header
 # files by their whole names.
+
+# Run as a script (cmake -P) before each build under make: a resource
+# file whose header is missing is removed, so that the compile makes both
+# again. Ninja needs no such step, as the header is an output there.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED TABFORGE_HEADER)
+  if(NOT EXISTS "${TABFORGE_HEADER}")
+    file(REMOVE "${TABFORGE_RESOURCE}")
+  endif()
+  return()
+endif()
+set(_tabforge_resources_script "${CMAKE_CURRENT_LIST_FILE}")
 
 # Recorded with the function and used whenever it is called: the paths in
 # a dependency file are taken relative to the command's working directory.
@@ -115,6 +130,16 @@ function(tabforge_add_resources name)
     COMMENT "Compiling resources ${name}: ${source_file} for ${arg_FOR}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${outputs})
+  # Under make the header is no output, so make would not make it again
+  # when it is deleted: a step before the target removes the resource file
+  # then, and the compile runs.
+  if(arg_NEW_HEADER AND NOT CMAKE_GENERATOR MATCHES "Ninja")
+    add_custom_target(${name}_header_check
+      COMMAND "${CMAKE_COMMAND}" "-DTABFORGE_HEADER=${header_file}" "-DTABFORGE_RESOURCE=${resource_file}"
+        -P "${_tabforge_resources_script}"
+      VERBATIM)
+    add_dependencies(${name} ${name}_header_check)
+  endif()
 
   set(${name}_RESOURCE_FILE "${resource_file}" PARENT_SCOPE)
   set(${name}_HEADER_FILE "${header_file}" PARENT_SCOPE)

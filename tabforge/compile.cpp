@@ -6,6 +6,7 @@
 
 #include "build.h"
 #include "diag.h"
+#include "file.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "header.h"
@@ -75,6 +76,12 @@ bool compile_source() {
   compile_reset();
   if (!source_open(settings().source_name)) {
     diag_error("Cannot open the source file '%s'.\n", settings().source_name);
+    return false;
+  }
+  // Nothing is created before the outputs are known to be other files.
+  FileId source;
+  if (!build_start(source_identify(&source) ? &source : nullptr)) {
+    source_close();
     return false;
   }
   if (!header_open()) return false;

@@ -23,7 +23,7 @@
 #include "header.h"
 #include "labels.h"
 #include "resformat.h"
-#include "sys.h"
+#include "textstream.h"
 
 namespace {
 

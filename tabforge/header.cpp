@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "depfile.h"
 #include "diag.h"
+#include "file.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
 #include "settings.h"
-#include "sys.h"
 #include "text.h"
+#include "textstream.h"
 
 namespace {
 
@@ -230,6 +232,8 @@ bool header_open() {
     diag_error("Cannot open header file '%s'.\n", name);
     return false;
   }
+  // The dependency file names the header as it was found on disk.
+  deps_note_header(file_opened_name());
   return true;
 }
 

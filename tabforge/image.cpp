@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "diag.h"
-#include "file.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
@@ -172,7 +171,7 @@ bool image_write() {
   st.handle = -1;
   if (written != st.position) {
     diag_error("Write error on output file.\n");
-    file_delete(settings().output_name);
+    output_delete(settings().output_name);
     return false;
   }
   return true;

@@ -79,7 +79,8 @@ int include_file(const char* text) {
     return PARSE_ERROR;
   }
   if (!source_include(text)) {
-    src_error_bare("Cannot open the source file '%s'.\n", text);
+    // A file that opened but was refused has had its report.
+    if (!source_include_refused()) src_error_bare("Cannot open the source file '%s'.\n", text);
     return PARSE_ERROR;
   }
   // Opening a file clears the comment character.

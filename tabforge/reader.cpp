@@ -7,12 +7,14 @@
 
 #include "depfile.h"
 #include "diag.h"
+#include "distinct.h"
 #include "file.h"
 #include "fmt.h"
 #include "include_path.h"
 #include "names.h"
 #include "position.h"
 #include "strict.h"
+#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -77,9 +79,10 @@ struct ReaderState {
   bool include_active;                 // an include file is being read
   const char* memory;                  // the rest of a source in memory (handle IN_MEMORY)
   int memory_left;                     // bytes of it not yet read
+  bool refused;                        // the last include opened is a file the compile may not read
 };
 
-ReaderState R = {NO_FILE, 0, 0, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, 0, {0}, 0}, false, nullptr, 0};
+ReaderState R = {NO_FILE, 0, 0, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, 0, {0}, 0}, false, nullptr, 0, false};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -134,6 +137,8 @@ void resume_including_file() {
 // Fills the buffer from the file being read, or from the source in memory;
 // the number of bytes, 0 at the end.
 int refill() {
+  // Standard input is read only after what the compile said has gone out.
+  if (R.handle == 0) return sys_in_read(R.buffer, BUFFER_SIZE);
   if (R.handle != IN_MEMORY) return file_read(R.handle, R.buffer, BUFFER_SIZE);
   int n = R.memory_left < BUFFER_SIZE ? R.memory_left : BUFFER_SIZE;
   for (int i = 0; i < n; ++i) R.buffer[i] = static_cast<unsigned char>(R.memory[i]);
@@ -365,6 +370,7 @@ int end_record(TokenRecord* record) {
 
 void source_reset() {
   drop_files();
+  R.refused = false;
   R.memory = nullptr;
   R.memory_left = 0;
   R.position = 0;
@@ -378,7 +384,11 @@ void source_reset() {
 
 bool source_open(const char* name) {
   drop_files();
-  return open_file(name);
+  R.refused = false;
+  if (!open_file(name)) return false;
+  // The dependency file names the source as it was found on disk.
+  if (name[0] != 0) deps_note_source(file_opened_name());
+  return true;
 }
 
 bool source_open_memory(const char* name, const char* text, int length) {
@@ -403,16 +413,26 @@ bool source_include(const char* name) {
   R.include_active = true;
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
-    // a directory of -i, where the messages name the path that was opened.
+    // a directory of -i.
     int handle = include_path_open(name, R.saved.name);
     if (handle < 0) return false;
     R.handle = handle;
-    src_set_place(file_opened_name(), 1);
   }
-  // The dependency file names the include file as it was found on disk.
-  if (name[0] != 0) deps_note_include(file_opened_name());
+  if (name[0] == 0) return true;
+  // The messages from inside the include file and the dependency file name
+  // the path that was opened, however it was found.
+  src_set_place(file_opened_name(), 1);
+  if (!distinct_include(R.handle)) {
+    R.refused = true;
+    return false;
+  }
+  deps_note_include(file_opened_name());
   return true;
 }
+
+bool source_include_refused() { return R.refused; }
+
+bool source_identify(FileId* id) { return R.handle >= 0 && file_identify_handle(R.handle, id); }
 
 bool source_in_include() { return R.include_active; }
 
