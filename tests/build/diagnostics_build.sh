@@ -4,7 +4,8 @@
 # it. The C compiler's error line is the reference of the shape: tabforge's
 # line and the compiler's match one pattern, FILE:LINE:COL: error: TEXT, and
 # the file of each opens from the build directory, where ninja prints them.
-# The same with the GNU Makefile of examples/make.
+# The same with the GNU Makefile of examples/make. A -warn warning fails
+# the build by default and passes with LENIENT, in both.
 #   diagnostics_build.sh <cmake> <build dir of the tools> <examples dir> <tabforge>
 set -eu
 cmake=$1
@@ -66,6 +67,28 @@ esac
 grep -Fq "    3 |   SAVE zork" "$work/build.log" || { cat "$work/build.log"; fail "cmake: no source line"; }
 echo "cmake build with a mistake: ok"
 
+# A value that wraps: a warning of -warn, which fails the default target,
+# while the LENIENT one builds.
+warned="$work/warned"
+mkdir -p "$warned"
+cat >"$warned/CMakeLists.txt" <<'EOT'
+cmake_minimum_required(VERSION 3.20)
+project(warned NONE)
+find_package(tabforge-tools CONFIG REQUIRED)
+tabforge_add_resources(checked SOURCE big.src FOR a NEW_HEADER)
+tabforge_add_resources(lenient SOURCE big.src FOR a NEW_HEADER LENIENT)
+EOT
+printf 'table MAIN\n  BIG 70000\n' >"$warned/big.src"
+"$cmake" -S "$warned" -B "$work/warned-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/stage" >"$work/warned.log" 2>&1 ||
+  { cat "$work/warned.log"; fail "warned: configure"; }
+if "$cmake" --build "$work/warned-build" -- -k 0 >"$work/warned.1" 2>&1; then
+  cat "$work/warned.1"; fail "cmake: a warning did not fail the default target"
+fi
+grep -Fqx "$warned/big.src:2:7: warning: value '70000' does not fit in 16 bits; 4464 is stored." "$work/warned.1" ||
+  { cat "$work/warned.1"; fail "cmake: no warning line"; }
+test -s "$work/warned-build/lenient/big.ri" || { cat "$work/warned.1"; fail "cmake: LENIENT did not build"; }
+echo "cmake build with a warning, LENIENT and not: ok"
+
 # examples/make with a mistake in the include file, run from another
 # directory: the line names the include file so that it opens from there.
 cp -R "$examples" "$work/examples"
@@ -79,3 +102,14 @@ line=$(error_line "$work/make.log" strings.inc)
 [ -n "$line" ] || { cat "$work/make.log"; fail "make: no error line for strings.inc"; }
 check_line "$line" "$work/elsewhere" "make, tabforge"
 echo "make build with a mistake: ok"
+
+cp "$examples/strings.inc" "$work/examples/strings.inc"
+printf '  MSG_BIG       70000\n' >>"$work/examples/strings.inc"
+if make -C "$work/examples/make" TABFORGE="$tabforge" BUILD="$work/demo" >"$work/make.2" 2>&1; then
+  cat "$work/make.2"; fail "make: a warning did not fail the build"
+fi
+grep -Fq "$work/examples/strings.inc:8:17: warning: value '70000' does not fit" "$work/make.2" ||
+  { cat "$work/make.2"; fail "make: no warning line"; }
+make -C "$work/examples/make" TABFORGE="$tabforge" BUILD="$work/demo" LENIENT=1 >"$work/make.3" 2>&1 ||
+  { cat "$work/make.3"; fail "make LENIENT=1"; }
+echo "make build with a warning, LENIENT and not: ok"
