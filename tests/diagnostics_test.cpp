@@ -384,6 +384,27 @@ TEST(Diagnostics, UnknownOptionKeepsTheUsageText) {
                    "\"Unknown option '-x'.\"}\n");
 }
 
+// The verbose trace and the summary line stay on standard output, as
+// without -diagnostics; only the warning moves, to standard error.
+TEST(Diagnostics, TraceAndSummaryStayOnStandardOutput) {
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/t.src", "table T A 1\nglyph 300 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n");
+  RunResult classic = tabforge({"-v", "-f", "a", "-new", "t.src"}, dir);
+  ASSERT_EQ(classic.status, 0);
+  EXPECT_EQ(classic.err, "t.src line 2: WARNING: value '300' is >= 256, 44 used.\r\n");
+  ASSERT_NE(classic.out.find("value num 300\r\n"), std::string::npos);
+  const std::pair<const char*, const char*> shapes[] = {
+      {"gnu", "t.src:2:7: warning: value '300' is >= 256, 44 used.\n"},
+      {"json", "{\"file\":\"t.src\",\"line\":2,\"column\":7,\"severity\":\"warning\",\"message\":"
+               "\"value '300' is >= 256, 44 used.\"}\n"}};
+  for (const auto& [shape, first] : shapes) {
+    RunResult r = tabforge({"-diagnostics", shape, "-v", "-f", "a", "-new", "t.src"}, dir);
+    EXPECT_EQ(r.status, 0) << shape;
+    EXPECT_EQ(r.out, classic.out) << shape;
+    EXPECT_EQ(r.err.substr(0, std::string(first).size()), first) << shape;
+  }
+}
+
 TEST(Diagnostics, UnknownShapeIsRefused) {
   const std::string dir = make_scratch_dir();
   RunResult r = tabforge({"-diagnostics", "xml", "-f", "a", "t.src"}, dir);
