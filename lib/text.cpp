@@ -24,10 +24,15 @@ size_t ext_position(const char* name, size_t len) {
   return name[i] == '.' ? i : len;
 }
 
+// The largest magnitude NumInfo holds.
+constexpr int64_t EXACT_CAP = int64_t{1} << 40;
+
 // Converts the len characters at text in base, modulo 65536, with an
 // optional sign after leading blanks. The character at index as_zero (when
 // it lies in the text) is read as the digit 0: it is the x of a 0x prefix.
-bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16_t* value) {
+// With info, also what the number was before the modulo.
+bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16_t* value,
+                  NumInfo* info = nullptr) {
   if (base < 2 || base > 36) return false;
   size_t i = 0;
   while (i < len && ch_is_blank(byte_of(text[i]))) i++;
@@ -39,6 +44,8 @@ bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16
     i++;
   }
   uint16_t result = 0;
+  int64_t exact = 0;
+  bool digits = false;
   for (; i < len; i++) {
     int c = i == as_zero ? '0' : ch_to_upper(byte_of(text[i]));
     int digit;
@@ -50,9 +57,13 @@ bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16
       return false;
     if (digit >= base) return false;
     result = static_cast<uint16_t>(result * base + digit);
+    exact = exact * base + digit;
+    if (exact > EXACT_CAP) exact = EXACT_CAP;
+    digits = true;
   }
   if (negative) result = static_cast<uint16_t>(0u - result);
   *value = result;
+  if (info != nullptr) *info = NumInfo{negative ? -exact : exact, digits};
   return true;
 }
 
@@ -91,7 +102,9 @@ bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bo
 
 // The number is read where it lies rather than from a private copy, so a
 // text of any length gives the same result and nothing is written.
-bool num_parse(const char* text, uint16_t* value) {
+bool num_parse(const char* text, uint16_t* value) { return num_parse_info(text, value, nullptr); }
+
+bool num_parse_info(const char* text, uint16_t* value, NumInfo* info) {
   while (ch_is_blank(byte_of(*text))) text++;
   size_t len = length_of(text);
   if (len == 0) return false;
@@ -101,8 +114,8 @@ bool num_parse(const char* text, uint16_t* value) {
   bool kilo = false;
   if (text[first] == '0') {
     if (text[first + 1] == 'x' || text[first + 1] == 'X')
-      return convert_span(text, len, first + 1, 16, value);
-    return convert_span(text, len, none, 8, value);
+      return convert_span(text, len, first + 1, 16, value, info);
+    return convert_span(text, len, none, 8, value, info);
   }
   switch (ch_to_upper(byte_of(text[len - 1]))) {
     case 'B': base = 2; break;
@@ -112,17 +125,43 @@ bool num_parse(const char* text, uint16_t* value) {
     case '.': base = 10; break;
     case 'H': base = 16; break;
     case 'K': kilo = true; break;
-    default: return convert_span(text, len, none, 10, value);
+    default: return convert_span(text, len, none, 10, value, info);
   }
   uint16_t v;
-  if (!convert_span(text, len - 1, none, base, &v)) return false;
+  if (!convert_span(text, len - 1, none, base, &v, info)) return false;
   *value = kilo ? static_cast<uint16_t>(v << 10) : v;
+  if (kilo && info != nullptr) info->exact *= 1024;
   return true;
 }
 
 bool num_convert(const char* text, uint16_t* value, int base) {
   size_t len = length_of(text);
   return convert_span(text, len, len, base, value);
+}
+
+int text_utf8_length(const char* text) {
+  const int lead = byte_of(text[0]);
+  int n;
+  int low = 0x80;   // the range of the second byte, narrower after some leads
+  int high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < n; i++) {
+    const int c = byte_of(text[i]);
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return n;
 }
 
 int num_to_decimal(char* dest, uint32_t value) {

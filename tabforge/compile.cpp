@@ -5,6 +5,7 @@
 #include "compile.h"
 
 #include "build.h"
+#include "diag.h"
 #include "file.h"
 #include "fmt.h"
 #include "glyphs.h"
@@ -15,6 +16,7 @@
 #include "reader.h"
 #include "settings.h"
 #include "token.h"
+#include "warn.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ bool compile_tokens() {
       default: result = PARSE_ERROR; break;
     }
   }
+  if (result == PARSE_END) warn_compile_end();
 
   source_close();
   header_close();
@@ -66,12 +69,13 @@ void compile_reset() {
   image_set_memory(false);
   header_set_memory(nullptr, 0);
   build_reset();
+  warn_reset();
 }
 
 bool compile_source() {
   compile_reset();
   if (!source_open(settings().source_name)) {
-    msg_error("Cannot open the source file '%s'.\n", settings().source_name);
+    diag_error("Cannot open the source file '%s'.\n", settings().source_name);
     return false;
   }
   // Nothing is created before the outputs are known to be other files.
@@ -89,7 +93,7 @@ bool compile_source() {
   }
   if (!compile_tokens()) return false;
   if (!build_finish()) return false;
-  print_summary();
+  if (!settings().quiet) print_summary();
   return true;
 }
 

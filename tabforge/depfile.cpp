@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diag.h"
 #include "distinct.h"
 #include "file.h"
 #include "fmt.h"
@@ -127,7 +128,7 @@ const char* whole_name(const char* name) {
 bool check_name(const char* name, bool prerequisite) {
   const char* written = prerequisite ? whole_name(name) : name;
   if (written != nullptr && name_writable(written)) return true;
-  msg_error("Cannot write the name '%s' into dependency file '%s'.\n", name, settings().deps_name);
+  diag_error("Cannot write the name '%s' into dependency file '%s'.\n", name, settings().deps_name);
   return false;
 }
 
@@ -181,18 +182,18 @@ bool deps_write() {
   const Settings& s = settings();
   if (s.deps_name == nullptr) return true;
   if (D.overflow) {
-    msg_error("Too many include files for dependency file '%s'.\n", s.deps_name);
+    diag_error("Too many include files for dependency file '%s'.\n", s.deps_name);
     return false;
   }
   if (file_current_dir(D.dir, DIR_SIZE) < 0) {
-    msg_error("Cannot find the working directory for dependency file '%s'.\n", s.deps_name);
+    diag_error("Cannot find the working directory for dependency file '%s'.\n", s.deps_name);
     return false;
   }
   if (!names_writable()) return false;
   D.handle = output_create(s.deps_name);
   if (D.handle < 0) {
     D.handle = -1;
-    msg_error("Cannot create dependency file '%s'.\n", s.deps_name);
+    diag_error("Cannot create dependency file '%s'.\n", s.deps_name);
     return false;
   }
   D.out_used = 0;
@@ -218,7 +219,7 @@ bool deps_write() {
   output_close(D.handle);
   D.handle = -1;
   if (D.write_failed) {
-    msg_error("Write error on dependency file '%s'.\n", s.deps_name);
+    diag_error("Write error on dependency file '%s'.\n", s.deps_name);
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // is created and as each include file opens.
 #include "distinct.h"
 
+#include "diag.h"
 #include "file.h"
 #include "fmt.h"
 #include "settings.h"
@@ -44,7 +45,7 @@ bool shared(const Known& a, const Known& b) {
 
 // Reports an output that is the source or the header file; false.
 bool refuse_output(const char* name, const char* what) {
-  msg_error("Output file '%s' is also the %s file.\n", name, what);
+  diag_error("Output file '%s' is also the %s file.\n", name, what);
   return false;
 }
 
@@ -52,7 +53,7 @@ bool refuse_output(const char* name, const char* what) {
 // then neither written nor removed; false.
 bool refuse_deps() {
   D.deps_foreign = true;
-  msg_error("Dependency file '%s' is also an input or output of the compile.\n", settings().deps_name);
+  diag_error("Dependency file '%s' is also an input or output of the compile.\n", settings().deps_name);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diag.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
@@ -62,7 +63,7 @@ bool image_create() {
   if (st.handle < 0) {
     st.handle = -1;
     // "ouput" is misspelt on purpose: the message reads as it always has.
-    msg_error("Cannot create ouput file '%s'.\n", name);
+    diag_error("Cannot create ouput file '%s'.\n", name);
     return false;
   }
   return true;
@@ -169,7 +170,7 @@ bool image_write() {
   output_close(st.handle);
   st.handle = -1;
   if (written != st.position) {
-    msg_error("Write error on output file.\n");
+    diag_error("Write error on output file.\n");
     output_delete(settings().output_name);
     return false;
   }

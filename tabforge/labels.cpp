@@ -12,6 +12,7 @@
 #include "position.h"
 #include "settings.h"
 #include "text.h"
+#include "warn.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ int label_find(const char* name) {
 // The checks every new label passes before it is registered: its
 // characters, its uniqueness and the room left. False after reporting.
 bool label_check_new(char* name) {
+  warn_label_long(name, LABEL_LENGTH);
   cut_name(name);
   if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || *text_skip_set(name, LABEL_CHARS) != '\0') {
     src_error("label '%s' has invalid characters.\n", name);
@@ -61,6 +63,7 @@ bool label_check_new(char* name) {
     src_error("too many labels.\n");
     return false;
   }
+  warn_label_number(name);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "depfile.h"
+#include "diag.h"
 #include "distinct.h"
 #include "events.h"
 #include "file.h"
@@ -59,6 +60,7 @@ struct SavedPlace {
   uint16_t line;            // its line at the include statement
   int handle;               // its handle, left open meanwhile
   uint32_t position;        // offset of its next character
+  uint32_t line_start;      // offset of the first character of its line
   unsigned char rest[BUFFER_SIZE];  // its characters read but not yet taken
   int rest_count;           // bytes of rest, taken back when no seek can
   const char* memory_base;  // its text when it is held in memory (handle IN_MEMORY)
@@ -70,6 +72,8 @@ struct SavedPlace {
 struct ReaderState {
   int handle;                          // file being read, or NO_FILE
   uint32_t position;                   // characters taken, less stepped back
+  uint32_t line_start;                 // offset of the first character of the current line
+  uint32_t prev_line_start;            // the same for the line before, for a line feed given back
   unsigned char buffer[BUFFER_SIZE];   // the characters of the last read
   int fill;                            // bytes of buffer holding characters
   int place;                           // index of the next character in buffer
@@ -84,7 +88,7 @@ struct ReaderState {
   SourceProviderFn provider;           // where include files come from, or nullptr for the disk
 };
 
-ReaderState R = {NO_FILE, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, {0}, 0, nullptr, 0},
+ReaderState R = {NO_FILE, 0, 0, 0, {0}, 0, 0, NO_COMMENT, {{0}, 1, NO_FILE, 0, 0, {0}, 0, nullptr, 0},
                  false, nullptr, 0, false, nullptr, 0, nullptr};
 
 // Closes a handle unless it is none or standard input.
@@ -102,6 +106,8 @@ bool open_file(const char* name) {
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
   R.position = 0;
+  R.line_start = 0;
+  R.prev_line_start = 0;
   R.comment = NO_COMMENT;
   R.fill = 0;
   R.place = 0;
@@ -121,6 +127,8 @@ void resume_including_file() {
   src_set_place(R.saved.name, R.saved.line);
   R.handle = R.saved.handle;
   R.position = R.saved.position;
+  R.line_start = R.saved.line_start;
+  R.prev_line_start = R.saved.line_start;
   if (R.handle == IN_MEMORY) {
     R.memory_base = R.saved.memory_base;
     R.memory_total = R.saved.memory_total;
@@ -172,8 +180,12 @@ int read_char() {
     resume_including_file();
   }
   int c = R.buffer[R.place++];
-  if (c == '\n') src_next_line();
   ++R.position;
+  if (c == '\n') {
+    src_next_line();
+    R.prev_line_start = R.line_start;
+    R.line_start = R.position;
+  }
   return c;
 }
 
@@ -182,7 +194,10 @@ void unread_char(int c) {
   if (c == END_OF_FILE || R.place == 0) return;
   --R.place;
   --R.position;
-  if (c == '\n') src_prev_line();
+  if (c == '\n') {
+    src_prev_line();
+    R.line_start = R.prev_line_start;
+  }
 }
 
 // Reads up to count digits of base (8 or 16) into an 8-bit value; the first
@@ -246,6 +261,26 @@ bool read_escape(char* text, int* length) {
   return true;
 }
 
+// Marks the character read last as the first of an item.
+void item_begin() {
+  src_item_begin(static_cast<int32_t>(R.position - 1), static_cast<int32_t>(R.line_start));
+}
+
+// Reports a warning of the reader about the item being read: format with
+// its one number (or none), then, in the classic shape, tail with the line
+// and the file reached; counted for -strict.
+void reader_warning(const char* format, const char* tail) {
+  src_item_end(static_cast<int32_t>(R.position));
+  const MsgArg list[2] = {MsgArg(TOKEN_LIMIT_SHOWN), MsgArg(0)};
+  const MsgArg tail_list[2] = {MsgArg(src_line()), MsgArg(src_file_name())};
+  const MsgArgList tail_args = {tail_list, 2};
+  diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, tail, &tail_args}, src_item_place(), format,
+                   MsgArgList{list, 1});
+  strict_warning();
+}
+
+constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";
+
 // Reads a quoted string opened by the byte open into text.
 void read_string(char* text, int open) {
   int length = 0;
@@ -253,26 +288,24 @@ void read_string(char* text, int open) {
   for (;;) {
     int c = read_char();
     if (c == END_OF_FILE) {
+      src_item_end(static_cast<int32_t>(R.position));
       strict_string_unclosed();
       break;
     }
     if (length == TOKEN_MAX) {
-      msg_print("Quoted string too long (over %d characters).\nString was on line %d of file %s.\n",
-                TOKEN_LIMIT_SHOWN, src_line(), src_file_name());
-      strict_warning();
+      reader_warning("Quoted string too long (over %d characters).\n", STRING_TAIL);
       break;
     }
     if (c == '\\') {
       if (!read_escape(text, &length)) {
+        src_item_end(static_cast<int32_t>(R.position));
         strict_string_unclosed();
         break;
       }
     } else if (c == open) {
       break;
     } else if (c == '\r' || c == '\n') {
-      msg_print("Quoted string contains newline.\nString was on line %d of file %s.\n", src_line(),
-                src_file_name());
-      strict_warning();
+      reader_warning("Quoted string contains newline.\n", STRING_TAIL);
     } else {
       text[length++] = static_cast<char>(c);
     }
@@ -301,9 +334,11 @@ TokenFound read_token(char* text, int c) {
     }
   }
   if (c == END_OF_FILE) return FOUND_END;
+  item_begin();
   if (class_of(c) == SEPARATOR) {
     text[0] = static_cast<char>(c);
     text[1] = 0;
+    src_item_end(static_cast<int32_t>(R.position));
     return FOUND_TOKEN;
   }
   CharClass run = class_of(c);
@@ -311,9 +346,7 @@ TokenFound read_token(char* text, int c) {
   for (;;) {
     text[length++] = static_cast<char>(c);
     if (length == TOKEN_MAX) {
-      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", TOKEN_LIMIT_SHOWN,
-                src_line(), src_file_name());
-      strict_warning();
+      reader_warning("Token too long (over %d characters).\n", "Token was on line %d of file %s.\n");
       break;
     }
     do c = read_char();
@@ -325,6 +358,7 @@ TokenFound read_token(char* text, int c) {
     }
   }
   text[length] = 0;
+  src_item_end(static_cast<int32_t>(R.position));
   return FOUND_TOKEN;
 }
 
@@ -335,7 +369,7 @@ void drop_files() {
   R.handle = NO_FILE;
   if (R.include_active) close_handle(R.saved.handle);
   R.include_active = false;
-  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, {0}, 0, nullptr, 0};
+  R.saved = SavedPlace{{0}, 1, NO_FILE, 0, 0, {0}, 0, nullptr, 0};
 }
 
 // Reads text of length bytes in memory as the file being read, under name.
@@ -346,6 +380,8 @@ void open_memory(const char* name, const char* text, int length) {
   R.memory_total = length > 0 ? length : 0;
   R.memory_left = R.memory_total;
   R.position = 0;
+  R.line_start = 0;
+  R.prev_line_start = 0;
   R.fill = 0;
   R.place = 0;
   R.comment = NO_COMMENT;
@@ -388,7 +424,9 @@ void source_reset() {
   R.fill = 0;
   R.place = 0;
   R.comment = NO_COMMENT;
-  src_set_place("", 1);
+  R.line_start = 0;
+  R.prev_line_start = 0;
+  src_reset();
 }
 
 bool source_open(const char* name) {
@@ -414,6 +452,7 @@ bool source_include(const char* name) {
   R.saved.line = static_cast<uint16_t>(src_line());
   R.saved.handle = R.handle;
   R.saved.position = R.position;
+  R.saved.line_start = R.line_start;
   R.saved.rest_count = R.fill - R.place;
   for (int i = 0; i < R.saved.rest_count; ++i) R.saved.rest[i] = R.buffer[R.place + i];
   R.saved.memory_base = R.memory_base;
@@ -470,7 +509,9 @@ int token_next(TokenRecord* record) {
   const uint32_t start = R.position - 1;  // where the item begins, for an observer
   if (class_of(c) == QUOTE) {
     record->kind = TOKEN_STRING;
+    item_begin();
     read_string(record->text, c);
+    src_item_end(static_cast<int32_t>(R.position));
     events_item(TOKEN_STRING, record->text, start);
     return TOKEN_STRING;
   }
