@@ -12,6 +12,7 @@
 #include "diag.h"
 #include "dump.h"
 #include "fmt.h"
+#include "info.h"
 #include "names.h"
 #include "settings.h"
 #include "sys.h"
@@ -147,8 +148,7 @@ constexpr const char USAGE[] =
 struct DriverState {
   const char* header_value;  // -h value until the names are derived, or nullptr
   const char* output_value;  // -o value until the names are derived, or nullptr
-  bool help;                 // --help came before any unknown option
-  bool version;              // --version came before any unknown option
+  InfoRequest info;          // --help or --version, when one came before any unknown option
   bool comparing;            // -compare was met: a failure ends with COMPARE_TROUBLE
 };
 
@@ -156,25 +156,20 @@ DriverState st;
 
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
 
-// The status of a run whose job was what it printed: 0, or 1 after a
-// report when standard output lost any of it.
-int printed_status() {
-  if (sys_out_complete()) return 0;
+// Reports that standard output lost some of what the run printed; 1.
+int lost_output() {
   diag_error("Write error on standard output.\n");
   return 1;
 }
 
-// Records --help or --version, spelled exactly so; false for any other
-// argument.
+// The status of a run whose job was what it printed: 0, or 1 after a
+// report when standard output lost any of it.
+int printed_status() { return sys_out_complete() ? 0 : lost_output(); }
+
+// Records --help or --version; false for any other argument.
 bool asks_for_information(const char* arg) {
-  if (std::strcmp(arg, "--help") == 0) {
-    st.help = true;
-  } else if (std::strcmp(arg, "--version") == 0) {
-    st.version = true;
-  } else {
-    return false;
-  }
-  return true;
+  st.info = info_request(arg);
+  return st.info != INFO_NONE;
 }
 
 // The option spelled exactly as arg (ignoring case), or nullptr.
@@ -313,8 +308,7 @@ int tabforge_main(int argc, char** argv) {
   settings_reset();
   st.header_value = nullptr;
   st.output_value = nullptr;
-  st.help = false;
-  st.version = false;
+  st.info = INFO_NONE;
   st.comparing = false;
   // --help and --version are enough by themselves.
   if (argc < 3 && (argc < 2 || !asks_for_information(argv[1]))) {
@@ -323,13 +317,8 @@ int tabforge_main(int argc, char** argv) {
   }
   if (!parse_arguments(argc, argv)) return failed();
   // Asked for, the usage text and the version are the run's whole job.
-  if (st.help) {
-    msg_print(HELP, VERSION_BLOCK);
-    return printed_status();
-  }
-  if (st.version) {
-    msg_print("%s", VERSION_BLOCK);
-    return printed_status();
+  if (st.info != INFO_NONE) {
+    return info_print(st.info, HELP) ? 0 : lost_output();
   }
   if (!check_settings()) return failed();
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return failed();
