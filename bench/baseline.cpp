@@ -19,6 +19,7 @@
 
 #include "file.h"
 #include "sys.h"
+#include "textstream.h"
 
 namespace {
 

@@ -2,13 +2,11 @@
 // usage text and the run they choose.
 #include "cmdline.h"
 
-#include <cstring>
-
 #include "exm.h"
 #include "fmt.h"
+#include "info.h"
 #include "mapscan.h"
 #include "step.h"
-#include "sys.h"
 #include "text.h"
 #include "version.h"
 
@@ -28,22 +26,13 @@ struct CmdState {
   bool patch;           // -p: patch the far calls too
   const char* exm_arg;  // the first argument that is not an option, or nullptr
   const char* map_arg;  // the last later one, or nullptr
-  bool help;            // --help came before any unknown option
-  bool version;         // --version came before any unknown option
+  InfoRequest info;     // --help or --version, when one came before any unknown option
 };
 
 CmdState C;
 
 // Prints the usage text with the version block on standard output.
 void cmd_print_usage() { msg_print(USAGE, VERSION_BLOCK); }
-
-// The status of a run whose job was what it printed: CALLMEND_DONE, or
-// CALLMEND_FAILED after a report when standard output lost any of it.
-int cmd_printed_status() {
-  if (sys_out_complete()) return CALLMEND_DONE;
-  msg_error("Write error on standard output.\n");
-  return CALLMEND_FAILED;
-}
 
 // Prints the usage text; the run then ends with CALLMEND_FAILED.
 int cmd_usage() {
@@ -57,14 +46,8 @@ int cmd_usage() {
 StepResult cmd_parse(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0) {
-      C.help = true;
-      return StepResult::DONE;
-    }
-    if (std::strcmp(arg, "--version") == 0) {
-      C.version = true;
-      return StepResult::DONE;
-    }
+    C.info = info_request(arg);
+    if (C.info != INFO_NONE) return StepResult::DONE;
     if (text_equal_nocase(arg, "-f")) {
       C.report = true;
     } else if (text_equal_nocase(arg, "-p")) {
@@ -98,17 +81,14 @@ StepResult cmd_convert() {
 }  // namespace
 
 int callmend_main(int argc, char** argv) {
-  C = CmdState{false, false, nullptr, nullptr, false, false};
+  C = CmdState{false, false, nullptr, nullptr, INFO_NONE};
   if (argc < 2) return cmd_usage();
   if (cmd_parse(argc, argv) == StepResult::FAILED) return cmd_usage();
   // Asked for, the usage text and the version are the run's whole job.
-  if (C.help) {
-    cmd_print_usage();
-    return cmd_printed_status();
-  }
-  if (C.version) {
-    msg_print("%s", VERSION_BLOCK);
-    return cmd_printed_status();
+  if (C.info != INFO_NONE) {
+    if (info_print(C.info, USAGE)) return CALLMEND_DONE;
+    msg_error("Write error on standard output.\n");
+    return CALLMEND_FAILED;
   }
   if (C.exm_arg == nullptr) {
     msg_error("No .exm file specified -- program cannot run.\n");

@@ -4,8 +4,8 @@
 #include "mapscan.h"
 
 #include "fmt.h"
-#include "sys.h"
 #include "text.h"
+#include "textstream.h"
 #include "workname.h"
 
 namespace {

@@ -3,7 +3,8 @@
 #
 #   tabforge_add_resources(<name> SOURCE <src> FOR <config>
 #     [OUTPUT_DIR <dir>] [INCLUDE_DIRS <dir>...] [CODEPAGE <cp>]
-#     [LANGUAGE <lang>] [HEADER <file to verify> | NEW_HEADER] [STRICT])
+#     [LANGUAGE <lang>] [HEADER <file to verify> | NEW_HEADER] [LENIENT]
+#     [STRICT])
 #
 # adds a custom command that writes <dir>/<stem>.ri (and <dir>/<stem>.h with
 # NEW_HEADER), where <stem> is the source's name without its extension and
@@ -15,13 +16,35 @@
 # compiled again. Without NEW_HEADER the labels are checked against HEADER,
 # by default <src> with the extension .h.
 #
+# The compile warns of the mistakes the language lets pass (-warn) and
+# fails on any warning (-strict); LENIENT leaves both out, and STRICT then
+# gives -strict alone. Its messages have the shape of the C compiler's
+# (-diagnostics gnu), FILE:LINE:COL: error: TEXT with the whole name of the
+# file, so that IDEs and the build log link to the place.
+#
+# Under make, where the header is a byproduct, a step before each build
+# (target <name>_header_check) removes the resource file when the header
+# is missing, so that the compile makes both again.
+#
 # The paths are given back in <name>_RESOURCE_FILE, <name>_HEADER_FILE (the
 # header written or checked), <name>_HEADER_DIR (its directory, for
 # target_include_directories) and <name>_DEPFILE.
 #
-# The command runs in the source's directory, so that relative names in the
-# source mean what they mean there. It is given the resource and header
-# files by their whole names.
+# The command runs in the output directory and is given every file by its
+# whole name, the source included: an include file is then found beside the
+# source (or in an INCLUDE_DIRS directory) and named in full, in the
+# dependency file and in every message.
+
+# Run as a script (cmake -P) before each build under make: a resource
+# file whose header is missing is removed, so that the compile makes both
+# again. Ninja needs no such step, as the header is an output there.
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED TABFORGE_HEADER)
+  if(NOT EXISTS "${TABFORGE_HEADER}")
+    file(REMOVE "${TABFORGE_RESOURCE}")
+  endif()
+  return()
+endif()
+set(_tabforge_resources_script "${CMAKE_CURRENT_LIST_FILE}")
 
 # Recorded with the function and used whenever it is called: the paths in
 # a dependency file are taken relative to the command's working directory.
@@ -29,7 +52,7 @@ cmake_policy(PUSH)
 cmake_policy(VERSION 3.20...3.25)
 
 function(tabforge_add_resources name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "NEW_HEADER;STRICT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NEW_HEADER;STRICT;LENIENT"
     "SOURCE;FOR;OUTPUT_DIR;CODEPAGE;LANGUAGE;HEADER" "INCLUDE_DIRS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tabforge_add_resources(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -65,7 +88,8 @@ function(tabforge_add_resources name)
 
   # The dependency file names the targets as given, and CMake reads a
   # relative name there from its build directory: whole names it is.
-  set(args -f "${arg_FOR}" -ifchanged -deps "${depfile}" -o "${resource_file}" -h "${header_file}")
+  set(args -diagnostics gnu -f "${arg_FOR}" -ifchanged -deps "${depfile}" -o "${resource_file}"
+    -h "${header_file}")
   set(outputs "${resource_file}")
   set(depends "${source}")
   # Under make, CMake touches every output but the first after the command,
@@ -87,7 +111,9 @@ function(tabforge_add_resources name)
   if(DEFINED arg_LANGUAGE)
     list(APPEND args -l "${arg_LANGUAGE}")
   endif()
-  if(arg_STRICT)
+  if(NOT arg_LENIENT)
+    list(APPEND args -strict -warn)
+  elseif(arg_STRICT)
     list(APPEND args -strict)
   endif()
   foreach(dir IN LISTS arg_INCLUDE_DIRS)
@@ -107,14 +133,24 @@ function(tabforge_add_resources name)
   add_custom_command(
     OUTPUT ${outputs}
     BYPRODUCTS ${byproducts}
-    COMMAND tabforge-tools::tabforge ${args} "${source_file}"
+    COMMAND tabforge-tools::tabforge ${args} "${source}"
     ${touch}
     DEPENDS ${depends}
     DEPFILE "${depfile}"
-    WORKING_DIRECTORY "${source_dir}"
+    WORKING_DIRECTORY "${out_dir}"
     COMMENT "Compiling resources ${name}: ${source_file} for ${arg_FOR}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${outputs})
+  # Under make the header is no output, so make would not make it again
+  # when it is deleted: a step before the target removes the resource file
+  # then, and the compile runs.
+  if(arg_NEW_HEADER AND NOT CMAKE_GENERATOR MATCHES "Ninja")
+    add_custom_target(${name}_header_check
+      COMMAND "${CMAKE_COMMAND}" "-DTABFORGE_HEADER=${header_file}" "-DTABFORGE_RESOURCE=${resource_file}"
+        -P "${_tabforge_resources_script}"
+      VERBATIM)
+    add_dependencies(${name} ${name}_header_check)
+  endif()
 
   set(${name}_RESOURCE_FILE "${resource_file}" PARENT_SCOPE)
   set(${name}_HEADER_FILE "${header_file}" PARENT_SCOPE)

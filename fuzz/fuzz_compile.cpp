@@ -9,6 +9,10 @@
 //   byte 2: low nibble picks the -c text, high nibble the -l text
 //   byte 3: where the source ends and the include file begins (in 256ths),
 //           or where the header is damaged
+//
+// Each input is then compiled once more with -new, -warn and -diagnostics,
+// gnu or json by the low bit of byte 3, which reads every source line a
+// diagnostic names.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_remove("in.h");
   fuzz_remove("in.ri");
 
-  const char* args[16];
+  const char* args[20];
   int n = 0;
   args[n++] = "tabforge";
   args[n++] = "-f";
@@ -100,5 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     args[n++] = "-new";
     fuzz_tabforge(args, n);
   }
+  // The same compile with the warnings and the diagnostics of build tools.
+  n = 0;
+  while (std::strcmp(args[n], "in.src") != 0) n++;
+  args[n++] = "-warn";
+  args[n++] = "-diagnostics";
+  args[n++] = (data[3] & 1) ? "json" : "gnu";
+  args[n++] = "-new";
+  args[n++] = "in.src";
+  fuzz_tabforge(args, n);
   return 0;
 }

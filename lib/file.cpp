@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "path.h"
-#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -37,6 +37,47 @@ int as_handle(int fd) {
   return fd;
 }
 
+// The open flags of a mode, or -1 for none.
+int open_flags(int mode) {
+  if (mode == FILE_READ_ONLY) return O_RDONLY;
+  if (mode == FILE_READ_WRITE) return O_RDWR;
+  return -1;
+}
+
+// The kind of file a status tells.
+FileKind kind_of(const struct stat& info) { return S_ISREG(info.st_mode) ? FILE_KIND_REGULAR : FILE_KIND_OTHER; }
+
+// Fills id from a status of an existing file.
+void identity_of(const struct stat& info, FileId* id) {
+  id->device = static_cast<uint64_t>(info.st_dev);
+  id->inode = static_cast<uint64_t>(info.st_ino);
+  id->entry[0] = '\0';
+  id->kind = kind_of(info);
+}
+
+// Fills id for a name that no file has: its directory and its last part.
+bool identify_new(const char* name, FileId* id) {
+  size_t length = std::strlen(name);
+  size_t last = length;
+  while (last > 0 && name[last - 1] != '/') last--;
+  size_t part = length - last;
+  if (part == 0 || part >= FILE_ENTRY_SIZE || length >= PATH_SIZE) return false;
+  char dir[PATH_SIZE];
+  if (last == 0) {
+    dir[0] = '.';
+    dir[1] = '\0';
+  } else {
+    std::memcpy(dir, name, last);
+    dir[last] = '\0';
+  }
+  struct stat info;
+  if (stat(dir, &info) != 0) return false;
+  identity_of(info, id);
+  std::memcpy(id->entry, name + last, part + 1);
+  id->kind = FILE_KIND_NONE;
+  return true;
+}
+
 // A byte count brought into 0..32767.
 int clamp_count(int count) {
   if (count < 0) return 0;
@@ -51,13 +92,8 @@ int file_create(const char* name) {
 }
 
 int file_open(const char* name, int mode) {
-  int flags;
-  if (mode == FILE_READ_ONLY)
-    flags = O_RDONLY;
-  else if (mode == FILE_READ_WRITE)
-    flags = O_RDWR;
-  else
-    return -EINVAL;
+  int flags = open_flags(mode);
+  if (flags < 0) return -EINVAL;
   int fd = open(name, flags);
   const char* used = name;
   // A name written on the target system may be spelled differently here.
@@ -81,15 +117,20 @@ int file_open(const char* name, int mode) {
   return handle;
 }
 
+int file_open_exact(const char* name, int mode) {
+  int flags = open_flags(mode);
+  if (flags < 0) return -EINVAL;
+  int handle = as_handle(open(name, flags));
+  if (handle >= 0) text_copy_cut(F.opened, sizeof F.opened, name);
+  return handle;
+}
+
 const char* file_opened_name() { return F.opened; }
 
 // One read of the system, taken again only when a signal cut it off before
 // it moved anything. A file gives fewer bytes than asked only at its end; a
 // pipe or a terminal gives what it holds, which the callers take as it comes.
-// What waits for standard output and error goes out before standard input
-// is read.
 int file_read(int handle, void* buffer, int count) {
-  if (handle == 0) sys_out_flush();
   int want = clamp_count(count);
   for (;;) {
     ssize_t n = read(handle, buffer, static_cast<size_t>(want));
@@ -118,6 +159,13 @@ int file_close(int handle) { return close(handle) < 0 ? failure() : 0; }
 
 int file_delete(const char* name) { return unlink(name) < 0 ? failure() : 0; }
 
+int file_delete_regular(const char* name) {
+  struct stat info;
+  if (lstat(name, &info) < 0) return failure();
+  if (!S_ISREG(info.st_mode)) return -EPERM;
+  return file_delete(name);
+}
+
 int32_t file_seek(int handle, int32_t position, int origin) {
   if (origin != FILE_SEEK_START) return -EINVAL;
   off_t at = lseek(handle, static_cast<off_t>(position), SEEK_SET);
@@ -144,4 +192,36 @@ int file_current_dir(char* buffer, int size) {
   int n = 0;
   while (buffer[n] != 0) n++;
   return n;
+}
+
+FileKind file_kind(const char* name) {
+  struct stat info;
+  if (stat(name, &info) == 0) return kind_of(info);
+  // A link that leads nowhere is something, but no file.
+  return lstat(name, &info) == 0 ? FILE_KIND_OTHER : FILE_KIND_NONE;
+}
+
+bool file_identify(const char* name, bool as_read, FileId* id) {
+  struct stat info;
+  if (stat(name, &info) == 0) {
+    identity_of(info, id);
+    return true;
+  }
+  if (!as_read) return errno == ENOENT && identify_new(name, id);
+  // Found as file_open finds it.
+  const char* on_disk = path_retry_name(name, errno);
+  if (on_disk == nullptr || stat(on_disk, &info) != 0) return false;
+  identity_of(info, id);
+  return true;
+}
+
+bool file_identify_handle(int handle, FileId* id) {
+  struct stat info;
+  if (fstat(handle, &info) != 0) return false;
+  identity_of(info, id);
+  return true;
+}
+
+bool file_same(const FileId& a, const FileId& b) {
+  return a.device == b.device && a.inode == b.inode && std::strcmp(a.entry, b.entry) == 0;
 }

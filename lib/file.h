@@ -2,11 +2,15 @@
 // but file_seek's is negative on failure and 0..32767 on success; a single
 // read or write moves at most 32767 bytes. A file opened for reading that
 // has no file of its exact name is looked for as the target system would
-// find it (path.h); a created file keeps its name as given.
+// find it (path.h): file_open is the one place that does this; a created
+// file, and one opened with file_open_exact, keeps its name as given. Files
+// are told apart by identity (FileId), so that a link or another spelling
+// of a name counts as the file it leads to.
 //
-// Operations: file_create, file_open, file_opened_name, file_read,
-// file_write, file_close, file_delete, file_seek, file_size, file_truncate,
-// file_current_dir.
+// Operations: file_create, file_open, file_open_exact, file_opened_name,
+// file_read, file_write, file_close, file_delete, file_delete_regular,
+// file_seek, file_size, file_truncate, file_current_dir, file_kind,
+// file_identify, file_identify_handle, file_same.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +19,31 @@ constexpr int FILE_READ_ONLY = 0;
 constexpr int FILE_READ_WRITE = 2;
 constexpr int FILE_SEEK_START = 0;
 constexpr int FILE_MAX_COUNT = 32767;
+// Longest last part of a path that a directory entry can have, with its
+// terminator.
+constexpr int FILE_ENTRY_SIZE = 256;
+
+// What a name designates, links followed.
+enum FileKind { FILE_KIND_NONE, FILE_KIND_REGULAR, FILE_KIND_OTHER };
+
+// Which file a name or handle designates: a file that exists by its device
+// and inode; a name that no file has yet by the directory it would be made
+// in and its last part, so that two spellings of one new file are the same.
+struct FileId {
+  uint64_t device;               // of the file, or of its directory for a new name
+  uint64_t inode;                // likewise
+  char entry[FILE_ENTRY_SIZE];   // "" for an existing file; the last part of a new name
+  FileKind kind;                 // what the file is; FILE_KIND_NONE for a new name
+};
 
 // Creates (or empties) a file of exactly that name for writing; its handle.
 int file_create(const char* name);
 // Opens an existing file read-only or read-write, by its exact name or else
 // by the target system's spelling rules; its handle.
 int file_open(const char* name, int mode);
+// Opens an existing file by exactly that name and no other spelling; its
+// handle.
+int file_open_exact(const char* name, int mode);
 // The name under which the last file_open that succeeded found its file:
 // the name as given, or its spelling on disk; empty before any.
 const char* file_opened_name();
@@ -34,6 +57,9 @@ int file_write(int handle, const void* buffer, int count);
 int file_close(int handle);
 // Removes a file.
 int file_delete(const char* name);
+// Removes name only when it is a regular file itself (not a link, a
+// device, a pipe or a directory); 0, or negative when it was left.
+int file_delete_regular(const char* name);
 // Moves to position (only origin FILE_SEEK_START); the new position.
 int32_t file_seek(int handle, int32_t position, int origin);
 // The size in bytes of an open regular file; negative for anything else
@@ -45,3 +71,14 @@ int file_truncate(int handle, int32_t size);
 // buffer of size bytes; its length, or negative when it does not fit or is
 // not known.
 int file_current_dir(char* buffer, int size);
+// What exactly name designates, links followed (a link that leads nowhere
+// is FILE_KIND_OTHER).
+FileKind file_kind(const char* name);
+// Fills id for name: with as_read, the file that file_open would open
+// (which must exist); otherwise the file or new name that file_create
+// would make by exactly that name. False when there is none to tell.
+bool file_identify(const char* name, bool as_read, FileId* id);
+// Fills id for an open handle; false when it cannot be told.
+bool file_identify_handle(int handle, FileId* id);
+// True when the two identities are one file.
+bool file_same(const FileId& a, const FileId& b);

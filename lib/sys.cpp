@@ -1,16 +1,12 @@
 // Process exit, the buffers of standard output and standard error, and
-// line-by-line reading of text files.
+// the read of standard input that writes them out first.
 #include "sys.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "file.h"
-
-#include "path.h"
 
 namespace {
 
@@ -102,63 +98,7 @@ bool sys_out_complete() {
   return S.out[0].failure == 0;
 }
 
-bool text_stream_open(TextStream* s, const char* name) {
-  s->fp = std::fopen(name, "rb");
-  if (s->fp == nullptr) {
-    // A name written on the target system may be spelled differently here.
-    const char* on_disk = path_retry_name(name, errno);
-    if (on_disk != nullptr) s->fp = std::fopen(on_disk, "rb");
-  }
-  s->at_end = false;
-  // A directory opens as a stream here but holds no lines: refuse it.
-  struct stat info;
-  if (s->fp != nullptr && fstat(fileno(s->fp), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(s->fp);
-    s->fp = nullptr;
-  }
-  return s->fp != nullptr;
-}
-
-void text_stream_stdin(TextStream* s) {
-  s->fp = stdin;
-  s->at_end = false;
-}
-
-namespace {
-
-// Reads one line into buffer as text_stream_read_line and
-// text_stream_read_raw_line describe; carriage returns are stored only when
-// keep_returns is set.
-int read_line(TextStream* s, char* buffer, int size, bool keep_returns) {
-  if (size <= 0) return -1;
-  // What the program has said goes out before it waits for its input.
-  if (s->fp == stdin) sys_out_flush();
-  int n = 0;
-  bool met_end = s->fp == nullptr;
-  while (!met_end && n < size - 1) {
-    // The programs have one thread: the stream's buffer is read without
-    // its lock, straight from the buffer until it runs out.
-    int c = getc_unlocked(s->fp);
-    if (c == EOF) {
-      met_end = true;
-      break;
-    }
-    if (c == '\r' && !keep_returns) continue;  // neither stored nor counted
-    buffer[n++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  buffer[n] = '\0';
-  if (met_end) s->at_end = true;
-  return (met_end && n == 0) ? -1 : n;
-}
-
-}  // namespace
-
-int text_stream_read_line(TextStream* s, char* buffer, int size) { return read_line(s, buffer, size, false); }
-
-int text_stream_read_raw_line(TextStream* s, char* buffer, int size) { return read_line(s, buffer, size, true); }
-
-void text_stream_close(TextStream* s) {
-  if (s->fp != nullptr && s->fp != stdin) std::fclose(s->fp);
-  s->fp = nullptr;
+int sys_in_read(void* buffer, int count) {
+  sys_out_flush();
+  return file_read(0, buffer, count);
 }

@@ -24,6 +24,9 @@ size_t ext_position(const char* name, size_t len) {
   return name[i] == '.' ? i : len;
 }
 
+// The largest magnitude NumInfo holds.
+constexpr int64_t EXACT_CAP = int64_t{1} << 40;
+
 // The value of every byte as a digit: 0 to 9 for the decimal digits, 10
 // to 35 for the letters of either case, and NOT_A_DIGIT for the rest.
 constexpr int NOT_A_DIGIT = 99;
@@ -51,7 +54,9 @@ constexpr DigitTable DIGIT_VALUES = make_digit_table();
 // Converts the len characters at text in base, modulo 65536, with an
 // optional sign after leading blanks. The character at index as_zero (when
 // it lies in the text) is read as the digit 0: it is the x of a 0x prefix.
-bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16_t* value) {
+// With info, also what the number was before the modulo.
+bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16_t* value,
+                  NumInfo* info = nullptr) {
   if (base < 2 || base > 36) return false;
   size_t i = 0;
   while (i < len && ch_is_blank(byte_of(text[i]))) i++;
@@ -63,13 +68,19 @@ bool convert_span(const char* text, size_t len, size_t as_zero, int base, uint16
     i++;
   }
   uint16_t result = 0;
+  int64_t exact = 0;
+  bool digits = false;
   for (; i < len; i++) {
     const int digit = i == as_zero ? 0 : DIGIT_VALUES.of[byte_of(text[i])];
     if (digit >= base) return false;
     result = static_cast<uint16_t>(result * base + digit);
+    exact = exact * base + digit;
+    if (exact > EXACT_CAP) exact = EXACT_CAP;
+    digits = true;
   }
   if (negative) result = static_cast<uint16_t>(0u - result);
   *value = result;
+  if (info != nullptr) *info = NumInfo{negative ? -exact : exact, digits};
   return true;
 }
 
@@ -108,15 +119,24 @@ bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bo
 
 // The number is read where it lies rather than from a private copy, so a
 // text of any length gives the same result and nothing is written.
-bool num_parse(const char* text, uint16_t* value) {
+bool num_parse(const char* text, uint16_t* value) { return num_parse_info(text, value, nullptr); }
+
+bool num_parse_info(const char* text, uint16_t* value, NumInfo* info) {
   // The common case first: decimal digits alone, the first not 0, which the
   // general way below reads in base 10 as well.
   if (text[0] >= '1' && text[0] <= '9') {
     uint16_t result = 0;
+    int64_t exact = 0;
     const char* p = text;
-    for (; *p >= '0' && *p <= '9'; p++) result = static_cast<uint16_t>(result * 10 + (*p - '0'));
+    for (; *p >= '0' && *p <= '9'; p++) {
+      const int digit = *p - '0';
+      result = static_cast<uint16_t>(result * 10 + digit);
+      exact = exact * 10 + digit;
+      if (exact > EXACT_CAP) exact = EXACT_CAP;
+    }
     if (*p == '\0') {
       *value = result;
+      if (info != nullptr) *info = NumInfo{exact, true};
       return true;
     }
   }
@@ -129,8 +149,8 @@ bool num_parse(const char* text, uint16_t* value) {
   bool kilo = false;
   if (text[first] == '0') {
     if (text[first + 1] == 'x' || text[first + 1] == 'X')
-      return convert_span(text, len, first + 1, 16, value);
-    return convert_span(text, len, none, 8, value);
+      return convert_span(text, len, first + 1, 16, value, info);
+    return convert_span(text, len, none, 8, value, info);
   }
   switch (ch_to_upper(byte_of(text[len - 1]))) {
     case 'B': base = 2; break;
@@ -140,17 +160,43 @@ bool num_parse(const char* text, uint16_t* value) {
     case '.': base = 10; break;
     case 'H': base = 16; break;
     case 'K': kilo = true; break;
-    default: return convert_span(text, len, none, 10, value);
+    default: return convert_span(text, len, none, 10, value, info);
   }
   uint16_t v;
-  if (!convert_span(text, len - 1, none, base, &v)) return false;
+  if (!convert_span(text, len - 1, none, base, &v, info)) return false;
   *value = kilo ? static_cast<uint16_t>(v << 10) : v;
+  if (kilo && info != nullptr) info->exact *= 1024;
   return true;
 }
 
 bool num_convert(const char* text, uint16_t* value, int base) {
   size_t len = length_of(text);
   return convert_span(text, len, len, base, value);
+}
+
+int text_utf8_length(const char* text) {
+  const int lead = byte_of(text[0]);
+  int n;
+  int low = 0x80;   // the range of the second byte, narrower after some leads
+  int high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < n; i++) {
+    const int c = byte_of(text[i]);
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return n;
 }
 
 int num_to_decimal(char* dest, uint32_t value) {

@@ -1,10 +1,10 @@
 // Text, character and number utilities shared by both programs. They hold
 // no state, print nothing and work in place on the caller's storage.
 //
-// Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse,
+// Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse, num_parse_info,
 // num_convert, num_to_decimal, text_equal_nocase, text_equal_nocase_n,
 // text_skip_set, text_find_char, text_copy, text_copy_bounded,
-// text_copy_cut, and the ch_ tests and case maps.
+// text_copy_cut, text_utf8_length, and the ch_ tests and case maps.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +24,20 @@ bool fname_derive(char* dest, size_t size, const char* name, const char* ext, bo
 // Reads a source-text number (prefixes 0 and 0x, suffixes B O Q D . H K),
 // modulo 65536. True and *value set when the whole text is a number.
 bool num_parse(const char* text, uint16_t* value);
+// What a number read by num_parse was before it was taken modulo 65536.
+struct NumInfo {
+  int64_t exact;  // its value, held at plus or minus 2 to the power 40 when larger
+  bool digits;    // it has a digit: a lone sign or suffix letter reads as 0 with none
+};
+// num_parse, and into *info what the number was (info may be nullptr).
+bool num_parse_info(const char* text, uint16_t* value, NumInfo* info);
 // Reads the digits of a number in base 2..36, modulo 65536, with an optional
 // sign. True and *value set when every character is a digit of the base.
 bool num_convert(const char* text, uint16_t* value, int base);
+// The number of bytes of the UTF-8 sequence of two to four bytes that
+// begins at text (a well-formed one: no overlong form, no surrogate, nothing
+// above U+10FFFF); 0 when none begins there.
+int text_utf8_length(const char* text);
 // Bytes that num_to_decimal writes at the most: ten digits and a terminator.
 constexpr int NUM_DECIMAL_SIZE = 11;
 // Writes value in decimal, zero-terminated, to dest (NUM_DECIMAL_SIZE

@@ -3,6 +3,7 @@
 #include "build.h"
 
 #include "depfile.h"
+#include "distinct.h"
 #include "output.h"
 #include "strict.h"
 
@@ -10,14 +11,21 @@ void build_reset() {
   output_reset();
   strict_reset();
   deps_reset();
+  distinct_reset();
 }
+
+bool build_start(const FileId* source) { return distinct_check(source); }
 
 bool build_finish() {
   if (!strict_passed()) return false;
-  return deps_write();
+  // The dependency file first: a compile that cannot write it has failed,
+  // and its outputs must not be replaced.
+  return deps_write() && output_commit();
 }
 
 bool build_end(bool ok) {
-  if (!ok) deps_remove();
+  if (ok) return true;
+  output_abandon();
+  deps_remove();
   return ok;
 }

@@ -1,18 +1,29 @@
 // What a build tool needs of a compile: the dependency file (-deps),
-// outputs left untouched when their bytes stay the same (-ifchanged) and
-// warnings that fail the compile (-strict). The driver calls these three
-// around every compile; the pieces live in depfile, output and strict.
+// outputs replaced whole and left untouched when their bytes stay the same
+// (-ifchanged), warnings that fail the compile (-strict) and outputs that
+// never overwrite another file of the compile. The compile pipeline and
+// the driver call these around every compile; the pieces live in depfile,
+// output, strict and distinct.
 //
-// Operations: build_reset, build_finish, build_end.
+// Operations: build_reset, build_start, build_finish, build_end.
 #pragma once
 
+#include "file.h"
+
 // Starts a compile afresh (compile_reset calls it): no warnings counted, no
-// include files recorded, no output file left open for comparison.
+// files recorded, no replacement of an output left, no dependency file
+// watched for.
 void build_reset();
+// The first step of a compile once the source is open (source its
+// identity, nullptr when it cannot be told), before any file is created:
+// false, after its report, when an output would be another file of the
+// compile (distinct.h).
+bool build_start(const FileId* source);
 // The last step of a compile that went well, before its summary line:
 // false, after its report, when -strict finds warnings or the dependency
 // file cannot be written.
 bool build_finish();
-// Ends a compile whose outcome is ok: when the compile failed, removes the
-// dependency file. Returns ok.
+// Ends a compile whose outcome is ok: with -ifchanged puts the new outputs
+// in place when it succeeded or drops them when it failed; when it failed,
+// removes the dependency file. Returns ok.
 bool build_end(bool ok);

@@ -5,6 +5,8 @@
 #include "compile.h"
 
 #include "build.h"
+#include "diag.h"
+#include "file.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "header.h"
@@ -14,6 +16,7 @@
 #include "reader.h"
 #include "settings.h"
 #include "token.h"
+#include "warn.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ bool compile_tokens() {
       default: result = PARSE_ERROR; break;
     }
   }
+  if (result == PARSE_END) warn_compile_end();
 
   source_close();
   header_close();
@@ -65,12 +69,19 @@ void compile_reset() {
   image_set_memory(false);
   header_set_memory(nullptr, 0);
   build_reset();
+  warn_reset();
 }
 
 bool compile_source() {
   compile_reset();
   if (!source_open(settings().source_name)) {
-    msg_error("Cannot open the source file '%s'.\n", settings().source_name);
+    diag_error("Cannot open the source file '%s'.\n", settings().source_name);
+    return false;
+  }
+  // Nothing is created before the outputs are known to be other files.
+  FileId source;
+  if (!build_start(source_identify(&source) ? &source : nullptr)) {
+    source_close();
     return false;
   }
   if (!header_open()) return false;
@@ -82,7 +93,7 @@ bool compile_source() {
   }
   if (!compile_tokens()) return false;
   if (!build_finish()) return false;
-  print_summary();
+  if (!settings().quiet) print_summary();
   return true;
 }
 

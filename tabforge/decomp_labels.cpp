@@ -18,11 +18,12 @@
 #include <cstring>
 
 #include "decomp_layout.h"
+#include "diag.h"
 #include "fmt.h"
 #include "header.h"
 #include "labels.h"
 #include "resformat.h"
-#include "sys.h"
+#include "textstream.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ DlabelState H = {};
 
 // The message of a header line that does not fit; the header is left out.
 void misfit(const char* header, int line, const char* shown, const char* why) {
-  msg_error("%s line %d: '%s' %s; no labels are taken from the header file.\n", header, line, shown, why);
+  diag_at_line(DIAG_WARNING, header, line, "'%s' %s; no labels are taken from the header file.\n", shown, why);
 }
 
 // The message of a label that does not fit the resource file, showing its
@@ -181,7 +182,7 @@ bool dlabel_match(const char* name, bool given, int tables, const int* entries) 
     // Only the header of the default name may be missing: one named on the
     // command line is meant to give the labels.
     if (!given) return true;
-    msg_error("Cannot open header file '%s'.\n", name);
+    diag_error("Cannot open header file '%s'.\n", name);
     return false;
   }
   bool read = read_lines(name);

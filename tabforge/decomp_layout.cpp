@@ -6,6 +6,7 @@
 // have a form in the language; any other file is refused with the reason.
 #include "decomp_layout.h"
 
+#include "diag.h"
 #include "loader.h"
 #include "file.h"
 #include "fmt.h"
@@ -115,6 +116,6 @@ int layout_size() { return Y.size; }
 bool layout_refuse(const char* format, int a, int b, int c) {
   char why[128];
   msg_format(why, sizeof why, format, a, b, c);
-  msg_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
+  diag_error("Resource file %s cannot be recreated: %s.\n", settings().output_name, why);
   return false;
 }

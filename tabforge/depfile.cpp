@@ -7,19 +7,29 @@
 // same file wherever the build tool reads the dependency file from (CMake,
 // for one, takes relative names from its build directory).
 //
-// Names are written as make and ninja both read them: a space as "\ " (the
-// backslashes right before it doubled), "#" as "\#", ":" as "\:" and "$" as
-// "$$". A name that neither could read back (a line end or a tab in it, a
-// backslash before "#" or ":" or at its end, a ":" at its end) is refused.
+// Names are written as GNU make and ninja both read them: a space as "\ "
+// (the backslashes right before it doubled), "#" as "\#", ":" as "\:" and
+// "$" as "$$". Every other character that passes is one that both take as
+// itself. A name that one of them would read as something else is refused
+// (name_writable tells which): ninja ends a name at a quote, "&", "*", "?",
+// ";", "|", "<", ">", "^" or a backquote; make reads "%" as a pattern, "="
+// as an assignment, "[" as a wildcard, a last ")" as an archive member and
+// a first "~" as a home directory; and neither reads back a control
+// character, a backslash before "#", ":" or "$" or at the end, or a space
+// or ":" at the end.
 #include "depfile.h"
 
 #include <cstdint>
 #include <cstring>
 
+#include "diag.h"
+#include "distinct.h"
 #include "file.h"
 #include "fmt.h"
+#include "output.h"
 #include "path.h"
 #include "settings.h"
+#include "text.h"
 
 namespace {
 
@@ -42,7 +52,9 @@ struct DepsState {
   int out_used;               // bytes in out
   bool write_failed;          // a write fell short
   char dir[DIR_SIZE];         // the working directory, for relative names
-  char path[WHOLE_NAME_SIZE];       // the whole name of the prerequisite at hand
+  char path[WHOLE_NAME_SIZE];  // the whole name of the prerequisite at hand
+  char source[PATH_SIZE];      // the source as it was opened; "" for standard input or none
+  char header[PATH_SIZE];      // the verified header as it was opened; "" for none
 };
 
 // Zero-initialised, so that it takes no room in the program file; the
@@ -51,18 +63,26 @@ DepsState D = {};
 
 const char* include_name(int i) { return D.pool + D.start[i]; }
 
-// True when make and ninja can both read the name back from the file.
+// Characters that make or ninja read as something else than themselves,
+// wherever they stand.
+constexpr const char* NEVER_WRITTEN = "\"%&'*;<=>?[^`|";
+
+// True when make and ninja both read the name back from the file as that
+// one name, written as put_name writes it.
 bool name_writable(const char* name) {
+  if (name[0] == '~') return false;
   for (const char* p = name; *p != 0; p++) {
-    if (*p == '\n' || *p == '\r' || *p == '\t') return false;
-    if (*p == '\\' && (p[1] == 0 || p[1] == '#' || p[1] == ':')) return false;
-    if (*p == ':' && p[1] == 0) return false;
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 32 || c == 127 || std::strchr(NEVER_WRITTEN, c) != nullptr) return false;
+    bool last = p[1] == 0;
+    if (c == '\\' && (last || p[1] == '#' || p[1] == ':' || p[1] == '$')) return false;
+    if (last && (c == ' ' || c == ':' || c == ')')) return false;
   }
   return true;
 }
 
 void flush() {
-  if (D.out_used > 0 && file_write(D.handle, D.out, D.out_used) != D.out_used) D.write_failed = true;
+  if (D.out_used > 0 && output_write(D.handle, D.out, D.out_used) != D.out_used) D.write_failed = true;
   D.out_used = 0;
 }
 
@@ -110,19 +130,19 @@ const char* whole_name(const char* name) {
 bool check_name(const char* name, bool prerequisite) {
   const char* written = prerequisite ? whole_name(name) : name;
   if (written != nullptr && name_writable(written)) return true;
-  msg_error("Cannot write the name '%s' into dependency file '%s'.\n", name, settings().deps_name);
+  diag_error("Cannot write the name '%s' into dependency file '%s'.\n", name, settings().deps_name);
   return false;
 }
 
 // Checks every name the dependency file holds, before it is created.
 bool names_writable() {
   const Settings& s = settings();
-  if (!check_name(s.output_name, false) || !check_name(s.header_name, false)) return false;
-  if (s.source_name[0] != 0 && !check_name(s.source_name, true)) return false;
-  if (!s.new_header && s.header_name[0] != 0 && !check_name(s.header_name, true)) return false;
+  if (!check_name(s.output_name, false)) return false;
+  if (s.new_header && !check_name(s.header_name, false)) return false;
+  if (D.source[0] != 0 && !check_name(D.source, true)) return false;
   for (int i = 0; i < D.count; i++)
     if (!check_name(include_name(i), true)) return false;
-  return true;
+  return D.header[0] == 0 || check_name(D.header, true);
 }
 
 // Writes a prerequisite, after a space.
@@ -138,7 +158,13 @@ void deps_reset() {
   D.used = 0;
   D.count = 0;
   D.overflow = false;
+  D.source[0] = 0;
+  D.header[0] = 0;
 }
+
+void deps_note_source(const char* name) { text_copy_cut(D.source, sizeof D.source, name); }
+
+void deps_note_header(const char* name) { text_copy_cut(D.header, sizeof D.header, name); }
 
 void deps_note_include(const char* name) {
   // Standard input (an empty name) is nothing a build tool could look at.
@@ -159,18 +185,18 @@ bool deps_write() {
   const Settings& s = settings();
   if (s.deps_name == nullptr) return true;
   if (D.overflow) {
-    msg_error("Too many include files for dependency file '%s'.\n", s.deps_name);
+    diag_error("Too many include files for dependency file '%s'.\n", s.deps_name);
     return false;
   }
   if (file_current_dir(D.dir, DIR_SIZE) < 0) {
-    msg_error("Cannot find the working directory for dependency file '%s'.\n", s.deps_name);
+    diag_error("Cannot find the working directory for dependency file '%s'.\n", s.deps_name);
     return false;
   }
   if (!names_writable()) return false;
-  D.handle = file_create(s.deps_name);
+  D.handle = output_create(s.deps_name);
   if (D.handle < 0) {
     D.handle = -1;
-    msg_error("Cannot create dependency file '%s'.\n", s.deps_name);
+    diag_error("Cannot create dependency file '%s'.\n", s.deps_name);
     return false;
   }
   D.out_used = 0;
@@ -182,10 +208,10 @@ bool deps_write() {
     put_name(s.header_name);
   }
   put(':');
-  if (s.source_name[0] != 0) put_prerequisite(s.source_name);
+  if (D.source[0] != 0) put_prerequisite(D.source);
   for (int i = 0; i < D.count; i++) put_prerequisite(include_name(i));
-  // The header file that was verified; standard input (empty) is not one.
-  if (!s.new_header && s.header_name[0] != 0) put_prerequisite(s.header_name);
+  // The header file that was verified; standard input is not one.
+  if (D.header[0] != 0) put_prerequisite(D.header);
   put('\n');
   for (int i = 0; i < D.count; i++) {
     put_name(whole_name(include_name(i)));
@@ -193,15 +219,17 @@ bool deps_write() {
     put('\n');
   }
   flush();
-  file_close(D.handle);
+  output_close(D.handle);
   D.handle = -1;
   if (D.write_failed) {
-    msg_error("Write error on dependency file '%s'.\n", s.deps_name);
+    diag_error("Write error on dependency file '%s'.\n", s.deps_name);
     return false;
   }
   return true;
 }
 
 void deps_remove() {
-  if (settings().deps_name != nullptr) file_delete(settings().deps_name);
+  const Settings& s = settings();
+  // With -ifchanged the dependency file of the outputs that stay stays too.
+  if (s.deps_name != nullptr && distinct_deps_ours() && !s.if_changed) file_delete_regular(s.deps_name);
 }

@@ -9,8 +9,10 @@
 #include "compare.h"
 #include "compile.h"
 #include "decompile.h"
+#include "diag.h"
 #include "dump.h"
 #include "fmt.h"
+#include "info.h"
 #include "names.h"
 #include "settings.h"
 #include "sys.h"
@@ -38,6 +40,10 @@ enum OptionAction : unsigned char {
   OPT_IF_CHANGED,   // -ifchanged: keep unchanged outputs untouched
   OPT_STRICT,       // -strict: warnings fail the compile
   OPT_INCLUDE_DIR,  // -i: one more directory of include files
+  // Messages for editors and build logs (diag.h), and the warnings of -warn.
+  OPT_DIAGNOSTICS,  // -diagnostics: the shape of the diagnostics
+  OPT_WARN,         // -warn: warn of mistakes the language lets pass
+  OPT_QUIET,        // -q: no summary line
 };
 
 // One spelling of an option.
@@ -45,6 +51,7 @@ struct Option {
   const char* spelling;     // matched whole, ignoring letter case
   OptionAction action;      // what it sets
   const char* missing;      // message when its value is missing; nullptr for a flag
+  bool exact_case = false;  // matched in its own letter case only
 };
 
 constexpr Option OPTIONS[] = {
@@ -73,7 +80,52 @@ constexpr Option OPTIONS[] = {
     {"-strict", OPT_STRICT, nullptr},
     {"-i", OPT_INCLUDE_DIR, "Missing value for -i option.\n"},
     {"-include", OPT_INCLUDE_DIR, "Missing value for -i option.\n"},
+    // Messages for editors and build logs, and -warn.
+    {"-diagnostics", OPT_DIAGNOSTICS, "Missing value for -diagnostics option.\n"},
+    {"-warn", OPT_WARN, nullptr},
+    // In lower case only: -Q has long been an unknown option.
+    {"-q", OPT_QUIET, nullptr, true},
+    {"-quiet", OPT_QUIET, nullptr, true},
 };
+
+// The shapes -diagnostics takes, by name (matched ignoring case).
+struct ShapeName {
+  const char* name;  // the value of -diagnostics
+  DiagShape shape;   // the shape it chooses
+};
+
+constexpr ShapeName SHAPES[] = {
+    {"classic", DIAG_SHAPE_CLASSIC},
+    {"gnu", DIAG_SHAPE_GNU},
+    {"json", DIAG_SHAPE_JSON},
+};
+
+// What --help prints: every option, one line each.
+constexpr const char HELP[] =
+    "Resource file compilation program\n"
+    "usage: tabforge [options] <source>\n"
+    "  -c, -codepage <what>   code page for the ^$ escape\n"
+    "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
+    "  -decompile             print a source that rebuilds the resource file\n"
+    "  -deps <file>           write a dependency file for make and ninja\n"
+    "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
+    "  -dump                  list an existing resource file instead of compiling\n"
+    "  -f, -for <what>        configuration to compile for (its first letter)\n"
+    "  -gc, -glyphcheck       report glyph aliases that have no glyph\n"
+    "  -gl, -glyphlist        list the glyph aliases as they are met\n"
+    "  -h, -header <file>     header file name (default: the source's, with .h)\n"
+    "  -i, -include <dir>     a directory of include files (repeatable, at most 32)\n"
+    "  -ifchanged             leave outputs whose bytes would not change untouched\n"
+    "  -l, -language <what>   language for the ^%% escape\n"
+    "  -new                   write the header file afresh\n"
+    "  -o <file>              resource file name (default: the source's, with .ri)\n"
+    "  -q, -quiet             print no summary line\n"
+    "  -strict                fail the compile on any warning\n"
+    "  -v, -verbose           trace the compile\n"
+    "  -warn                  warn of mistakes that compile into wrong data\n"
+    "  --help                 this list\n"
+    "  --version              the version\n"
+    "%s";
 
 constexpr const char USAGE[] =
     "Resource file compilation program\n"
@@ -96,8 +148,7 @@ constexpr const char USAGE[] =
 struct DriverState {
   const char* header_value;  // -h value until the names are derived, or nullptr
   const char* output_value;  // -o value until the names are derived, or nullptr
-  bool help;                 // --help came before any unknown option
-  bool version;              // --version came before any unknown option
+  InfoRequest info;          // --help or --version, when one came before any unknown option
   bool comparing;            // -compare was met: a failure ends with COMPARE_TROUBLE
 };
 
@@ -105,39 +156,46 @@ DriverState st;
 
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
 
-// The status of a run whose job was what it printed: 0, or 1 after a
-// report when standard output lost any of it.
-int printed_status() {
-  if (sys_out_complete()) return 0;
-  msg_error("Write error on standard output.\n");
+// Reports that standard output lost some of what the run printed; 1.
+int lost_output() {
+  diag_error("Write error on standard output.\n");
   return 1;
 }
 
-// Records --help or --version, spelled exactly so; false for any other
-// argument.
+// The status of a run whose job was what it printed: 0, or 1 after a
+// report when standard output lost any of it.
+int printed_status() { return sys_out_complete() ? 0 : lost_output(); }
+
+// Records --help or --version; false for any other argument.
 bool asks_for_information(const char* arg) {
-  if (std::strcmp(arg, "--help") == 0) {
-    st.help = true;
-  } else if (std::strcmp(arg, "--version") == 0) {
-    st.version = true;
-  } else {
-    return false;
-  }
-  return true;
+  st.info = info_request(arg);
+  return st.info != INFO_NONE;
 }
 
 // The option spelled exactly as arg (ignoring case), or nullptr.
 const Option* find_option(const char* arg) {
   for (const Option& o : OPTIONS)
-    if (text_equal_nocase(arg, o.spelling)) return &o;
+    if (o.exact_case ? std::strcmp(arg, o.spelling) == 0 : text_equal_nocase(arg, o.spelling)) return &o;
   return nullptr;
+}
+
+// Sets the shape of the diagnostics by its name; false after a report.
+bool set_shape(const char* name) {
+  for (const ShapeName& s : SHAPES) {
+    if (text_equal_nocase(name, s.name)) {
+      settings_edit().diagnostics = s.shape;
+      return true;
+    }
+  }
+  diag_error("Unknown diagnostics shape '%s' (classic, gnu or json).\n", name);
+  return false;
 }
 
 // Adds an include directory; false after a report when the list is full.
 bool add_include_dir(const char* dir) {
   Settings& s = settings_edit();
   if (s.include_dir_count == INCLUDE_DIR_MAX) {
-    msg_error("Too many -i directories (at most %d).\n", INCLUDE_DIR_MAX);
+    diag_error("Too many -i directories (at most %d).\n", INCLUDE_DIR_MAX);
     return false;
   }
   s.include_dirs[s.include_dir_count++] = dir;
@@ -168,6 +226,9 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_IF_CHANGED: s.if_changed = true; break;
     case OPT_STRICT: s.strict = true; break;
     case OPT_INCLUDE_DIR: return add_include_dir(value);
+    case OPT_DIAGNOSTICS: return set_shape(value);
+    case OPT_WARN: s.warn = true; break;
+    case OPT_QUIET: s.quiet = true; break;
   }
   return true;
 }
@@ -186,14 +247,14 @@ bool parse_arguments(int argc, char** argv) {
         continue;
       }
       if (i + 1 >= argc) {
-        msg_error(o->missing);
+        diag_error(o->missing);
         return false;
       }
       if (!apply_option(o->action, argv[++i])) return false;
       continue;
     }
     if (arg[0] == '-' && arg[1] != '\0') {
-      msg_print("Unknown option '%s'.\n", arg);
+      diag_print_error("Unknown option '%s'.\n", arg);
       print_usage();
       return false;
     }
@@ -206,25 +267,25 @@ bool parse_arguments(int argc, char** argv) {
 bool check_settings() {
   const Settings& s = settings();
   if (s.dump_mode && s.new_header) {
-    msg_error("You may not supply both -dump and -new.\n");
+    diag_error("You may not supply both -dump and -new.\n");
     return false;
   }
   if (s.decompile_mode && (s.dump_mode || s.new_header)) {
-    msg_error("You may not supply -decompile with %s.\n", s.dump_mode ? "-dump" : "-new");
+    diag_error("You may not supply -decompile with %s.\n", s.dump_mode ? "-dump" : "-new");
     return false;
   }
   if (s.compare_old != nullptr && (s.dump_mode || s.decompile_mode || s.new_header || st.output_value != nullptr)) {
     // -compare reads the two files it is given and writes none.
     const char* other = s.dump_mode ? "-dump" : s.decompile_mode ? "-decompile" : s.new_header ? "-new" : "-o";
-    msg_error("You may not supply -compare with %s.\n", other);
+    diag_error("You may not supply -compare with %s.\n", other);
     return false;
   }
   if (s.source_name == nullptr) {
-    msg_error("You must specify an input file.\n");
+    diag_error("You must specify an input file.\n");
     return false;
   }
   if (!s.dump_mode && !s.decompile_mode && s.compare_old == nullptr && s.config_char == 0) {
-    msg_error("You must use -f to specify a system to compile for.\n");
+    diag_error("You must use -f to specify a system to compile for.\n");
     return false;
   }
   return true;
@@ -247,8 +308,7 @@ int tabforge_main(int argc, char** argv) {
   settings_reset();
   st.header_value = nullptr;
   st.output_value = nullptr;
-  st.help = false;
-  st.version = false;
+  st.info = INFO_NONE;
   st.comparing = false;
   // --help and --version are enough by themselves.
   if (argc < 3 && (argc < 2 || !asks_for_information(argv[1]))) {
@@ -257,13 +317,8 @@ int tabforge_main(int argc, char** argv) {
   }
   if (!parse_arguments(argc, argv)) return failed();
   // Asked for, the usage text and the version are the run's whole job.
-  if (st.help) {
-    print_usage();
-    return printed_status();
-  }
-  if (st.version) {
-    msg_print("%s", VERSION_BLOCK);
-    return printed_status();
+  if (st.info != INFO_NONE) {
+    return info_print(st.info, HELP) ? 0 : lost_output();
   }
   if (!check_settings()) return failed();
   if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return failed();

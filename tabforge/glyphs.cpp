@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diag.h"
 #include "fmt.h"
 #include "image.h"
 #include "labels.h"
@@ -16,6 +17,7 @@
 #include "settings.h"
 #include "strict.h"
 #include "text.h"
+#include "warn.h"
 
 namespace {
 
@@ -86,12 +88,13 @@ void alias_set(int code, char c1, char c2) {
   if (after != 0 && G.alias_glyph[after] < code + 1) G.alias_glyph[after] = static_cast<uint16_t>(code + 1);
 }
 
-// A number, or else the value of a label defined earlier; false after both
-// failed (label_lookup has reported).
-bool number_or_label(const char* text, int16_t* value) {
+// A number, or else the value of a label defined earlier, for a place bits
+// wide; false after both failed (label_lookup has reported).
+bool number_or_label(const char* text, int bits, int16_t* value) {
   uint16_t number = 0;
   if (num_parse(text, &number)) {
     *value = static_cast<int16_t>(number);
+    warn_number(text, bits);
     return true;
   }
   return label_lookup(text, value);
@@ -100,7 +103,7 @@ bool number_or_label(const char* text, int16_t* value) {
 // Step 1: the glyph code; the cursor moves to its bitmap.
 int glyph_code(const char* text, int* next_state) {
   int16_t value = 0;
-  if (!number_or_label(text, &value)) {
+  if (!number_or_label(text, 16, &value)) {
     src_error("invalid value '%s':\nmust be number or symbol.\n", text);
     return PARSE_ERROR;
   }
@@ -108,7 +111,7 @@ int glyph_code(const char* text, int* next_state) {
   const int code = value & 0xff;
   // Negative codes wrap without a word.
   if (value >= GLYPH_COUNT) {
-    src_error("WARNING: value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
+    src_warning("value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
     strict_warning();
   }
   G.cursor = GLYPH_BYTES * code;
@@ -223,7 +226,7 @@ int list_value(int width, char* token, int* next_state) {
     return PARSE_GO_ON;
   }
   int16_t value = 0;
-  if (!number_or_label(token, &value)) {
+  if (!number_or_label(token, width == WIDTH_BYTE ? 8 : 16, &value)) {
     src_error("invalid value '%s':\nMust be number or label.\n", token);
     return PARSE_ERROR;
   }
@@ -247,7 +250,9 @@ int glyph_alias_lookup(int c1, int c2) {
     return code;
   }
   if (s.glyph_check) {
-    msg_print("alias %c%c encountered, but no glyph\n", c1 & 0xFF, c2 & 0xFF);
+    const MsgArg list[2] = {MsgArg(c1 & 0xFF), MsgArg(c2 & 0xFF)};
+    diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, nullptr, nullptr}, src_item_place(),
+                     "alias %c%c encountered, but no glyph\n", MsgArgList{list, 2});
     strict_warning();
   }
   return -1;

@@ -9,12 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "depfile.h"
+#include "diag.h"
+#include "file.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
 #include "settings.h"
-#include "sys.h"
 #include "text.h"
+#include "textstream.h"
 
 namespace {
 
@@ -185,7 +188,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
   int length = header_format_line(line, sizeof line, name, value, kind);
   if (H.memory != nullptr) {
     if (H.memory_length + length > H.memory_size) {
-      src_error("write error on header file.\n");
+      src_write_error("write error on header file.\n");
       return false;
     }
     std::memcpy(H.memory + H.memory_length, line, static_cast<size_t>(length));
@@ -193,7 +196,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
     return true;
   }
   if (!H.writing || output_write(H.header_handle, line, length) != length) {
-    src_error("write error on header file.\n");
+    src_write_error("write error on header file.\n");
     return false;
   }
   return true;
@@ -203,8 +206,8 @@ bool header_write_line(const char* name, int value, const char* kind) {
 bool header_verify_line(const char* name, int value, const char* kind) {
   HeaderLineParts parts = {};
   if (header_read_line(&H.reader, HEADER_WORDS, H.line, &H.header_lineno, &parts) != HEADER_READ_LINE) {
-    msg_error("%s line %d: header file is misformatted, use -new to rebuild.\n", settings().header_name,
-              H.header_lineno);
+    diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno,
+                 "header file is misformatted, use -new to rebuild.\n");
     return false;
   }
   char digits[NUMBER_SIZE];
@@ -213,8 +216,9 @@ bool header_verify_line(const char* name, int value, const char* kind) {
   const char* header_name = terminated(parts.name);
   const char* header_number = terminated(parts.number);
   const char* header_kind = terminated(parts.kind);
-  msg_error("%s line %d: header file has %s %s %s and label is %s %s %s\n", settings().header_name,
-            H.header_lineno, header_name, header_number, header_kind, name, number, kind);
+  diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno,
+               "header file has %s %s %s and label is %s %s %s\n", header_name, header_number, header_kind, name,
+               number, kind);
   return false;
 }
 
@@ -235,7 +239,7 @@ bool header_open() {
     H.header_handle = output_create(name);
     H.writing = H.header_handle >= 0;
     if (!H.writing) {
-      msg_error("Cannot create header file '%s'.\n", name);
+      diag_error("Cannot create header file '%s'.\n", name);
       return false;
     }
     return true;
@@ -246,9 +250,11 @@ bool header_open() {
   }
   if (!text_stream_open(&H.reader, name)) {
     H.reader.fp = nullptr;
-    msg_error("Cannot open header file '%s'.\n", name);
+    diag_error("Cannot open header file '%s'.\n", name);
     return false;
   }
+  // The dependency file names the header as it was found on disk.
+  deps_note_header(file_opened_name());
   return true;
 }
 

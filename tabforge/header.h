@@ -10,7 +10,7 @@
 #pragma once
 
 #include "label_limits.h"
-#include "sys.h"
+#include "textstream.h"
 
 // Characters of a header line at the most: a line is formatted into, and
 // read into, a buffer of this many and a terminator. A longer line read is

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "file.h"
+#include "diag.h"
 #include "fmt.h"
 #include "output.h"
 #include "position.h"
@@ -68,7 +68,7 @@ bool image_create() {
   st.has_file = st.handle >= 0;
   if (!st.has_file) {
     // "ouput" is misspelt on purpose: the message reads as it always has.
-    msg_error("Cannot create ouput file '%s'.\n", name);
+    diag_error("Cannot create ouput file '%s'.\n", name);
     return false;
   }
   return true;
@@ -175,8 +175,8 @@ bool image_write() {
   output_close(st.handle);
   st.has_file = false;
   if (written != st.position) {
-    msg_error("Write error on output file.\n");
-    file_delete(settings().output_name);
+    diag_error("Write error on output file.\n");
+    output_delete(settings().output_name);
     return false;
   }
   return true;

@@ -5,12 +5,14 @@
 
 #include <cstring>
 
+#include "events.h"
 #include "fmt.h"
 #include "header.h"
 #include "image.h"
 #include "position.h"
 #include "settings.h"
 #include "text.h"
+#include "warn.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ int label_find(const char* name) {
 // characters, its uniqueness and the room left. False after reporting;
 // true with *slot set to the empty slot of the index that it takes.
 bool label_check_new(char* name, int* slot) {
+  warn_label_long(name, LABEL_LENGTH);
   const bool allowed = cut_name(name);
   if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || !allowed) {
     src_error("label '%s' has invalid characters.\n", name);
@@ -88,6 +91,7 @@ bool label_check_new(char* name, int* slot) {
     src_error("too many labels.\n");
     return false;
   }
+  warn_label_number(name);
   return true;
 }
 
@@ -107,23 +111,32 @@ void label_reset() {
 }
 
 bool label_define_entry(char* name) {
-  if (std::strcmp(name, "-") == 0) return true;
+  if (std::strcmp(name, "-") == 0) {
+    events_label_defined(name, false, image_open_table(), image_entry_count());
+    return true;
+  }
   int slot = 0;
   if (!label_check_new(name, &slot)) return false;
   int value = image_entry_count();
   label_append(name, value, slot);
+  events_label_defined(name, false, image_open_table(), value);
   if (!header_line(name, value, "entry")) return false;
   if (settings().verbose) msg_print("registered entry '%s' value %d\n", name, value);
   return true;
 }
 
 bool label_define_table(char* name, const char* kind) {
-  if (std::strcmp(name, "-") == 0) return image_close_table() >= 0;
+  if (std::strcmp(name, "-") == 0) {
+    int table = image_close_table();
+    if (table >= 0) events_label_defined(name, true, table, -1);
+    return table >= 0;
+  }
   int slot = 0;
   if (!label_check_new(name, &slot)) return false;
   int value = image_close_table();
   if (value < 0) return false;
   label_append(name, value, slot);
+  events_label_defined(name, true, value, -1);
   if (!header_line(name, value, kind)) return false;
   if (settings().verbose) msg_print("registered table '%s' value %d\n", name, value);
   return true;
@@ -133,6 +146,7 @@ bool label_lookup(const char* name, int16_t* value) {
   int i = label_find(name);
   if (i >= 0) {
     *value = L.values[i];
+    events_label_used(name, L.values[i]);
     return true;
   }
   src_error("label '%s' not found.\n", name);

@@ -9,6 +9,7 @@
 // instead of a read of bytes that are not there.
 #include "loader.h"
 
+#include "diag.h"
 #include "file.h"
 #include "fmt.h"
 #include "resformat.h"
@@ -52,7 +53,7 @@ int word_at(int offset) {
 void report_damage(const char* format, int table, int entry) {
   char what[80];
   msg_format(what, sizeof what, format, table, entry);
-  msg_error("Resource file %s is damaged: %s.\n", current()->name, what);
+  diag_error("Resource file %s is damaged: %s.\n", current()->name, what);
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ int resfile_load(const char* name) {
   if (got >= 0) current()->size = got;
   const unsigned char* d = current()->data;
   if (got <= RESFILE_HEADER_SIZE || d[0] != RESFILE_SIGNIFICATOR || d[1] != RESFILE_VERSION) {
-    msg_error("Unable to load resource file %s\n", name);
+    diag_error("Unable to load resource file %s\n", name);
     return -1;
   }
   return 0;

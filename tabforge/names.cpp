@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "diag.h"
 #include "fmt.h"
 #include "text.h"
 
@@ -13,7 +14,7 @@ constexpr size_t NAME_ROOM = static_cast<size_t>(NAME_MAX_LENGTH);
 
 // Reports a name that does not fit; false.
 bool name_refuse(const char* name) {
-  msg_error("File name '%s' is too long.\n", name);
+  diag_error("File name '%s' is too long.\n", name);
   return false;
 }
 

@@ -1,131 +1,202 @@
-// Output files kept when unchanged: each file opened for comparison has a
-// slot holding how far the new content has come and whether it has parted
-// from the old one.
+// Output files replaced whole with -ifchanged: each replacement has a slot
+// holding the old file it is compared with, how far the comparison has
+// come and, once the new content parts from the old one, the temporary
+// file that takes it. An output that stays the same never gets one.
 #include "output.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "file.h"
+#include "fmt.h"
+#include "replace.h"
 #include "settings.h"
+#include "text.h"
 
 namespace {
 
-constexpr int SLOTS = 2;            // the header file and the resource file
-constexpr int WINDOW_SIZE = 8192;   // bytes of the old content read at once
+constexpr int SLOTS = 3;          // the header file, the resource file and the dependency file
+constexpr int CHUNK_SIZE = 1024;  // bytes of the old content copied per read
+constexpr int WINDOW_SIZE = 8192; // bytes of the old content read at once for a comparison
+constexpr int NO_FILE = -1;       // handle of no file
 
-// A file opened for comparison, and the old bytes read ahead of the new.
-struct Compared {
-  bool used;                         // the slot holds a compared file
-  int handle;                        // the open file, while used
-  int32_t position;                  // bytes of the new content so far, matched or written
-  bool parted;                       // the new content differs from the old: write straight on
-  unsigned char* old;                // old bytes read (its window), the next to compare at place
-  int fill;                          // bytes of old holding the file's bytes
-  int place;                         // index in old of the old byte at position
+// One output being replaced. Its handle for the callers is the old file's
+// while there is one, else the temporary file's.
+struct Slot {
+  bool used;                // the slot holds a replacement
+  int handle;               // the handle the callers were given
+  int old;                  // the old file, open by its exact name, or NO_FILE
+  int32_t old_size;         // bytes of the old file; -1 when there is none
+  int temp;                 // the temporary file once it is made, or NO_FILE
+  int32_t position;         // bytes of the new content so far
+  bool same;                // the new content equals the old one so far
+  bool broken;              // the temporary file could not be made or filled
+  int window_fill;          // bytes of the slot's window holding old bytes read ahead
+  int window_place;         // index in the window of the next old byte to compare
+  char name[PATH_SIZE];     // the output's name as given
+  Replacement replacement;  // the temporary file and the file it replaces
 };
 
 struct OutputState {
-  Compared slot[SLOTS];                         // the files being compared
-  unsigned char window[SLOTS][WINDOW_SIZE];     // the old bytes of each slot, apart, so that
-                                                // a run without -ifchanged never touches them
+  Slot slot[SLOTS];                              // the outputs being replaced
+  unsigned char chunk[CHUNK_SIZE];               // old bytes read for a copy
+  unsigned char window[SLOTS][WINDOW_SIZE];      // old bytes read ahead for each slot's comparison
 };
 
-OutputState O = {};  // zero-initialised: every slot free
+OutputState O = {};
 
-// The slot of the compared file handle, or nullptr.
-Compared* slot_of(int handle) {
-  for (Compared& c : O.slot)
-    if (c.used && c.handle == handle) return &c;
+// The slot of the handle given to the callers, or nullptr.
+Slot* slot_of(int handle) {
+  for (Slot& s : O.slot)
+    if (s.used && s.handle == handle && handle != NO_FILE) return &s;
   return nullptr;
 }
 
-// A free slot, or nullptr.
-Compared* free_slot() {
-  for (Compared& c : O.slot)
-    if (!c.used) return &c;
-  return nullptr;
+// Copies into the temporary file the position bytes that the new content
+// shares with the old one; false when that fails.
+bool copy_shared(Slot* s) {
+  if (s->position == 0) return true;
+  if (s->old == NO_FILE || file_seek(s->old, 0, FILE_SEEK_START) != 0) return false;
+  for (int32_t done = 0; done < s->position;) {
+    int want = s->position - done < CHUNK_SIZE ? static_cast<int>(s->position - done) : CHUNK_SIZE;
+    if (file_read(s->old, O.chunk, want) != want || file_write(s->temp, O.chunk, want) != want) return false;
+    done += want;
+  }
+  return true;
 }
 
-// Writes the rest of the new content from where it parts from the old one.
-int write_from_here(Compared* c, const unsigned char* bytes, int count) {
-  if (file_seek(c->handle, c->position, FILE_SEEK_START) != c->position) return -1;
-  c->parted = true;
-  int n = file_write(c->handle, bytes, count);
-  if (n > 0) c->position += n;
-  return n;
+// The new content parts from the old one here: makes the temporary file
+// with what they share. False, and the slot is broken (it will replace
+// nothing), when that fails.
+bool part(Slot* s) {
+  s->same = false;
+  if (s->temp != NO_FILE) return true;
+  if (s->broken) return false;
+  s->temp = replace_begin(&s->replacement, s->name);
+  if (s->temp >= 0 && copy_shared(s)) return true;
+  if (s->temp >= 0) file_close(s->temp);
+  s->temp = NO_FILE;
+  replace_abandon(&s->replacement);
+  s->broken = true;
+  return false;
 }
 
-// How many of the first count bytes of a and b agree.
-int same_prefix(const unsigned char* a, const unsigned char* b, int count) {
-  int same = 0;
-  while (same < count && a[same] == b[same]) same++;
-  return same;
+// True when count new bytes equal the old file's next ones. The old bytes
+// are read WINDOW_SIZE at a time into the slot's window, ahead of the
+// comparison: the header file's lines, written one at a time, are compared
+// from there, not read one at a time. A copy seeks back to the start.
+bool equal_to_old(Slot* s, const unsigned char* bytes, int count) {
+  unsigned char* const window = O.window[s - O.slot];
+  for (int done = 0; done < count;) {
+    if (s->window_place == s->window_fill) {
+      const int got = file_read(s->old, window, WINDOW_SIZE);
+      if (got <= 0) return false;
+      s->window_fill = got;
+      s->window_place = 0;
+    }
+    const int left = s->window_fill - s->window_place;
+    const int want = count - done < left ? count - done : left;
+    if (std::memcmp(window + s->window_place, bytes + done, static_cast<size_t>(want)) != 0) return false;
+    s->window_place += want;
+    done += want;
+  }
+  return true;
+}
+
+// Closes what a slot holds open.
+void close_slot_files(Slot* s) {
+  if (s->temp != NO_FILE) file_close(s->temp);
+  if (s->old != NO_FILE) file_close(s->old);
+  s->temp = NO_FILE;
+  s->old = NO_FILE;
+}
+
+// Empties a slot, dropping its temporary file.
+void drop(Slot* s) {
+  close_slot_files(s);
+  replace_abandon(&s->replacement);
+  s->used = false;
 }
 
 }  // namespace
 
 int output_create(const char* name) {
   if (!settings().if_changed) return file_create(name);
-  Compared* c = free_slot();
-  if (c != nullptr) {
-    int handle = file_open(name, FILE_READ_WRITE);
-    if (handle >= 0 && file_size(handle) >= 0) {
-      c->used = true;
-      c->handle = handle;
-      c->position = 0;
-      c->parted = false;
-      c->old = O.window[c - O.slot];
-      c->fill = 0;
-      c->place = 0;
-      return handle;
-    }
-    if (handle >= 0) file_close(handle);
+  FileKind kind = file_kind(name);
+  // A pipe or a device holds nothing to compare and cannot be replaced.
+  if (kind == FILE_KIND_OTHER) return file_create(name);
+  Slot* s = nullptr;
+  for (Slot& free : O.slot)
+    if (!free.used && s == nullptr) s = &free;
+  if (s == nullptr) return file_create(name);
+  *s = Slot{};
+  s->old = NO_FILE;
+  s->temp = NO_FILE;
+  text_copy_cut(s->name, sizeof s->name, name);
+  if (kind == FILE_KIND_REGULAR) {
+    // Opened for writing too, so that a file this run may not write is
+    // refused here, as a run without -ifchanged refuses it.
+    s->old = file_open_exact(name, FILE_READ_WRITE);
+    if (s->old < 0) return s->old;
+    s->old_size = file_size(s->old);
+    s->same = s->old_size >= 0;
+    s->handle = s->old;
+  } else {
+    s->old_size = -1;
+    s->temp = replace_begin(&s->replacement, name);
+    if (s->temp < 0) return s->temp;
+    s->handle = s->temp;
   }
-  // No regular file to compare with: created as without -ifchanged.
-  return file_create(name);
+  s->used = true;
+  return s->handle;
 }
 
 int output_write(int handle, const void* buffer, int count) {
-  Compared* c = slot_of(handle);
-  if (c == nullptr) return file_write(handle, buffer, count);
+  Slot* s = slot_of(handle);
+  if (s == nullptr) return file_write(handle, buffer, count);
   const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
-  if (c->parted) return write_from_here(c, bytes, count);
-  int done = 0;
-  while (done < count) {
-    if (c->place == c->fill) {
-      // The old bytes read so far are all matched: the next ones, many at
-      // once. The file's own position runs ahead of the comparison; a write
-      // seeks back to where the contents part.
-      int got = file_read(handle, c->old, WINDOW_SIZE);
-      c->fill = got > 0 ? got : 0;
-      c->place = 0;
-    }
-    int want = count - done < c->fill - c->place ? count - done : c->fill - c->place;
-    int same = same_prefix(c->old + c->place, bytes + done, want);
-    done += same;
-    c->position += same;
-    c->place += same;
-    if (want == 0 || same < want) {
-      // The old content ends or differs here.
-      int n = write_from_here(c, bytes + done, count - done);
-      if (n < 0) return done > 0 ? done : n;
-      return done + n;
-    }
+  if (s->same && s->position + count <= s->old_size && equal_to_old(s, bytes, count)) {
+    s->position += count;
+    return count;
   }
-  return done;
+  if (!part(s)) return -1;
+  int n = file_write(s->temp, bytes, count);
+  if (n > 0) s->position += n;
+  return n;
 }
 
 int output_close(int handle) {
-  Compared* c = slot_of(handle);
-  if (c != nullptr) {
-    // An old content longer than the new one loses its rest.
-    if (file_size(handle) != c->position) file_truncate(handle, c->position);
-    c->used = false;
-  }
-  return file_close(handle);
+  Slot* s = slot_of(handle);
+  if (s == nullptr) return file_close(handle);
+  // A new content that ends before the old one is a change too.
+  int result = 0;
+  if (s->same && s->position != s->old_size && !part(s)) result = -1;
+  close_slot_files(s);
+  s->handle = NO_FILE;
+  return result;
 }
 
-void output_reset() {
-  for (Compared& c : O.slot)
-    if (c.used) output_close(c.handle);
+void output_delete(const char* name) {
+  if (!settings().if_changed || file_kind(name) == FILE_KIND_OTHER) file_delete(name);
 }
+
+bool output_commit() {
+  bool ok = true;
+  for (Slot& s : O.slot) {
+    if (!s.used) continue;
+    close_slot_files(&s);
+    if (!s.same && ok && (s.broken || replace_commit(&s.replacement) < 0)) {
+      msg_error("Cannot replace output file '%s'.\n", s.name);
+      ok = false;
+    }
+    drop(&s);
+  }
+  return ok;
+}
+
+void output_abandon() {
+  for (Slot& s : O.slot)
+    if (s.used) drop(&s);
+}
+
+void output_reset() { output_abandon(); }

@@ -1,22 +1,36 @@
-// The compile's output files, the header file (-new) and the resource file.
-// Without -ifchanged these are the plain file services. With it, an
-// existing file is opened as it is and its bytes are compared with those
-// the compile writes: the file is written from the first byte that differs
-// and cut to the new length at its close, so a file whose bytes stay the
-// same is never written and keeps its modification time, and every file
-// ends up holding exactly what a run without -ifchanged leaves in it.
+// The compile's output files: the header file (-new), the resource file and
+// the dependency file (-deps).
+// Without -ifchanged these are the plain file services: a failed compile
+// leaves what it wrote. With it, an output is replaced whole, and only when
+// the compile succeeded: the new content is compared with the old file,
+// opened by exactly the name given, and from the first byte that differs
+// it goes, with the bytes before it, to a temporary file beside the old
+// one (replace.h); when the compile succeeded, that file takes the old
+// one's place, and an output whose bytes stay the same is never written
+// and keeps its modification time. An output that is not a regular file
+// (a pipe, a device) is never read: it is written as without -ifchanged.
 //
-// Operations: output_create, output_write, output_close, output_reset.
+// Operations: output_create, output_write, output_close, output_delete,
+// output_commit, output_abandon, output_reset.
 #pragma once
 
-// Creates (or empties) the output file name, or with -ifchanged opens it
-// for comparison; its handle, negative when it cannot be created.
+// Creates (or empties) the output file name, or with -ifchanged begins its
+// replacement; its handle, negative when it cannot be created.
 int output_create(const char* name);
-// Writes count bytes at the file's position; the count that reached the
-// file (that matched or was written), as file_write counts.
+// Writes count bytes at the file's position; the count that was written,
+// as file_write counts.
 int output_write(int handle, const void* buffer, int count);
-// Closes an output file, cutting a compared file to what was written.
+// Closes an output file.
 int output_close(int handle);
-// Starts afresh: closes every compared file an earlier compile left open,
-// each cut to what was written, as the end of the process would leave it.
+// Removes an output file that a failed write left, as the plain file
+// services do; a replacement leaves nothing to remove, its old file stays.
+void output_delete(const char* name);
+// Puts every replacement whose bytes changed in its file's place, once the
+// compile has succeeded; false after "Cannot replace output file '%s'."
+// when one could not be.
+bool output_commit();
+// Drops every replacement: the old files stay as they were.
+void output_abandon();
+// Starts afresh: closes what an earlier compile left open and drops its
+// replacements.
 void output_reset();

@@ -17,6 +17,7 @@
 #include "selector.h"
 #include "settings.h"
 #include "text.h"
+#include "warn.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ int include_file(const char* text) {
     return PARSE_ERROR;
   }
   if (!source_include(text)) {
-    msg_error("Cannot open the source file '%s'.\n", text);
+    // A file that opened but was refused has had its report.
+    if (!source_include_refused()) src_error_bare("Cannot open the source file '%s'.\n", text);
     return PARSE_ERROR;
   }
   // Opening a file clears the comment character.
@@ -94,6 +96,7 @@ int number_value(const char* text) {
   int16_t value = 0;
   if (num_parse(text, &number)) {
     value = static_cast<int16_t>(number);
+    warn_number(text, 16);
   } else if (!label_lookup(text, &value)) {
     src_error("invalid value '%s':\nmust be number, symbol, or 'key' or string.\n", text);
     return PARSE_ERROR;
@@ -133,6 +136,7 @@ int key_value(char* text) {
 int alternative(const char* text, bool in_value) {
   // After a stored value every further alternative is dropped unexamined.
   if (!in_value && P.entry_has_value) {
+    warn_selector(text);
     P.state = SKIPENTVAL;
     return PARSE_GO_ON;
   }
@@ -173,6 +177,8 @@ int parser_state() { return P.state; }
 void parser_set_state(int state) { P.state = state; }
 
 int parse_string(char* text) {
+  // A file name is the host's business; every other string is the target's.
+  if (P.state != EXPINCLUDE) warn_string(text);
   if (!string_expand(text)) return PARSE_ERROR;
   if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
   switch (P.state) {
@@ -219,8 +225,10 @@ int parse_token(char* text) {
       return PARSE_GO_ON;
     case EXPENTNAME:
       if (text[0] == '_') return alternative(text, false);
+      warn_entry_end();
       if (statement_keyword(text)) return PARSE_GO_ON;
       if (!label_define_entry(text)) return PARSE_ERROR;
+      if (!is(text, "-")) warn_entry_defined(text);
       P.entry_has_value = false;
       P.state = EXPENTVAL;
       return PARSE_GO_ON;

@@ -1,11 +1,18 @@
 // The source position: the name of the file being read and its current
-// line, kept up to date by the reader, and the one report of a message at
-// that place ("%s line %d: " and the message).
+// line, kept up to date by the reader, the place of the item read last
+// (where it begins and how many bytes it has), and the one report of a
+// message at the source ("%s line %d: " and the message in the classic
+// shape, the item's place in the others; diag.h).
 //
-// Operations: src_file_name, src_line, src_error, src_print, src_set_place,
-// src_next_line, src_prev_line.
+// Operations: src_file_name, src_line, src_error, src_print, src_warning,
+// src_error_bare, src_write_error,
+// src_report_list, src_set_place, src_next_line, src_prev_line,
+// src_item_begin, src_item_end, src_item_place, src_reset.
 #pragma once
 
+#include <cstdint>
+
+#include "diag.h"
 #include "fmt.h"
 
 // The name of the file being read (empty for standard input), whole.
@@ -13,23 +20,57 @@ const char* src_file_name();
 // The current line of the file being read.
 int src_line();
 
-// Formats "<file> line <line>: " and then format with args, in one message
-// to handle (1 standard output, 2 standard error).
-void src_report_list(int handle, const char* format, const MsgArgList& args);
+// How a report at the source shows its place.
+enum SrcForm : unsigned char {
+  SRC_AT,        // classic "<file> line <line>: " prefix; the new shapes at the item
+  SRC_BARE,      // no classic prefix; the new shapes at the item
+  SRC_UNPLACED,  // classic prefix; no position in the new shapes (a write error)
+};
+
+// Reports a diagnostic at the source: in the classic shape the prefix the
+// form asks for ("WARNING: " after it for a warning) and format with args on
+// handle (1 standard output, 2 standard error), in one message.
+void src_report_list(DiagSeverity severity, SrcForm form, int handle, const char* format,
+                     const MsgArgList& args);
 
 // Reports an error at the source position on standard error.
 template <class... A>
 void src_error(const char* format, const A&... args) {
   const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  src_report_list(2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  src_report_list(DIAG_ERROR, SRC_AT, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
 }
 
-// Reports at the source position on standard output (the one message that
-// goes there).
+// Reports an error at the source position on standard output (the one
+// message that goes there).
 template <class... A>
 void src_print(const char* format, const A&... args) {
   const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  src_report_list(1, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  src_report_list(DIAG_ERROR, SRC_AT, 1, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+}
+
+// Reports a warning at the source position on standard error; the caller
+// counts it (strict.h).
+template <class... A>
+void src_warning(const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  src_report_list(DIAG_WARNING, SRC_AT, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+}
+
+// Reports an error of the source whose classic shape has no position
+// prefix (an include file that cannot be opened); the new shapes name the
+// item.
+template <class... A>
+void src_error_bare(const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  src_report_list(DIAG_ERROR, SRC_BARE, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+}
+
+// Reports a write error during the compile: at the source position in the
+// classic shape, without a position in the new ones.
+template <class... A>
+void src_write_error(const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  src_report_list(DIAG_ERROR, SRC_UNPLACED, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
 }
 
 // The reader: reading goes on in file name (kept for the messages) at line.
@@ -38,3 +79,14 @@ void src_set_place(const char* name, int line);
 void src_next_line();
 // The reader: a line feed was given back.
 void src_prev_line();
+// The reader: an item begins at file offset offset of the file being read,
+// on the current line, whose first byte is at line_offset.
+void src_item_begin(int32_t offset, int32_t line_offset);
+// The reader: the item read last ends before file offset end (in the file it
+// began in; an item that ran on into another file keeps one byte).
+void src_item_end(int32_t end);
+// Where the item read last begins and how long it is; column 1 of the
+// current line of the file being read before any.
+const DiagPlace& src_item_place();
+// Forgets the place of an earlier compile: no name, line 1, no item read.
+void src_reset();

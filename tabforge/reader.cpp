@@ -7,12 +7,16 @@
 #include <cstring>
 
 #include "depfile.h"
+#include "diag.h"
+#include "distinct.h"
+#include "events.h"
 #include "file.h"
 #include "fmt.h"
 #include "include_path.h"
 #include "names.h"
 #include "position.h"
 #include "strict.h"
+#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -91,11 +95,15 @@ bool any_string_stop(const unsigned char* bytes) {
 }
 
 // The including file's place while an include file is read.
+// Its counts come before its buffers, so that a reset writes one page.
 struct SavedPlace {
   uint16_t line;            // its line at the include statement
   int handle;               // its handle, left open meanwhile
   uint32_t position;        // offset of its next character
+  uint32_t line_start;      // offset of the first character of its line
   int rest_count;           // bytes of rest, taken back when no seek can
+  const char* memory_base;  // its text when it is held in memory (handle IN_MEMORY)
+  int memory_total;         // bytes of that text
   char name[NAME_MAX_LENGTH + 1];  // its name as the messages show it
   unsigned char rest[BUFFER_SIZE];  // its characters read but not yet taken
 };
@@ -105,6 +113,8 @@ struct SavedPlace {
 struct ReaderState {
   int handle;                          // file being read, or NO_FILE
   uint32_t position;                   // characters taken, less stepped back
+  uint32_t line_start;                 // offset of the first character of the current line
+  uint32_t prev_line_start;            // the same for the line before, for a line feed given back
   unsigned char buffer[BUFFER_SIZE];   // the characters of the last read
   int fill;                            // bytes of buffer holding characters
   int place;                           // index of the next character in buffer
@@ -113,6 +123,10 @@ struct ReaderState {
   bool include_active;                 // an include file is being read
   const char* memory;                  // the rest of a source in memory (handle IN_MEMORY)
   int memory_left;                     // bytes of it not yet read
+  bool refused;                        // the last include opened is a file the compile may not read
+  const char* memory_base;             // the whole source in memory
+  int memory_total;                    // bytes of it
+  SourceProviderFn provider;           // where include files come from, or nullptr for the disk
 };
 
 // Zero-initialised, so that it takes no room in the program file; the
@@ -134,6 +148,8 @@ bool open_file(const char* name) {
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
   R.position = 0;
+  R.line_start = 0;
+  R.prev_line_start = 0;
   R.comment = NO_COMMENT;
   R.fill = 0;
   R.place = 0;
@@ -153,6 +169,14 @@ void resume_including_file() {
   src_set_place(R.saved.name, R.saved.line);
   R.handle = R.saved.handle;
   R.position = R.saved.position;
+  R.line_start = R.saved.line_start;
+  R.prev_line_start = R.saved.line_start;
+  if (R.handle == IN_MEMORY) {
+    R.memory_base = R.saved.memory_base;
+    R.memory_total = R.saved.memory_total;
+    R.memory = R.memory_base + R.position;
+    R.memory_left = R.memory_total - static_cast<int>(R.position);
+  }
   R.fill = 0;
   R.place = 0;
   R.include_active = false;
@@ -168,12 +192,21 @@ void resume_including_file() {
 // Fills the buffer from the file being read, or from the source in memory;
 // the number of bytes, 0 at the end.
 int refill() {
+  // Standard input is read only after what the compile said has gone out.
+  if (R.handle == 0) return sys_in_read(R.buffer, BUFFER_SIZE);
   if (R.handle != IN_MEMORY) return file_read(R.handle, R.buffer, BUFFER_SIZE);
   int n = R.memory_left < BUFFER_SIZE ? R.memory_left : BUFFER_SIZE;
   for (int i = 0; i < n; ++i) R.buffer[i] = static_cast<unsigned char>(R.memory[i]);
   R.memory += n;
   R.memory_left -= n;
   return n;
+}
+
+// Notes the line feed just taken: the next line begins after it.
+inline void take_line_feed() {
+  src_next_line();
+  R.prev_line_start = R.line_start;
+  R.line_start = R.position;
 }
 
 // read_char once the buffer is used up: the next read, or the end of the
@@ -196,8 +229,8 @@ int read_char_refilled() {
     resume_including_file();
   }
   int c = R.buffer[R.place++];
-  if (c == '\n') src_next_line();
   ++R.position;
+  if (c == '\n') take_line_feed();
   return c;
 }
 
@@ -206,8 +239,8 @@ int read_char_refilled() {
 inline int read_char() {
   if (R.place >= R.fill) return read_char_refilled();
   int c = R.buffer[R.place++];
-  if (c == '\n') src_next_line();
   ++R.position;
+  if (c == '\n') take_line_feed();
   return c;
 }
 
@@ -225,7 +258,7 @@ bool skip_line_in_buffer() {
   R.position += static_cast<uint32_t>(end - R.place);
   R.place = end;
   if (feed == nullptr) return false;
-  src_next_line();
+  take_line_feed();
   return true;
 }
 
@@ -233,18 +266,19 @@ bool skip_line_in_buffer() {
 // character.
 void skip_white_in_buffer() {
   const int comment = R.comment;
-  const unsigned char* const start = R.buffer + R.place;
-  const unsigned char* const end = R.buffer + R.fill;
-  const unsigned char* p = start;
-  int lines = 0;
-  for (; p < end; ++p) {
-    const int c = *p;
+  int p = R.place;
+  while (p < R.fill) {
+    const int c = R.buffer[p];
     if (class_of(c) != WHITE || c == comment) break;
-    lines += c == '\n';
+    ++p;
+    if (c == '\n') {
+      R.position += static_cast<uint32_t>(p - R.place);
+      R.place = p;
+      take_line_feed();
+    }
   }
-  for (; lines > 0; --lines) src_next_line();
-  R.position += static_cast<uint32_t>(p - start);
-  R.place += static_cast<int>(p - start);
+  R.position += static_cast<uint32_t>(p - R.place);
+  R.place = p;
 }
 
 // Appends to text, from length on, the word characters at the front of the
@@ -300,7 +334,10 @@ void unread_char(int c) {
   if (c == END_OF_FILE || R.place == 0) return;
   --R.place;
   --R.position;
-  if (c == '\n') src_prev_line();
+  if (c == '\n') {
+    src_prev_line();
+    R.line_start = R.prev_line_start;
+  }
 }
 
 // Reads up to count digits of base (8 or 16) into an 8-bit value; the first
@@ -364,6 +401,26 @@ bool read_escape(char* text, int* length) {
   return true;
 }
 
+// Marks the character read last as the first of an item.
+void item_begin() {
+  src_item_begin(static_cast<int32_t>(R.position - 1), static_cast<int32_t>(R.line_start));
+}
+
+// Reports a warning of the reader about the item being read: format with
+// its one number (or none), then, in the classic shape, tail with the line
+// and the file reached; counted for -strict.
+void reader_warning(const char* format, const char* tail) {
+  src_item_end(static_cast<int32_t>(R.position));
+  const MsgArg list[2] = {MsgArg(TOKEN_LIMIT_SHOWN), MsgArg(0)};
+  const MsgArg tail_list[2] = {MsgArg(src_line()), MsgArg(src_file_name())};
+  const MsgArgList tail_args = {tail_list, 2};
+  diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, tail, &tail_args}, src_item_place(), format,
+                   MsgArgList{list, 1});
+  strict_warning();
+}
+
+constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";
+
 // Reads a quoted string opened by the byte open into text.
 void read_string(char* text, int open) {
   int length = 0;
@@ -372,26 +429,24 @@ void read_string(char* text, int open) {
     length = take_string_in_buffer(text, length, open);
     int c = read_char();
     if (c == END_OF_FILE) {
+      src_item_end(static_cast<int32_t>(R.position));
       strict_string_unclosed();
       break;
     }
     if (length == TOKEN_MAX) {
-      msg_print("Quoted string too long (over %d characters).\nString was on line %d of file %s.\n",
-                TOKEN_LIMIT_SHOWN, src_line(), src_file_name());
-      strict_warning();
+      reader_warning("Quoted string too long (over %d characters).\n", STRING_TAIL);
       break;
     }
     if (c == '\\') {
       if (!read_escape(text, &length)) {
+        src_item_end(static_cast<int32_t>(R.position));
         strict_string_unclosed();
         break;
       }
     } else if (c == open) {
       break;
     } else if (c == '\r' || c == '\n') {
-      msg_print("Quoted string contains newline.\nString was on line %d of file %s.\n", src_line(),
-                src_file_name());
-      strict_warning();
+      reader_warning("Quoted string contains newline.\n", STRING_TAIL);
     } else {
       text[length++] = static_cast<char>(c);
     }
@@ -420,9 +475,11 @@ TokenFound read_token(char* text, int c) {
     }
   }
   if (c == END_OF_FILE) return FOUND_END;
+  item_begin();
   if (class_of(c) == SEPARATOR) {
     text[0] = static_cast<char>(c);
     text[1] = 0;
+    src_item_end(static_cast<int32_t>(R.position));
     return FOUND_TOKEN;
   }
   CharClass run = class_of(c);
@@ -431,9 +488,7 @@ TokenFound read_token(char* text, int c) {
     text[length++] = static_cast<char>(c);
     if (run == WORD) length = take_word_in_buffer(text, length);
     if (length == TOKEN_MAX) {
-      msg_print("Token too long (over %d characters).\nToken was on line %d of file %s.\n", TOKEN_LIMIT_SHOWN,
-                src_line(), src_file_name());
-      strict_warning();
+      reader_warning("Token too long (over %d characters).\n", "Token was on line %d of file %s.\n");
       break;
     }
     do c = read_char();
@@ -445,6 +500,7 @@ TokenFound read_token(char* text, int c) {
     }
   }
   text[length] = 0;
+  src_item_end(static_cast<int32_t>(R.position));
   return FOUND_TOKEN;
 }
 
@@ -456,18 +512,56 @@ void drop_files() {
   if (R.include_active) close_handle(R.saved.handle);
   R.include_active = false;
   // Field by field: the copy of a whole record would write its buffers.
-  R.saved.name[0] = 0;
   R.saved.line = 1;
   R.saved.handle = NO_FILE;
   R.saved.position = 0;
+  R.saved.line_start = 0;
   R.saved.rest_count = 0;
+  R.saved.memory_base = nullptr;
+  R.saved.memory_total = 0;
+  R.saved.name[0] = 0;
+}
+
+// Reads text of length bytes in memory as the file being read, under name.
+void open_memory(const char* name, const char* text, int length) {
+  R.handle = IN_MEMORY;
+  R.memory = text;
+  R.memory_base = text;
+  R.memory_total = length > 0 ? length : 0;
+  R.memory_left = R.memory_total;
+  R.position = 0;
+  R.line_start = 0;
+  R.prev_line_start = 0;
+  R.fill = 0;
+  R.place = 0;
+  R.comment = NO_COMMENT;
+  src_set_place(name, 1);
+}
+
+// An include file that the provider holds; false when it has none of that
+// name.
+bool include_provided(const char* name) {
+  const char* opened = nullptr;
+  const char* text = nullptr;
+  int length = 0;
+  if (!R.provider(name, R.saved.name, &opened, &text, &length)) {
+    // As after a file that does not open: the including file is the saved
+    // one, closed by source_close.
+    R.handle = NO_FILE;
+    return false;
+  }
+  open_memory(opened, text, length);
+  if (name[0] != 0) deps_note_include(opened);
+  events_include_opened(name, opened);
+  return true;
 }
 
 // A word that lies whole in the buffer, ended there by a character that is
 // neither a word character nor an ignored one, and shorter than a full
-// token: taken at once into record, as read_token would take it (which
-// gives the ending character back). False, with nothing taken, for
-// anything else, which goes the usual way.
+// token: taken at once into record, with its place for the messages and the
+// observer, as read_token would take it (which gives the ending character
+// back). False, with nothing taken, for anything else, which goes the
+// usual way.
 bool take_whole_word(TokenRecord* record) {
   const int start = R.place;
   if (start >= R.fill) return false;
@@ -480,8 +574,12 @@ bool take_whole_word(TokenRecord* record) {
   std::memcpy(record->text, R.buffer + start, static_cast<size_t>(n));
   record->text[n] = 0;
   record->kind = TOKEN_WORD;
+  const uint32_t offset = R.position;  // where the item begins
+  src_item_begin(static_cast<int32_t>(offset), static_cast<int32_t>(R.line_start));
   R.place = p;
   R.position += static_cast<uint32_t>(n);
+  src_item_end(static_cast<int32_t>(R.position));
+  events_item(TOKEN_WORD, record->text, offset);
   return true;
 }
 
@@ -496,51 +594,76 @@ int end_record(TokenRecord* record) {
 
 void source_reset() {
   drop_files();
+  R.refused = false;
   R.memory = nullptr;
   R.memory_left = 0;
   R.position = 0;
   R.fill = 0;
   R.place = 0;
   R.comment = NO_COMMENT;
-  src_set_place("", 1);
+  R.line_start = 0;
+  R.prev_line_start = 0;
+  src_reset();
 }
 
 bool source_open(const char* name) {
   drop_files();
-  return open_file(name);
+  R.refused = false;
+  if (!open_file(name)) return false;
+  // The dependency file names the source as it was found on disk.
+  if (name[0] != 0) deps_note_source(file_opened_name());
+  return true;
 }
 
 bool source_open_memory(const char* name, const char* text, int length) {
   source_reset();
-  R.handle = IN_MEMORY;
-  R.memory = text;
-  R.memory_left = length > 0 ? length : 0;
-  src_set_place(name, 1);
+  open_memory(name, text, length);
   return true;
 }
 
 bool source_include(const char* name) {
   if (R.include_active) return false;  // one level only; the parser refuses more
-  if (R.handle == IN_MEMORY) return false;  // a source in memory includes nothing
+  // A source in memory includes nothing, unless a provider holds the files.
+  if (R.handle == IN_MEMORY && R.provider == nullptr) return false;
   name_keep(R.saved.name, src_file_name());
   R.saved.line = static_cast<uint16_t>(src_line());
   R.saved.handle = R.handle;
   R.saved.position = R.position;
+  R.saved.line_start = R.line_start;
   R.saved.rest_count = R.fill - R.place;
   for (int i = 0; i < R.saved.rest_count; ++i) R.saved.rest[i] = R.buffer[R.place + i];
+  R.saved.memory_base = R.memory_base;
+  R.saved.memory_total = R.memory_total;
   R.include_active = true;
+  if (R.provider != nullptr) return include_provided(name);
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
-    // a directory of -i, where the messages name the path that was opened.
+    // a directory of -i.
     int handle = include_path_open(name, R.saved.name);
     if (handle < 0) return false;
     R.handle = handle;
-    src_set_place(file_opened_name(), 1);
   }
-  // The dependency file names the include file as it was found on disk.
-  if (name[0] != 0) deps_note_include(file_opened_name());
+  if (name[0] == 0) {
+    events_include_opened(name, src_file_name());
+    return true;
+  }
+  // The messages from inside the include file and the dependency file name
+  // the path that was opened, however it was found.
+  src_set_place(file_opened_name(), 1);
+  if (!distinct_include(R.handle)) {
+    R.refused = true;
+    return false;
+  }
+  deps_note_include(file_opened_name());
+  events_include_opened(name, src_file_name());
   return true;
 }
+
+bool source_include_refused() { return R.refused; }
+
+bool source_identify(FileId* id) { return R.handle >= 0 && file_identify_handle(R.handle, id); }
+
+void source_set_provider(SourceProviderFn provider) { R.provider = provider; }
 
 bool source_in_include() { return R.include_active; }
 
@@ -563,14 +686,20 @@ int token_next(TokenRecord* record) {
     }
     if (class_of(c) != WHITE) break;
   }
+  const uint32_t start = R.position - 1;  // where the item begins, for an observer
   if (class_of(c) == QUOTE) {
     record->kind = TOKEN_STRING;
+    item_begin();
     read_string(record->text, c);
+    src_item_end(static_cast<int32_t>(R.position));
+    events_item(TOKEN_STRING, record->text, start);
     return TOKEN_STRING;
   }
   record->kind = TOKEN_WORD;
   switch (read_token(record->text, c)) {
-    case FOUND_TOKEN: return TOKEN_WORD;
+    case FOUND_TOKEN:
+      events_item(TOKEN_WORD, record->text, start);
+      return TOKEN_WORD;
     case FOUND_END: return end_record(record);
     // The skip goes on in the including file; the include has ended, so
     // this call goes no deeper.

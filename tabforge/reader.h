@@ -2,11 +2,16 @@
 // at a time, through a 1024-byte buffer and cuts it into quoted strings and
 // tokens, keeping the source position (position.h) at the place reached.
 //
-// Operations: source_reset, source_open, source_include, source_set_comment, token_next,
-// source_close, source_in_include, and source_open_memory for a source held
-// in memory.
+// Operations: source_reset, source_open, source_include,
+// source_include_refused, source_identify, source_set_comment, token_next,
+// source_close, source_in_include, and source_open_memory and
+// source_set_provider for sources held in memory.
+//
+// The name of a file opened goes to the dependency file (depfile.h) as it
+// was opened; an include file's is also the name its messages show.
 #pragma once
 
+#include "file.h"
 #include "token.h"
 
 // Closes what an earlier compile left open and forgets its place: no file,
@@ -20,8 +25,26 @@ bool source_open(const char* name);
 bool source_open_memory(const char* name, const char* text, int length);
 // Saves the including file's place and opens an include file, from the
 // current directory or else from the include path (include_path.h); its
-// result.
+// result. False also, after its report, when the file opened is one the
+// compile may not read (distinct.h).
 bool source_include(const char* name);
+// True when the last source_include failed because the file it opened was
+// refused, not because none was found.
+bool source_include_refused();
+// Fills id with the identity of the file being read (file_identify_handle);
+// false when none is open or it cannot be told.
+bool source_identify(FileId* id);
+// Where an include file comes from when a caller holds the files (an
+// editor's buffers): given the name as written and the name of the
+// including file, it stores the name the messages are to show, the text and
+// its length, which stay valid until the compile ends; false when it has no
+// such file.
+using SourceProviderFn = bool (*)(const char* name, const char* including, const char** opened,
+                                  const char** text, int* length);
+// Makes provider the source of every include file of the compiles that
+// follow, in place of the disk (nullptr for the disk); compile_reset leaves
+// it as it is.
+void source_set_provider(SourceProviderFn provider);
 // True while an include file is being read.
 bool source_in_include();
 // Sets the comment character (0 for none).

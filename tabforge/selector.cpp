@@ -4,8 +4,10 @@
 #include "position.h"
 #include "settings.h"
 #include "text.h"
+#include "warn.h"
 
 bool selector_match(const char* token, bool* not_selected) {
+  warn_selector(token);
   const int config = static_cast<unsigned char>(settings().config_char);
   for (const char* p = token + 1;; p++) {
     const int c = static_cast<unsigned char>(*p);

@@ -12,6 +12,10 @@ constexpr int NAME_MAX_LENGTH = PATH_SIZE - 1;
 // Most directories that -i may name.
 constexpr int INCLUDE_DIR_MAX = 32;
 
+// The shape of the diagnostics (-diagnostics): the classic messages, the
+// FILE:LINE:COL shape of C compilers, or one JSON object per line.
+enum DiagShape : unsigned char { DIAG_SHAPE_CLASSIC, DIAG_SHAPE_GNU, DIAG_SHAPE_JSON };
+
 // The command-line settings.
 struct Settings {
   const char* source_name;  // the source argument itself; nullptr when none
@@ -34,6 +38,9 @@ struct Settings {
   const char* deps_name;    // -deps value: the dependency file to write, or nullptr
   bool if_changed;          // -ifchanged: leave outputs whose bytes stay the same untouched
   bool strict;              // -strict: the compile's warnings fail it
+  bool warn;                // -warn: warn of the mistakes the language lets pass
+  bool quiet;               // -q: no summary line
+  DiagShape diagnostics;    // -diagnostics: the shape of every diagnostic
 };
 
 // The settings of this run, for reading.

@@ -2,8 +2,10 @@
 // quoted string being read, for the report of one left open at the end.
 #include "strict.h"
 
+#include "diag.h"
 #include "fmt.h"
 #include "names.h"
+#include "position.h"
 #include "settings.h"
 
 namespace {
@@ -37,7 +39,9 @@ void strict_string_opened(const char* file, int line) {
 
 void strict_string_unclosed() {
   if (!settings().strict) return;
-  msg_error("%s line %d: quoted string not closed at the end of the file.\n", S.string_file, S.string_line);
+  const MsgArgList none = {nullptr, 0};
+  diag_report_list(DIAG_WARNING, DiagClassic{2, S.string_file, S.string_line, false, nullptr, nullptr},
+                   src_item_place(), "quoted string not closed at the end of the file.\n", none);
   strict_warning();
 }
 

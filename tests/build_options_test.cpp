@@ -348,10 +348,12 @@ TEST(IfChanged, ChangedLabelOrderRewritesTheHeader) {
                                          define_line("ONE", 0, "entry"));
 }
 
-// Every outcome, failures included, leaves the same bytes in each file and
-// prints the same as a run without -ifchanged, starting from the same old
-// files: ones that match, differ, are longer or shorter, or are missing.
-TEST(IfChanged, EveryOutcomeAsWithout) {
+// Every outcome prints the same as a run without -ifchanged, starting from
+// the same old files: ones that match, differ, are longer or shorter, or
+// are missing. A compile that succeeds leaves the same bytes in each file;
+// one that fails leaves the old files as they were, or none where there
+// was none.
+TEST(IfChanged, EveryOutcomeAsWithoutOrOldFilesKept) {
   std::string sixty_five;
   for (int t = 0; t < 65; t++) sixty_five += "table - - 1\n";
   const std::string good_h = define_line("WORDS", 0, "table") + define_line("HELLO", 0, "entry") +
@@ -396,28 +398,45 @@ TEST(IfChanged, EveryOutcomeAsWithout) {
     EXPECT_EQ(results[1].status, results[0].status) << c.what;
     EXPECT_EQ(results[1].out, results[0].out) << c.what;
     EXPECT_EQ(results[1].err, results[0].err) << c.what;
-    EXPECT_EQ(ri[1], ri[0]) << c.what;
-    EXPECT_EQ(h[1], h[0]) << c.what;
+    if (results[0].status == 0) {
+      EXPECT_EQ(ri[1], ri[0]) << c.what;
+      EXPECT_EQ(h[1], h[0]) << c.what;
+    } else {
+      EXPECT_EQ(ri[1], c.old_ri.empty() ? "<missing>" : c.old_ri) << c.what;
+      EXPECT_EQ(h[1], c.old_h.empty() ? "<missing>" : c.old_h) << c.what;
+    }
   }
 }
 
-// The outcomes that the comparison above rests on, worked out by hand.
+// What a failed compile leaves, worked out by hand: without -ifchanged the
+// header lines of the labels before the failure and the tables compiled up
+// to it, and an empty header when the resource file cannot be created;
+// with it the old files as they were.
 TEST(IfChanged, FailuresLeaveWhatTheRulesSay) {
   const std::string good_h = define_line("WORDS", 0, "table") + define_line("HELLO", 0, "entry");
-  std::string dir = make_scratch_dir();
-  write_file(dir + "/w.src", "table WORDS\n  HELLO \"Hello\"\n  BYE key 5\n");
-  write_file(dir + "/w.h", good_h + good_h + good_h);
-  write_file(dir + "/w.ri", std::string(300, 'z'));
-  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(read_file(dir + "/w.h"), good_h + define_line("BYE", 1, "entry"));
-  EXPECT_EQ(read_file(dir + "/w.ri"), resource_file({{std::string("Hello", 6)}}));
+  const std::string old_h = good_h + good_h + good_h;
+  const std::string old_ri(300, 'z');
+  for (bool if_changed : {false, true}) {
+    SCOPED_TRACE(if_changed ? "with -ifchanged" : "without");
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/w.src", "table WORDS\n  HELLO \"Hello\"\n  BYE key 5\n");
+    write_file(dir + "/w.h", old_h);
+    write_file(dir + "/w.ri", old_ri);
+    std::vector<std::string> args = {"-f", "a", "-new", "w.src"};
+    if (if_changed) args.insert(args.begin(), "-ifchanged");
+    RunResult r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir + "/w.h"), if_changed ? old_h : good_h + define_line("BYE", 1, "entry"));
+    EXPECT_EQ(read_file(dir + "/w.ri"), if_changed ? old_ri : resource_file({{std::string("Hello", 6)}}));
 
-  // The header file is created before the resource file fails to be.
-  r = tabforge({"-f", "a", "-new", "-ifchanged", "-o", "no/such.ri", "w.src"}, dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, crlf("Cannot create ouput file 'no/such.ri'.\n"));
-  EXPECT_EQ(read_file(dir + "/w.h"), "");
+    // The header file is created before the resource file fails to be.
+    write_file(dir + "/w.h", old_h);
+    args.insert(args.begin(), {"-o", "no/such.ri"});
+    r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, crlf("Cannot create ouput file 'no/such.ri'.\n"));
+    EXPECT_EQ(read_file(dir + "/w.h"), if_changed ? old_h : "");
+  }
 }
 
 // ---- -strict --------------------------------------------------------------
@@ -523,7 +542,7 @@ TEST(Strict, FailureRemovesTheDependencyFile) {
 // ---- several compiles in one process ------------------------------------
 
 // compile_reset forgets what the build options kept of an earlier compile:
-// its warnings, its include files and the outputs it compared.
+// its warnings, its include files and the outputs it was replacing.
 TEST(BuildState, EachCompileStartsAfresh) {
   const std::string dir = make_scratch_dir();
   write_file(dir + "/w.src", "include \"a.inc\"\n");
@@ -533,10 +552,10 @@ TEST(BuildState, EachCompileStartsAfresh) {
   EXPECT_EQ(run_tabforge_main({"-f", "a", "-new", "-strict", "-deps", dir + "/w.d", dir + "/w.src"}), 1);
   EXPECT_FALSE(file_exists(dir + "/w.d"));
 
-  // The resource file cannot be created: the compared header file is cut
-  // to nothing, as a run without -ifchanged leaves it.
+  // The resource file cannot be created: the header file stays as it was,
+  // and its replacement is dropped.
   EXPECT_EQ(run_tabforge_main({"-f", "a", "-new", "-ifchanged", "-o", "/nonexistent-dir/c.ri", dir + "/c.src"}), 1);
-  EXPECT_EQ(read_file(dir + "/c.h"), "");
+  EXPECT_EQ(read_file(dir + "/c.h"), "old\n");
 
   EXPECT_EQ(run_tabforge_main({"-f", "a", "-new", "-strict", "-ifchanged", "-deps", dir + "/c.d", dir + "/c.src"}), 0);
   EXPECT_EQ(read_file(dir + "/c.d"), dir + "/c.ri " + dir + "/c.h: " + dir + "/c.src\n");

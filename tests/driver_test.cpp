@@ -37,6 +37,35 @@ std::string usage() {
       std::string(VERSION_BLOCK));
 }
 
+// What --help prints: every option on a line of its own, then the version.
+std::string help() {
+  return crlf(
+      "Resource file compilation program\n"
+      "usage: tabforge [options] <source>\n"
+      "  -c, -codepage <what>   code page for the ^$ escape\n"
+      "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
+      "  -decompile             print a source that rebuilds the resource file\n"
+      "  -deps <file>           write a dependency file for make and ninja\n"
+      "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
+      "  -dump                  list an existing resource file instead of compiling\n"
+      "  -f, -for <what>        configuration to compile for (its first letter)\n"
+      "  -gc, -glyphcheck       report glyph aliases that have no glyph\n"
+      "  -gl, -glyphlist        list the glyph aliases as they are met\n"
+      "  -h, -header <file>     header file name (default: the source's, with .h)\n"
+      "  -i, -include <dir>     a directory of include files (repeatable, at most 32)\n"
+      "  -ifchanged             leave outputs whose bytes would not change untouched\n"
+      "  -l, -language <what>   language for the ^% escape\n"
+      "  -new                   write the header file afresh\n"
+      "  -o <file>              resource file name (default: the source's, with .ri)\n"
+      "  -q, -quiet             print no summary line\n"
+      "  -strict                fail the compile on any warning\n"
+      "  -v, -verbose           trace the compile\n"
+      "  -warn                  warn of mistakes that compile into wrong data\n"
+      "  --help                 this list\n"
+      "  --version              the version\n" +
+      std::string(VERSION_BLOCK));
+}
+
 RunResult tabforge(const std::vector<std::string>& args, const std::string& dir, const std::string& input = "") {
   return run_program(TABFORGE_EXE, args, dir, input);
 }
@@ -120,12 +149,12 @@ TEST(DriverUsage, HelpAndVersion) {
     std::string out, err;
   };
   const Case cases[] = {
-      {{"--help"}, 0, usage(), ""},
+      {{"--help"}, 0, help(), ""},
       {{"--version"}, 0, version, ""},
-      {{"-f", "a", "-new", "prog.src", "--help", "-x"}, 0, usage(), ""},
+      {{"-f", "a", "-new", "prog.src", "--help", "-x"}, 0, help(), ""},
       {{"--version", "-f", "a", "-new", "prog.src"}, 0, version, ""},
-      {{"-dump", "-new", "--help"}, 0, usage(), ""},  // before the checks of the settings
-      {{"--help", "--version"}, 0, usage(), ""},        // the first one counts
+      {{"-dump", "-new", "--help"}, 0, help(), ""},  // before the checks of the settings
+      {{"--help", "--version"}, 0, help(), ""},        // the first one counts
       {{"-x", "--help"}, 1, "Unknown option '-x'.\r\n" + usage(), ""},
       {{"--HELP"}, 1, usage(), ""},  // a single argument of another spelling
       {{"--HELP", "prog.src"}, 1, "Unknown option '--HELP'.\r\n" + usage(), ""},

@@ -13,7 +13,7 @@
 #include "e2e.h"
 #include "file.h"
 #include "path.h"
-#include "sys.h"
+#include "textstream.h"
 
 namespace {
 

@@ -627,8 +627,8 @@ TEST(NamesTabforge, IncludeNotFound) {
   for (const SearchCase& c : cases) check_search(c, one_table, main_h);
 }
 
-// Messages from inside an include found by the search name the path that was
-// opened; the verbose trace and the messages about the include statement
+// Messages from inside an include name the path that was opened, however it
+// was found; the verbose trace and the messages about the include statement
 // keep the name as written; after the include the including file is named
 // again.
 TEST(NamesTabforge, MessagesNameThePathOpened) {
@@ -644,8 +644,9 @@ TEST(NamesTabforge, MessagesNameThePathOpened) {
       {"spelled on disk", {{"src/main.src", main_source("SUB\\\\BAD.INC")}, {"inc/sub/bad.inc", "bogus\n"}}, "build",
        {"-i", "../inc"}, "../src/main.src", 1, "../inc/sub/bad.inc line 1: got 'bogus' when expecting keyword.\r\n",
        ""},
-      {"opened directly, as written", {{"main.src", main_source("SUB\\\\BAD.INC")}, {"sub/bad.inc", "bogus\n"}}, "",
-       {}, "main.src", 1, "SUB\\BAD.INC line 1: got 'bogus' when expecting keyword.\r\n", ""},
+      {"found from the current directory by its spelling on disk",
+       {{"main.src", main_source("SUB\\\\BAD.INC")}, {"sub/bad.inc", "bogus\n"}}, "", {}, "main.src", 1,
+       "sub/bad.inc line 1: got 'bogus' when expecting keyword.\r\n", ""},
       // The include leaves an entry open: ONE is an entry name again.
       {"the including file after the include",
        {{"src/main.src", main_source("bad.inc") + "ONE 2\n"}, {"inc/bad.inc", "table - - 3\n"}}, "build",

@@ -15,6 +15,7 @@
 #include "file.h"
 #include "fmt.h"
 #include "sys.h"
+#include "textstream.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ TEST_F(StdStreams, OutputLargerThanTheBufferComesOutWholeInOrder) {
   EXPECT_EQ(read_file(path), text + block);
 }
 
-// Standard input is read only after what waits has gone out, by file_read
+// Standard input is read only after what waits has gone out, by sys_in_read
 // and by a text stream on standard input alike.
 TEST_F(StdStreams, ReadingStandardInputWritesOutFirst) {
   int out = pipe_onto({1});
@@ -217,7 +218,7 @@ TEST_F(StdStreams, ReadingStandardInputWritesOutFirst) {
   stdin_from("in\nput\n");
   msg_print("prompt: ");
   char buf[4];
-  int got = file_read(0, buf, 3);
+  int got = sys_in_read(buf, 3);
   std::string after_read = drain(out);
 
   msg_error("next: ");

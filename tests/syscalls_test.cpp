@@ -251,14 +251,22 @@ TEST_F(Syscalls, CompileReadsBlocksSeeksOnceAndWritesEachLineAndTheFileOnce) {
 }
 
 // With -ifchanged an output whose bytes stay the same is opened, read and
-// closed, never written or cut; a resource file that comes out shorter is
-// written from where it differs and cut once, while its unchanged header
-// file stays untouched.
-TEST_F(Syscalls, IfChangedWritesAndCutsOnlyWhatChanged) {
+// closed, never written or cut, and no temporary file is made for it; one
+// that changes is never written in place either: its new content goes to a
+// temporary file beside it in one write (the resource file's image), which
+// then takes its place, and nothing of the temporary file stays.
+TEST_F(Syscalls, IfChangedWritesOnlyATemporaryFile) {
   const std::vector<std::string> args = {"-f", "a", "-new", "-ifchanged", "main.src"};
   const std::string traced = "read,write,lseek,openat,close,ftruncate";
   write_file(path("main.src"), "table MAIN\n  ONE 1\n  TWO \"two\"\n");
   ASSERT_EQ(run_program(TABFORGE_EXE, args, dir_).status, 0);
+  // The temporary files the run opened.
+  auto temporary_files = [](const Trace& t) {
+    std::vector<std::string> temps;
+    for (const auto& [name, count] : t.opens)
+      if (name.rfind(".tabforge-", 0) == 0) temps.push_back(name);
+    return temps;
+  };
 
   Trace same = run_traced(strace_, TABFORGE_EXE, args, dir_, "", traced);
   ASSERT_EQ(same.run.status, 0) << same.run.err;
@@ -267,14 +275,23 @@ TEST_F(Syscalls, IfChangedWritesAndCutsOnlyWhatChanged) {
     EXPECT_EQ(calls(same, f, "write").size() + calls(same, f, "ftruncate").size(), 0u) << f << ": " << show(same.files[f]);
     EXPECT_EQ(calls(same, f, "close").size(), 1u) << f;
   }
+  EXPECT_EQ(temporary_files(same).size(), 0u);
 
   write_file(path("main.src"), "table MAIN\n  ONE 1\n  TWO \"tw\"\n");
+  const std::string old_h = read_file(path("main.h"));
   Trace shorter = run_traced(strace_, TABFORGE_EXE, args, dir_, "", traced);
   ASSERT_EQ(shorter.run.status, 0) << shorter.run.err;
-  EXPECT_EQ(calls(shorter, "main.h", "write").size() + calls(shorter, "main.h", "ftruncate").size(), 0u)
-      << show(shorter.files["main.h"]);
-  EXPECT_EQ(calls(shorter, "main.ri", "write").size(), 1u) << show(shorter.files["main.ri"]);
-  EXPECT_EQ(calls(shorter, "main.ri", "ftruncate").size(), 1u) << show(shorter.files["main.ri"]);
+  for (const char* f : {"main.h", "main.ri"})
+    EXPECT_EQ(calls(shorter, f, "write").size() + calls(shorter, f, "ftruncate").size(), 0u)
+        << f << ": " << show(shorter.files[f]);
+  const std::vector<std::string> temps = temporary_files(shorter);
+  ASSERT_EQ(temps.size(), 1u);
+  const std::string ri = read_file(path("main.ri"));
+  auto writes = calls(shorter, temps[0], "write");
+  ASSERT_EQ(writes.size(), 1u) << show(writes);
+  EXPECT_EQ(writes[0].arg, static_cast<long>(ri.size()));
+  EXPECT_EQ(read_file(path("main.h")), old_h);
+  EXPECT_FALSE(file_exists(path(temps[0])));
 }
 
 // The trace lines wait in the buffer of standard output until the error

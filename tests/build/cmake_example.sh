@@ -3,7 +3,9 @@
 # installed from this build into a staging directory, built with Ninja and
 # with Unix Makefiles: the first build compiles both models and the C
 # program, a second build does nothing, touching the include file compiles
-# the resources again, and the build after that does nothing again. Then a
+# the resources again, and the build after that does nothing again; a
+# deleted header or resource file is made again, and a failed compile
+# leaves the outputs and compiles again once the source is mended. Then a
 # project of its own whose include file is found through INCLUDE_DIRS and
 # whose build directory lies deeper than 80 characters.
 #   cmake_example.sh <cmake> <build dir of the tools> <examples dir>
@@ -45,6 +47,30 @@ for generator in Ninja "Unix Makefiles"; do
   if grep -q "Compiling resources\|Building C object" "$build.4"; then
     cat "$build.4"; fail "$generator: not up to date after the rebuild"
   fi
+  # A deleted header or resource file is made again.
+  rm "$build/demo_a/demo.h"
+  "$cmake" --build "$build" >"$build.5" 2>&1 || { cat "$build.5"; fail "$generator: build after deleting the header"; }
+  test -s "$build/demo_a/demo.h" || fail "$generator: the deleted header was not made again"
+  h=$(stat -c %y "$build/demo_a/demo.h")
+  pause
+  rm "$build/demo_b/demo.ri"
+  "$cmake" --build "$build" >"$build.6" 2>&1 || { cat "$build.6"; fail "$generator: build after deleting a resource file"; }
+  test -s "$build/demo_b/demo.ri" || fail "$generator: the deleted resource file was not made again"
+  [ "$(stat -c %y "$build/demo_a/demo.h")" = "$h" ] || fail "$generator: the header file was rewritten"
+  # A failed compile leaves the outputs as they were, and once the source
+  # is mended the next build compiles again.
+  cp "$work/examples/strings.inc" "$work/strings.good"
+  cp -p "$build/demo_a/demo.h" "$work/demo.h.before"
+  pause
+  printf 'table BROKEN\n  X key 5\n' >>"$work/examples/strings.inc"
+  if "$cmake" --build "$build" >"$build.7" 2>&1; then fail "$generator: a broken source built"; fi
+  cmp -s "$work/demo.h.before" "$build/demo_a/demo.h" || fail "$generator: a failed compile changed the header"
+  [ "$(stat -c %y "$build/demo_a/demo.h")" = "$h" ] || fail "$generator: a failed compile touched the header"
+  pause
+  cp "$work/strings.good" "$work/examples/strings.inc"
+  "$cmake" --build "$build" >"$build.8" 2>&1 || { cat "$build.8"; fail "$generator: build after the mend"; }
+  grep -q "Compiling resources demo_a" "$build.8" || { cat "$build.8"; fail "$generator: not compiled after the mend"; }
+  if grep -q "Building C object" "$build.8"; then cat "$build.8"; fail "$generator: the C side was compiled again"; fi
   echo "cmake example, $generator: ok"
 done
 

@@ -2,7 +2,9 @@
 # The GNU Makefile of examples/make, run on a copy of the examples: it
 # builds both models and the C program, make -q finds everything up to date
 # afterwards, and touching the include file compiles the resource files
-# again but neither the header file nor the C side.
+# again but neither the header file nor the C side; a failed compile
+# leaves every file as it was without leaving the build stuck, and a
+# deleted header or resource file is made again.
 #   make_example.sh <tabforge> <examples dir>
 set -eu
 tabforge=$1
@@ -45,9 +47,42 @@ run_make >"$work/log3" 2>&1 || { cat "$work/log3"; fail "the build after a label
 [ "$(mtime "$out/a/demo.h")" != "$h" ] || fail "the header file was not rewritten"
 [ "$(mtime "$out/show.o")" != "$obj" ] || fail "the C side was not compiled again"
 
-# A failed compile leaves no resource file and no dependency file behind.
+# A failed compile leaves every output and the dependency file as they
+# were, times included; make still finds the resource files out of date,
+# and once the source is mended the build goes through without compiling
+# the C side again, since the labels are those of the header.
+pause
+cp "$work/examples/strings.inc" "$work/strings.good"
+for f in a/demo.ri a/demo.h a/demo.d b/demo.ri b/demo.d; do cp -p "$out/$f" "$work/before.$(echo $f | tr / _)"; done
+obj=$(mtime "$out/show.o")
 printf 'table BROKEN\n  X key 5\n' >>"$work/examples/strings.inc"
 if run_make >"$work/log4" 2>&1; then fail "a broken source built"; fi
-test ! -e "$out/a/demo.ri" || fail "a failed compile left its resource file"
-test ! -e "$out/a/demo.d" || fail "a failed compile left its dependency file"
+for f in a/demo.ri a/demo.h a/demo.d b/demo.ri b/demo.d; do
+  saved="$work/before.$(echo $f | tr / _)"
+  cmp -s "$saved" "$out/$f" || fail "a failed compile changed $f"
+  [ "$(mtime "$saved")" = "$(mtime "$out/$f")" ] || fail "a failed compile touched $f"
+done
+if run_make -q; then fail "make -q: up to date after a failed compile"; fi
+pause
+cp "$work/strings.good" "$work/examples/strings.inc"
+run_make >"$work/log5" 2>&1 || { cat "$work/log5"; fail "the build after mending the source"; }
+[ "$(mtime "$out/show.o")" = "$obj" ] || fail "the C side was compiled again after the mend"
+# The header is older than the mended include now, which costs nothing:
+# the next build compiles nothing.
+run_make >"$work/log5b" 2>&1 || { cat "$work/log5b"; fail "the build after that"; }
+if grep -q -- "-ifchanged" "$work/log5b"; then cat "$work/log5b"; fail "compiled again after the mend"; fi
+
+# A deleted header file or resource file is made again; the header of an
+# unchanged source keeps its time when only a resource file went.
+rm "$out/a/demo.h"
+run_make >"$work/log6" 2>&1 || { cat "$work/log6"; fail "the build after deleting the header"; }
+test -s "$out/a/demo.h" || fail "the deleted header was not made again"
+run_make -q || fail "make -q: not up to date after the header was made again"
+h=$(mtime "$out/a/demo.h")
+pause
+rm "$out/a/demo.ri" "$out/b/demo.ri"
+run_make >"$work/log7" 2>&1 || { cat "$work/log7"; fail "the build after deleting the resource files"; }
+test -s "$out/a/demo.ri" && test -s "$out/b/demo.ri" || fail "the deleted resource files were not made again"
+[ "$(mtime "$out/a/demo.h")" = "$h" ] || fail "the header file was rewritten with the resource file"
+run_make -q || fail "make -q: not up to date after the resource files were made again"
 echo "make example: ok"

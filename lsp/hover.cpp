@@ -1,0 +1,262 @@
+// Hover: what a label stands for (its numbers, its header line, its bytes),
+// a glyph's picture, a key sequence's pairs and a number's value and width.
+#include <cstdio>
+
+#include "lsp_features.h"
+#include "parse_state.h"
+#include "text.h"
+#include "token.h"
+
+using nlohmann::json;
+
+namespace {
+
+// Most bytes a hover shows.
+constexpr size_t SHOWN_BYTES = 64;
+
+std::string hex_bytes(const std::vector<unsigned char>& bytes) {
+  std::string s;
+  char buf[4];
+  for (size_t i = 0; i < bytes.size() && i < SHOWN_BYTES; i++) {
+    std::snprintf(buf, sizeof buf, "%02X", bytes[i]);
+    if (i > 0) s += ' ';
+    s += buf;
+  }
+  if (bytes.size() > SHOWN_BYTES) s += " ...";
+  return s;
+}
+
+// A string's bytes as text, with its escapes shown; the final zero left out.
+std::string shown_text(const std::vector<unsigned char>& bytes) {
+  std::string s = "\"";
+  size_t n = bytes.size();
+  if (n > 0 && bytes[n - 1] == 0) n--;
+  char buf[8];
+  for (size_t i = 0; i < n && i < SHOWN_BYTES; i++) {
+    unsigned char c = bytes[i];
+    if (c == '"' || c == '\\') {
+      s += '\\';
+      s += static_cast<char>(c);
+    } else if (c >= 32 && c < 127) {
+      s += static_cast<char>(c);
+    } else {
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      s += buf;
+    }
+  }
+  if (n > SHOWN_BYTES) s += "...";
+  return s + "\"";
+}
+
+// The pairs of a key sequence, one a line: the bytes and what they mean.
+std::string key_pairs(const std::vector<unsigned char>& bytes) {
+  std::string s;
+  char buf[64];
+  for (size_t i = 0; i + 1 < bytes.size() && i < 2 * SHOWN_BYTES; i += 2) {
+    unsigned code = bytes[i], kind = bytes[i + 1];
+    if (kind == 1)
+      std::snprintf(buf, sizeof buf, "%02X %02X  code %u\n", code, kind, code);
+    else if (code >= 32 && code < 127)
+      std::snprintf(buf, sizeof buf, "%02X %02X  '%c'\n", code, kind, static_cast<char>(code));
+    else if (code < 32)
+      std::snprintf(buf, sizeof buf, "%02X %02X  ^%c\n", code, kind, static_cast<char>(code ^ 0x40));
+    else
+      std::snprintf(buf, sizeof buf, "%02X %02X  character %u\n", code, kind, code);
+    s += buf;
+  }
+  if (bytes.empty()) s = "(no pairs)\n";
+  return s;
+}
+
+// The 4 x 6 picture of glyph code.
+std::string glyph_picture(const Analysis& a, int code) {
+  std::string s;
+  for (int row = 0; row < 6; row++) {
+    unsigned char byte = a.font_map[3 * code + row / 2];
+    int bits = row % 2 == 0 ? byte >> 4 : byte & 15;
+    for (int bit = 3; bit >= 0; bit--) s += (bits >> bit) & 1 ? 'X' : '.';
+    s += '\n';
+  }
+  return s;
+}
+
+json markdown(const std::string& value) { return {{"contents", {{"kind", "markdown"}, {"value", value}}}}; }
+
+// The hover's text for what the entry's value is; its stored value item.
+enum ValueKind { VALUE_NUMBER, VALUE_STRING, VALUE_KEY, VALUE_LIST, VALUE_NONE };
+
+ValueKind value_kind(const Analysis& a, int label_item) {
+  for (size_t i = static_cast<size_t>(label_item) + 1; i < a.items.size(); i++) {
+    const ItemFact& it = a.items[i];
+    if (it.state != EXPENTVAL) {
+      // An alternative after a dropped value belongs to the same entry;
+      // anything else where an entry name may stand ends it.
+      bool alternative = it.state == EXPENTNAME && it.kind == TOKEN_WORD && it.text[0] == '_';
+      if (!alternative && (it.state == EXPENTNAME || it.state == EXPTABLE)) return VALUE_NONE;
+      continue;
+    }
+    if (it.kind == TOKEN_STRING) return VALUE_STRING;
+    if (it.text[0] == '_') continue;
+    if (it.text == "key") return VALUE_KEY;
+    if (it.text == "list8" || it.text == "list16") return VALUE_LIST;
+    return VALUE_NUMBER;
+  }
+  return VALUE_NONE;
+}
+
+std::string table_name(const Analysis& a, int table) {
+  for (const LabelFact& l : a.labels)
+    if (l.is_table && l.table == table && l.name != "-") return l.name;
+  return std::to_string(table);
+}
+
+std::string entry_details(const Analysis& a, int table, int entry, ValueKind kind) {
+  if (entry >= a.entry_count(table)) return "```\nnot stored for configuration " + std::string(1, a.config) + "\n```";
+  std::vector<unsigned char> bytes = a.entry_bytes(table, entry);
+  std::string s = "```\nsize: " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") + "\n";
+  if (!bytes.empty()) s += "bytes: " + hex_bytes(bytes) + "\n";
+  if (kind == VALUE_STRING) s += "text: " + shown_text(bytes) + "\n";
+  if (kind == VALUE_KEY) s += key_pairs(bytes);
+  return s + "```";
+}
+
+// The hover text of a label in one compile.
+std::string label_text(const Analysis& a, const LabelFact& l) {
+  std::string macro = l.name == "-" ? "" : ", RES_" + l.name + " = " + std::to_string(l.is_table ? l.table : l.entry);
+  if (l.is_table) {
+    int n = a.entry_count(l.table);
+    return "table " + std::to_string(l.table) + macro + "\n\n" + std::to_string(n) + (n == 1 ? " entry" : " entries");
+  }
+  return "entry " + std::to_string(l.entry) + " of table " + table_name(a, l.table) + macro + "\n\n" +
+         entry_details(a, l.table, l.entry, value_kind(a, l.item));
+}
+
+// The label defined by the item of file path at begin in a, or nullptr.
+const LabelFact* label_by_place(const Analysis& a, const std::string& path, size_t begin) {
+  for (const LabelFact& l : a.labels) {
+    const ItemFact& it = a.items[static_cast<size_t>(l.item)];
+    if (it.begin == begin && a.files[static_cast<size_t>(it.file)]->path == path) return &l;
+  }
+  return nullptr;
+}
+
+// The hover of label l of the first compile, with what every compile
+// makes of it: once when they agree, else one paragraph per configuration.
+json label_hover(const Compiles& all, const LabelFact& l) {
+  const Analysis& first = *all[0];
+  const ItemFact& it = first.items[static_cast<size_t>(l.item)];
+  const std::string& path = first.files[static_cast<size_t>(it.file)]->path;
+  std::vector<std::string> texts;
+  bool same = true;
+  for (const auto& a : all) {
+    const LabelFact* own = label_by_place(*a, path, it.begin);
+    texts.push_back(own == nullptr ? "not defined for this configuration" : label_text(*a, *own));
+    same = same && texts.back() == texts.front();
+  }
+  if (same) return markdown(texts.front());
+  std::string value;
+  for (size_t i = 0; i < all.size(); i++)
+    value += (i > 0 ? "\n\n" : "") + std::string("configuration ") + all[i]->config + ":\n\n" + texts[i];
+  return markdown(value);
+}
+
+// The entry label defined last before item, or nullptr.
+const LabelFact* entry_before(const Analysis& a, int item) {
+  const LabelFact* found = nullptr;
+  for (const LabelFact& l : a.labels) {
+    if (l.item > item) break;
+    found = l.is_table ? nullptr : &l;
+  }
+  return found;
+}
+
+// The glyph code of the glyph definition that item belongs to, or -1.
+int glyph_code(const Analysis& a, int item) {
+  int i = item;
+  if (a.items[static_cast<size_t>(i)].text == "glyph" && a.items[static_cast<size_t>(i)].kind == TOKEN_WORD) i++;
+  for (; i >= 0 && static_cast<size_t>(i) < a.items.size(); i--) {
+    const ItemFact& it = a.items[static_cast<size_t>(i)];
+    if (it.state < EXPGLYPH1 || it.state > EXPGLYPH8) return -1;
+    if (it.state == EXPGLYPH1 && it.kind == TOKEN_WORD && it.text[0] != '?' && it.text[0] != '!') {
+      uint16_t number = 0;
+      if (num_parse(it.text.c_str(), &number)) return number & 0xFF;
+      for (const UseFact& u : a.uses)
+        if (u.item == i) return u.value & 0xFF;
+      return -1;
+    }
+  }
+  return -1;
+}
+
+json glyph_hover(const Analysis& a, int code) {
+  std::string alias;
+  if (a.aliases[code][0] != 0) alias = std::string(", alias \"") + a.aliases[code][0] + a.aliases[code][1] + "\"";
+  std::vector<unsigned char> bytes(a.font_map + 3 * code, a.font_map + 3 * code + 3);
+  return markdown("glyph " + std::to_string(code) + alias + "\n\n```\n" + glyph_picture(a, code) +
+                  "bytes: " + hex_bytes(bytes) + "\n```");
+}
+
+json number_hover(const ItemFact& it, uint16_t number) {
+  int16_t v = static_cast<int16_t>(number);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", number);
+  std::string s = "value " + std::to_string(v) + " (" + hex + ")\n\n";
+  switch (it.state) {
+    case EXPENTVAL:
+      s += v >= 0 && v <= 127 ? "takes 1 byte (automatic width)" : "takes 2 bytes (automatic width)";
+      break;
+    case EXPENTLIST8:
+      s += "takes 1 byte in list8: " + std::to_string(number & 0xFF);
+      break;
+    case EXPENTLIST16:
+      s += "takes 2 bytes in list16";
+      break;
+    case EXPGLYPH1:
+      s += "glyph code " + std::to_string(number & 0xFF);
+      break;
+    default:
+      s += "not stored here";
+      break;
+  }
+  return markdown(s);
+}
+
+}  // namespace
+
+json feature_hover(const Compiles& all, size_t offset, bool utf8) {
+  const Analysis& a = *all[0];
+  for (const UseFact& u : a.uses) {
+    if (u.file != 0 || offset < u.begin || offset > u.end) continue;
+    int def = a.find_label(u.name);
+    if (def < 0) break;
+    json h = label_hover(all, a.labels[static_cast<size_t>(def)]);
+    h["range"] = feature_range(*a.files[0], u.begin, u.end, utf8);
+    return h;
+  }
+  int item = a.item_at(0, offset);
+  if (item < 0) return nullptr;
+  const ItemFact& it = a.items[static_cast<size_t>(item)];
+  json h;
+  for (const LabelFact& l : a.labels)
+    if (l.item == item) h = label_hover(all, l);
+  if (h.is_null()) {
+    int code = glyph_code(a, item);
+    uint16_t number = 0;
+    if (code >= 0) {
+      h = glyph_hover(a, code);
+    } else if (it.kind == TOKEN_STRING && (it.state == EXPENTVAL || it.state == EXPENTKEYVAL)) {
+      if (const LabelFact* l = entry_before(a, item))
+        h = markdown("entry " + std::to_string(l->entry) + " of table " + table_name(a, l->table) + "\n\n" +
+                     entry_details(a, l->table, l->entry, it.state == EXPENTKEYVAL ? VALUE_KEY : VALUE_STRING));
+    } else if (it.kind == TOKEN_WORD && num_parse(it.text.c_str(), &number)) {
+      h = number_hover(it, number);
+    } else if (it.kind == TOKEN_STRING && it.state == EXPINCLUDE) {
+      for (const IncludeFact& inc : a.includes)
+        if (inc.item == item && inc.target >= 0)
+          h = markdown("include file " + a.files[static_cast<size_t>(inc.target)]->path);
+    }
+  }
+  if (h.is_null()) return nullptr;
+  h["range"] = feature_range(*a.files[0], it.begin, it.end, utf8);
+  return h;
+}

@@ -1,0 +1,93 @@
+// Diagnostics: every error and warning of a run goes through here, once,
+// with its severity, the place it is about and its text. Here it takes the
+// shape that -diagnostics chose: the classic messages, unchanged to the byte
+// (each on the stream and with the prefix it always had); the shape of C
+// compilers (FILE:LINE:COL: error: TEXT, the source line and a caret line
+// under the item); or one JSON object per line. The last two go to standard
+// error. A sink set in process receives every diagnostic instead, and then
+// nothing of it is printed.
+//
+// TEXT, for the new shapes and the sink, is the message without its position
+// prefix and its "WARNING: " word, its line ends folded into single spaces
+// and its last one dropped: one line. LINE and COL are 1-based, COL counted
+// in bytes from the start of the line, where the item the message is about
+// begins. The texts of a Diagnostic handed to a sink last for the call.
+//
+// Operations: diag_set_sink, diag_report_list, diag_error, diag_print_error,
+// diag_at_line.
+#pragma once
+
+#include <cstdint>
+
+#include "fmt.h"
+
+enum DiagSeverity : unsigned char { DIAG_ERROR, DIAG_WARNING };
+
+// One diagnostic of a run.
+struct Diagnostic {
+  DiagSeverity severity;
+  const char* file;  // the path as opened; nullptr when the message has no position
+  int line;          // 1-based; 0 without a position
+  int column;        // 1-based, in bytes; 0 without a position
+  int length;        // bytes of the item the message is about (at least 1) with a position; 0 without
+  const char* text;  // the message without its position prefix, one line, no final line end
+};
+
+// Receives every diagnostic in place of the printed shapes; nullptr restores printing.
+using DiagSinkFn = void (*)(const Diagnostic& d);
+void diag_set_sink(DiagSinkFn sink);
+
+// Where in a file a diagnostic points.
+struct DiagPlace {
+  const char* file;     // the path as opened; nullptr for a message without a position
+  int line;             // 1-based line of the item
+  int column;           // 1-based byte column of the item's first byte
+  int length;           // bytes of the item, at least 1
+  int32_t line_offset;  // file offset of the line's first byte; -1 when only the line number is known
+};
+
+// How the classic shape prints a message: its stream and its prefix.
+struct DiagClassic {
+  int handle;                   // 1 standard output, 2 standard error
+  const char* at_file;          // "<at_file> line <at_line>: " comes first; nullptr for no prefix
+  int at_line;                  // the line of that prefix
+  bool warning_word;            // "WARNING: " follows the prefix
+  const char* tail;             // a format printed after the text in the classic shape only, or nullptr
+  const MsgArgList* tail_args;  // the arguments of tail
+};
+
+// Reports one diagnostic: format with args is its text as the classic shape
+// prints it behind the prefix.
+void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
+                      const char* format, const MsgArgList& args);
+
+// The place of a message that has none.
+constexpr DiagPlace DIAG_NOWHERE = {nullptr, 0, 0, 0, -1};
+
+// Reports an error without a position (command line, files, writes); the
+// classic shape prints it on standard error as it stands.
+template <class... A>
+void diag_error(const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  diag_report_list(DIAG_ERROR, DiagClassic{2, nullptr, 0, false, nullptr, nullptr}, DIAG_NOWHERE, format,
+                   MsgArgList{list, static_cast<int>(sizeof...(A))});
+}
+
+// Reports an error without a position that the classic shape prints on
+// standard output (the unknown option, before the usage text).
+template <class... A>
+void diag_print_error(const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  diag_report_list(DIAG_ERROR, DiagClassic{1, nullptr, 0, false, nullptr, nullptr}, DIAG_NOWHERE, format,
+                   MsgArgList{list, static_cast<int>(sizeof...(A))});
+}
+
+// Reports a diagnostic about a whole line of a file other than the source
+// (the header file): classic "<file> line <line>: " on standard error, the
+// new shapes at column 1 of that line.
+template <class... A>
+void diag_at_line(DiagSeverity severity, const char* file, int line, const char* format, const A&... args) {
+  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
+  diag_report_list(severity, DiagClassic{2, file, line, false, nullptr, nullptr}, DiagPlace{file, line, 1, 1, -1},
+                   format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+}

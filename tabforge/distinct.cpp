@@ -1,0 +1,89 @@
+// The identities of the files of a compile, compared before the first file
+// is created and as each include file opens.
+#include "distinct.h"
+
+#include "diag.h"
+#include "file.h"
+#include "fmt.h"
+#include "settings.h"
+
+namespace {
+
+struct DistinctState {
+  FileId deps;        // the dependency file as it stood before the compile
+  bool deps_exists;   // deps is a regular file that an include could be
+  bool deps_foreign;  // the dependency file is another file of the compile
+};
+
+DistinctState D = {};
+
+// One file that the compile reads or writes, with what is known of it.
+struct Known {
+  FileId id;   // its identity
+  bool known;  // id is set
+};
+
+// Identifies an input not yet opened: standard input for an empty name,
+// else the file as it will be opened for reading.
+Known input(const char* name) {
+  Known k = {};
+  k.known = name[0] == 0 ? file_identify_handle(0, &k.id) : file_identify(name, true, &k.id);
+  return k;
+}
+
+// Identifies an output: the file or new name that its creation makes.
+Known output(const char* name) {
+  Known k = {};
+  k.known = file_identify(name, false, &k.id);
+  return k;
+}
+
+// True when both are one regular file or one new name.
+bool shared(const Known& a, const Known& b) {
+  return a.known && b.known && a.id.kind != FILE_KIND_OTHER && file_same(a.id, b.id);
+}
+
+// Reports an output that is the source or the header file; false.
+bool refuse_output(const char* name, const char* what) {
+  diag_error("Output file '%s' is also the %s file.\n", name, what);
+  return false;
+}
+
+// Reports a dependency file that is another file of the compile, which is
+// then neither written nor removed; false.
+bool refuse_deps() {
+  D.deps_foreign = true;
+  diag_error("Dependency file '%s' is also an input or output of the compile.\n", settings().deps_name);
+  return false;
+}
+
+}  // namespace
+
+void distinct_reset() { D = DistinctState{}; }
+
+bool distinct_check(const FileId* source_id) {
+  distinct_reset();
+  const Settings& s = settings();
+  Known source = {};
+  if (source_id != nullptr) source = Known{*source_id, true};
+  Known header = s.new_header ? output(s.header_name) : input(s.header_name);
+  Known resource = output(s.output_name);
+  if (s.new_header && shared(header, source)) return refuse_output(s.header_name, "source");
+  if (shared(resource, source)) return refuse_output(s.output_name, "source");
+  if (shared(resource, header)) return refuse_output(s.output_name, "header");
+  if (s.deps_name == nullptr) return true;
+  Known deps = output(s.deps_name);
+  if (shared(deps, source) || shared(deps, header) || shared(deps, resource)) return refuse_deps();
+  D.deps = deps.id;
+  D.deps_exists = deps.known && deps.id.kind == FILE_KIND_REGULAR;
+  return true;
+}
+
+bool distinct_include(int handle) {
+  if (!D.deps_exists) return true;
+  FileId id;
+  if (!file_identify_handle(handle, &id) || !file_same(id, D.deps)) return true;
+  return refuse_deps();
+}
+
+bool distinct_deps_ours() { return !D.deps_foreign; }

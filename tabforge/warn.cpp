@@ -1,0 +1,146 @@
+// The checks of -warn, each where the item it is about is handled, and the
+// entry label and the selector letters that they follow through a compile.
+#include "warn.h"
+
+#include <cstdint>
+
+#include "diag.h"
+#include "image.h"
+#include "names.h"
+#include "position.h"
+#include "settings.h"
+#include "strict.h"
+#include "text.h"
+
+namespace {
+
+// Room for an entry label, which the label table has cut already.
+constexpr int ENTRY_NAME_ROOM = 64;
+
+// The entry label registered last, until its entry is over.
+struct PendingEntry {
+  bool waiting;                    // a label is registered and its entry not over
+  char name[ENTRY_NAME_ROOM];      // the label
+  char file[NAME_MAX_LENGTH + 1];  // the file it stands in
+  int classic_line;                // its line as the classic prefix counts it
+  DiagPlace place;                 // its place; its file is file
+  int table;                       // the table open when it was registered
+  int entry;                       // the number its entry gets
+};
+
+struct WarnState {
+  PendingEntry entry;      // the entry label registered last
+  bool selectors;          // the source has a skip selector
+  uint32_t named;          // bit c - 'a' for each configuration c a selector names
+};
+
+WarnState W = {};
+
+bool on() { return settings().warn; }
+
+// Reports a warning at the item read last and counts it.
+template <class... A>
+void warn_here(const char* format, const A&... args) {
+  src_warning(format, args...);
+  strict_warning();
+}
+
+}  // namespace
+
+void warn_reset() { W = WarnState{}; }
+
+void warn_label_long(const char* name, int longest) {
+  if (!on()) return;
+  int length = 0;
+  while (name[length] != '\0' && length <= longest) length++;
+  if (length <= longest || longest >= ENTRY_NAME_ROOM) return;
+  char cut[ENTRY_NAME_ROOM];
+  text_copy_cut(cut, static_cast<size_t>(longest) + 1, name);
+  warn_here("label '%s' is longer than %d characters, cut to '%s'.\n", name, longest, cut);
+}
+
+void warn_label_number(const char* name) {
+  uint16_t value = 0;
+  if (!on() || !num_parse(name, &value)) return;
+  warn_here("label '%s' reads as the number %u, so a value that names it is that number.\n", name,
+            static_cast<unsigned>(value));
+}
+
+void warn_number(const char* text, int bits) {
+  uint16_t value = 0;
+  NumInfo info = {0, true};
+  if (!on() || !num_parse_info(text, &value, &info)) return;
+  if (!info.digits) {
+    warn_here("value '%s' has no digit; it reads as the number 0.\n", text);
+    return;
+  }
+  const int64_t low = bits == 8 ? -128 : -32768;
+  const int64_t high = bits == 8 ? 255 : 65535;
+  if (info.exact >= low && info.exact <= high) return;
+  const unsigned stored = bits == 8 ? (value & 0xFFu) : value;
+  warn_here("value '%s' does not fit in %d bits; %u is stored.\n", text, bits, stored);
+}
+
+void warn_string(const char* text) {
+  if (!on()) return;
+  for (const char* p = text; *p != '\0'; p++) {
+    const int n = text_utf8_length(p);
+    if (n == 0) continue;
+    char shown[3 * 4];  // "xx " per byte, the last space a terminator
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (int i = 0; i < n; i++) {
+      const unsigned b = static_cast<unsigned char>(p[i]);
+      shown[3 * i] = HEX[b >> 4];
+      shown[3 * i + 1] = HEX[b & 15];
+      shown[3 * i + 2] = i + 1 < n ? ' ' : '\0';
+    }
+    warn_here("quoted string holds a UTF-8 sequence of %d bytes (%s); the target does not use UTF-8.\n", n,
+              shown);
+    return;
+  }
+}
+
+void warn_selector(const char* token) {
+  if (!on()) return;
+  W.selectors = true;
+  for (const char* p = token + 1; *p != '\0'; p++) {
+    if (ch_is_lower(static_cast<unsigned char>(*p))) W.named |= 1u << (*p - 'a');
+  }
+}
+
+void warn_entry_defined(const char* name) {
+  if (!on()) return;
+  PendingEntry& e = W.entry;
+  e.waiting = true;
+  text_copy_cut(e.name, sizeof e.name, name);
+  const DiagPlace& at = src_item_place();
+  name_keep(e.file, at.file);
+  e.place = at;
+  e.place.file = e.file;
+  e.classic_line = src_line();
+  e.table = image_open_table();
+  e.entry = image_entry_count();
+}
+
+void warn_entry_end() {
+  PendingEntry& e = W.entry;
+  if (!on() || !e.waiting) return;
+  e.waiting = false;
+  if (image_open_table() != e.table || image_entry_count() != e.entry) return;
+  const MsgArg list[2] = {MsgArg(e.name), MsgArg(0)};
+  diag_report_list(DIAG_WARNING, DiagClassic{2, e.file, e.classic_line, true, nullptr, nullptr}, e.place,
+                   "entry '%s' has no value; its label takes the number of the entry after it.\n", MsgArgList{list, 1});
+  strict_warning();
+}
+
+void warn_compile_end() {
+  if (!on()) return;
+  warn_entry_end();
+  const int c = static_cast<unsigned char>(settings().config_char);
+  const bool named = ch_is_lower(c) && (W.named & (1u << (c - 'a'))) != 0;
+  if (!W.selectors || named) return;
+  const MsgArg list[2] = {MsgArg(c), MsgArg(0)};
+  diag_report_list(DIAG_WARNING, DiagClassic{2, nullptr, 0, true, nullptr, nullptr}, DIAG_NOWHERE,
+                   "configuration '%c' is named by no skip selector of the source.\n", MsgArgList{list, 1});
+  strict_warning();
+}

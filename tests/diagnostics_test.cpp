@@ -1,0 +1,524 @@
+// The diagnostics of tabforge in their three shapes, the built program run
+// in a scratch directory: each source of a table with its classic output
+// (as without -diagnostics), the FILE:LINE:COL shape with its source line
+// and caret line, and the JSON lines read back by a JSON parser; the names
+// and texts that JSON must escape; and the sink that takes the diagnostics
+// in process.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "diag.h"
+#include "e2e.h"
+
+namespace {
+
+RunResult tabforge(const std::vector<std::string>& args, const std::string& dir) {
+  return run_program(TABFORGE_EXE, args, dir);
+}
+
+// One diagnostic as the new shapes show it.
+struct Expected {
+  const char* severity;  // "error" or "warning"
+  const char* file;      // nullptr for none
+  int line, column;
+  std::string text;   // one line, no line end
+  std::string shown;  // the source line as the excerpt shows it; "-" for no excerpt
+  std::string caret;  // the caret line's part behind "| "
+};
+
+// The FILE:LINE:COL shape of one diagnostic: the line, then the excerpt
+// with a margin of four digits.
+std::string gnu(const Expected& e) {
+  if (e.file == nullptr) return std::string("tabforge: ") + e.severity + ": " + e.text + "\n";
+  std::string s = std::string(e.file) + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
+                  e.severity + ": " + e.text + "\n";
+  if (e.shown == "-") return s;
+  std::string number = std::to_string(e.line);
+  return s + " " + std::string(4 - number.size(), ' ') + number + " | " + e.shown + "\n" + "      | " + e.caret +
+         "\n";
+}
+
+// One source, the run's arguments, what the classic shape prints, what
+// standard output holds under the new shapes, and the diagnostics.
+struct Case {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> files;  // name, content; the first is the source
+  std::vector<std::string> args;
+  int status;
+  std::string classic_out, classic_err;
+  std::string new_out;  // standard output with -diagnostics gnu or json
+  std::vector<Expected> diags;
+};
+
+const char SUMMARY_ONE_STRING[] = "1 tables, largest has 3 entries, 3 entries, 2 labels, 143 bytes\r\n";
+
+// Sources of many lines: the line of the n-th item is worked out below each.
+std::string lines_of(int count, const std::string& line) {
+  std::string s;
+  for (int i = 0; i < count; i++) s += line;
+  return s;
+}
+
+// Three tables of 200 entry labels each: the 513th label, the 113th of the
+// third table, stands on line 403 + 113.
+std::string many_labels() {
+  std::string s;
+  for (int t = 0; t < 3; t++) {
+    s += "table -\n";
+    for (int e = 0; e < 200; e++) s += "  E" + std::to_string(200 * t + e) + " 1\n";
+  }
+  return s;
+}
+
+std::vector<Case> cases() {
+  const std::vector<std::string> a = {"-f", "a", "-new", "t.src"};
+  const std::string x700(700, 'x');
+  const std::string q800(800, 'q');
+  const std::string q767(767, 'q');
+  const std::string x770(770, 'x');
+  return {
+      {"string too long: underlined up to the character dropped (classic: standard output)",
+       {{"t.src", "table T A \"" + x770 + "\"\n"}}, a, 1,
+       "Quoted string too long (over 766 characters).\r\nString was on line 1 of file t.src.\r\n",
+       "t.src line 1: label 'xx' has invalid characters.\r\n", "",
+       {{"warning", "t.src", 1, 11, "Quoted string too long (over 766 characters).", "table T A \"" + x770 + "\"",
+         "          ^" + std::string(768, '~')},
+        {"error", "t.src", 1, 780, "label 'xx' has invalid characters.", "table T A \"" + x770 + "\"",
+         std::string(779, ' ') + "^~"}}},
+      {"token too long, then the rest of it (classic: standard output)",
+       {{"t.src", q800 + "\n"}}, a, 1,
+       "Token too long (over 766 characters).\r\nToken was on line 1 of file t.src.\r\n"
+       "t.src line 1: got '" + q767 + "' when expecting keyword.\r\n",
+       "", "",
+       {{"warning", "t.src", 1, 1, "Token too long (over 766 characters).", q800, "^" + std::string(766, '~')},
+        {"error", "t.src", 1, 1, "got '" + q767 + "' when expecting keyword.", q800, "^" + std::string(766, '~')}}},
+      {"the 66th table, at its name, and again as the resource file is written",
+       {{"t.src", lines_of(66, "table - - 1\n")}}, a, 1, "",
+       "t.src line 66: More than 64 tables.\r\nt.src line 66: More than 64 tables.\r\n", "",
+       {{"error", "t.src", 66, 7, "More than 64 tables.", "table - - 1", "      ^"},
+        {"error", "t.src", 66, 7, "More than 64 tables.", "table - - 1", "      ^"}}},
+      {"the 257th entry of a table, at its value",
+       {{"t.src", "table -\n" + lines_of(257, "  - 1\n")}}, a, 1, "",
+       "t.src line 258: More than 256 entries in a table.\r\n", "",
+       {{"error", "t.src", 258, 5, "More than 256 entries in a table.", "  - 1", "    ^"}}},
+      {"the 513th label",
+       {{"t.src", many_labels()}}, a, 1, "", "t.src line 516: too many labels.\r\n", "",
+       {{"error", "t.src", 516, 3, "too many labels.", "  E512 1", "  ^~~~"}}},
+      {"a string past the size of the resource file: the 24th of 701 bytes",
+       {{"t.src", "table -\n" + lines_of(24, "  - \"" + x700 + "\"\n")}}, a, 1, "",
+       "t.src line 25: Output file too big.\r\n", "",
+       {{"error", "t.src", 25, 5, "Output file too big.", "  - \"" + x700 + "\"", "    ^" + std::string(701, '~')}}},
+      {"no header file to check: no position",
+       {{"t.src", "table T\n"}}, {"-f", "a", "t.src"}, 1, "", "Cannot open header file 't.h'.\r\n", "",
+       {{"error", nullptr, 0, 0, "Cannot open header file 't.h'.", "-", ""}}},
+      {"a dependency file that cannot be created: no position",
+       {{"t.src", "table T\n"}}, {"-f", "a", "-new", "-deps", "no/such/t.d", "t.src"}, 1, "",
+       "Cannot create dependency file 'no/such/t.d'.\r\n", "",
+       {{"error", nullptr, 0, 0, "Cannot create dependency file 'no/such/t.d'.", "-", ""}}},
+      {"-dump of a file that does not load: no position",
+       {}, {"-dump", "t.src"}, 1, "", "Unable to load resource file t.ri\r\n", "",
+       {{"error", nullptr, 0, 0, "Unable to load resource file t.ri", "-", ""}}},
+      {"-dump with -new: no position",
+       {}, {"-dump", "-new", "t.src"}, 1, "", "You may not supply both -dump and -new.\r\n", "",
+       {{"error", nullptr, 0, 0, "You may not supply both -dump and -new.", "-", ""}}},
+      {"string where a statement begins, at the first byte of the file",
+       {{"t.src", "\"hi\"\n"}}, a, 1, "",
+       "t.src line 1: Unexpected quoted string\r\n'hi', expecting 'table' or 'menu'.\r\n", "",
+       {{"error", "t.src", 1, 1, "Unexpected quoted string 'hi', expecting 'table' or 'menu'.", "\"hi\"", "^~~~"}}},
+      {"a source found by letter case: the new shapes name the file on disk",
+       {{"t.src", "\"hi\"\n"}}, {"-f", "a", "-new", "T.SRC"}, 1, "",
+       "T.SRC line 1: Unexpected quoted string\r\n'hi', expecting 'table' or 'menu'.\r\n", "",
+       {{"error", "t.src", 1, 1, "Unexpected quoted string 'hi', expecting 'table' or 'menu'.", "\"hi\"", "^~~~"}}},
+      {"an include file found through -i: the path opened",
+       {{"t.src", "include \"x.inc\"\n"}, {"inc/x.inc", "\n \"s\"\n"}}, {"-i", "inc", "-f", "a", "-new", "t.src"}, 1,
+       "", "inc/x.inc line 2: Unexpected quoted string\r\n's', expecting 'table' or 'menu'.\r\n", "",
+       {{"error", "inc/x.inc", 2, 2, "Unexpected quoted string 's', expecting 'table' or 'menu'.", " \"s\"",
+         " ^~~"}}},
+      {"token where a keyword must stand (classic: standard output)",
+       {{"t.src", "tabel MAIN\n"}}, a, 1, "t.src line 1: got 'tabel' when expecting keyword.\r\n", "", "",
+       {{"error", "t.src", 1, 1, "got 'tabel' when expecting keyword.", "tabel MAIN", "^~~~~"}}},
+      {"string as a table name",
+       {{"t.src", "table \"x\"\n"}}, a, 1, "",
+       "t.src line 1: Unexpected quoted string\r\n'x', expecting table name.\r\n", "",
+       {{"error", "t.src", 1, 7, "Unexpected quoted string 'x', expecting table name.", "table \"x\"",
+         "      ^~~"}}},
+      {"a tab before the item: byte column 2, shown at the eighth column",
+       {{"t.src", "table T\n\t\"s\"\n"}}, a, 1, "",
+       "t.src line 2: Unexpected quoted string\r\n's', expecting entry name.\r\n", "",
+       {{"error", "t.src", 2, 2, "Unexpected quoted string 's', expecting entry name.", "        \"s\"",
+         "        ^~~"}}},
+      {"a tab inside the line: columns after it",
+       {{"t.src", "table T A\tzork\n"}}, a, 1, "",
+       "t.src line 1: label 'zork' not found.\r\n"
+       "t.src line 1: invalid value 'zork':\r\nmust be number, symbol, or 'key' or string.\r\n",
+       "",
+       {{"error", "t.src", 1, 11, "label 'zork' not found.", "table T A       zork", "                ^~~~"},
+        {"error", "t.src", 1, 11, "invalid value 'zork': must be number, symbol, or 'key' or string.",
+         "table T A       zork", "                ^~~~"}}},
+      {"carriage returns: the line shown without its return, the line counted by line feeds",
+       {{"t.src", "table T\r\n  A\r\n  zork\r\n"}}, a, 1, "",
+       "t.src line 3: label 'zork' not found.\r\n"
+       "t.src line 3: invalid value 'zork':\r\nmust be number, symbol, or 'key' or string.\r\n",
+       "",
+       {{"error", "t.src", 3, 3, "label 'zork' not found.", "  zork", "  ^~~~"},
+        {"error", "t.src", 3, 3, "invalid value 'zork': must be number, symbol, or 'key' or string.", "  zork",
+         "  ^~~~"}}},
+      {"a carriage return inside a line is a space of the excerpt",
+       {{"t.src", "table T\rA zork\n"}}, a, 1, "",
+       "t.src line 1: label 'zork' not found.\r\n"
+       "t.src line 1: invalid value 'zork':\r\nmust be number, symbol, or 'key' or string.\r\n",
+       "",
+       {{"error", "t.src", 1, 11, "label 'zork' not found.", "table T A zork", "          ^~~~"},
+        {"error", "t.src", 1, 11, "invalid value 'zork': must be number, symbol, or 'key' or string.",
+         "table T A zork", "          ^~~~"}}},
+      {"token after key",
+       {{"t.src", "table T A key B\n"}}, a, 1, "", "t.src line 1: got 'B' when expecting quoted key sequence.\r\n",
+       "",
+       {{"error", "t.src", 1, 15, "got 'B' when expecting quoted key sequence.", "table T A key B",
+         "              ^"}}},
+      {"string in a list8",
+       {{"t.src", "table T A list8 1 \"s\" .\n"}}, a, 1, "",
+       "t.src line 1: Unexpected quoted string\r\n's', expecting list8 value.\r\n", "",
+       {{"error", "t.src", 1, 19, "Unexpected quoted string 's', expecting list8 value.",
+         "table T A list8 1 \"s\" .", "                  ^~~"}}},
+      {"string in a list16",
+       {{"t.src", "table T A list16 \"s\"\n"}}, a, 1, "",
+       "t.src line 1: Unexpected quoted string\r\n's', expecting list16 value.\r\n", "",
+       {{"error", "t.src", 1, 18, "Unexpected quoted string 's', expecting list16 value.", "table T A list16 \"s\"",
+         "                 ^~~"}}},
+      {"string in a dropped list",
+       {{"t.src", "table T A _b list8 \"s\" .\n"}}, a, 1, "",
+       "t.src line 1: Unexpected quoted string\r\n's', expecting list value.\r\n", "",
+       {{"error", "t.src", 1, 20, "Unexpected quoted string 's', expecting list value.",
+         "table T A _b list8 \"s\" .", "                   ^~~"}}},
+      {"token after include",
+       {{"t.src", "include x\n"}}, a, 1, "", "t.src line 1: got 'x' when expecting include string.\r\n", "",
+       {{"error", "t.src", 1, 9, "got 'x' when expecting include string.", "include x", "        ^"}}},
+      {"include file that does not open: at its name",
+       {{"t.src", "include \"no.inc\"\n"}}, a, 1, "", "Cannot open the source file 'no.inc'.\r\n", "",
+       {{"error", "t.src", 1, 9, "Cannot open the source file 'no.inc'.", "include \"no.inc\"",
+         "        ^~~~~~~~"}}},
+      {"inside an include file: its name and its line",
+       {{"t.src", "table T\ninclude \"a.inc\"\n"}, {"a.inc", "\n  include \"b.inc\"\n"}, {"b.inc", ""}}, a, 1, "",
+       "a.inc line 2: include files cannot be nested.\r\n", "",
+       {{"error", "a.inc", 2, 11, "include files cannot be nested.", "  include \"b.inc\"", "          ^~~~~~~"}}},
+      {"selector character",
+       {{"t.src", "table T A _aB 1\n"}}, {"-f", "b", "-new", "t.src"}, 1, "",
+       "t.src line 1: invalid skip selector character 'B'.\r\n", "",
+       {{"error", "t.src", 1, 11, "invalid skip selector character 'B'.", "table T A _aB 1", "          ^~~"}}},
+      {"^$ without -c",
+       {{"t.src", "table T A \"x^$\"\n"}}, a, 1, "", "t.src line 1: ^$ but no -c option.\r\n", "",
+       {{"error", "t.src", 1, 11, "^$ but no -c option.", "table T A \"x^$\"", "          ^~~~~"}}},
+      {"^% without -l",
+       {{"t.src", "table T A \"^%\"\n"}}, a, 1, "", "t.src line 1: ^% but no -l option.\r\n", "",
+       {{"error", "t.src", 1, 11, "^% but no -l option.", "table T A \"^%\"", "          ^~~~"}}},
+      {"^/ without two characters",
+       {{"t.src", "table T A \"^/x\"\n"}}, a, 1, "", "t.src line 1: missing alias for ^/.\r\n", "",
+       {{"error", "t.src", 1, 11, "missing alias for ^/.", "table T A \"^/x\"", "          ^~~~~"}}},
+      {"^? without two characters",
+       {{"t.src", "table T A \"^?\"\n"}}, a, 1, "", "t.src line 1: missing aliase for ^?.\r\n", "",
+       {{"error", "t.src", 1, 11, "missing aliase for ^?.", "table T A \"^?\"", "          ^~~~"}}},
+      {"string as a glyph code",
+       {{"t.src", "glyph \"x\"\n"}}, a, 1, "", "t.src line 1: got string when expecting number.\r\n", "",
+       {{"error", "t.src", 1, 7, "got string when expecting number.", "glyph \"x\"", "      ^~~"}}},
+      {"glyph code neither number nor label",
+       {{"t.src", "glyph zz\n"}}, a, 1, "",
+       "t.src line 1: label 'zz' not found.\r\nt.src line 1: invalid value 'zz':\r\nmust be number or symbol.\r\n",
+       "",
+       {{"error", "t.src", 1, 7, "label 'zz' not found.", "glyph zz", "      ^~"},
+        {"error", "t.src", 1, 7, "invalid value 'zz': must be number or symbol.", "glyph zz", "      ^~"}}},
+      {"glyph code of 256 or more: a warning",
+       {{"t.src", "glyph 300 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n"}}, a, 0,
+       "0 tables, largest has 0 entries, 0 entries, 0 labels, 134 bytes\r\n",
+       "t.src line 1: WARNING: value '300' is >= 256, 44 used.\r\n",
+       "0 tables, largest has 0 entries, 0 entries, 0 labels, 134 bytes\r\n",
+       {{"warning", "t.src", 1, 7, "value '300' is >= 256, 44 used.",
+         "glyph 300 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"", "      ^~~"}}},
+      {"token where a glyph line must stand",
+       {{"t.src", "glyph 65 \"\" x\n"}}, a, 1, "", "t.src line 1: got 'x' when expecting glyph abbrev or line.\r\n", "",
+       {{"error", "t.src", 1, 13, "got 'x' when expecting glyph abbrev or line.", "glyph 65 \"\" x",
+         "            ^"}}},
+      {"glyph alias of three characters",
+       {{"t.src", "glyph 65 \"abc\"\n"}}, a, 1, "", "t.src line 1: glyph abbrev 'abc' is not 2 characters long.\r\n",
+       "",
+       {{"error", "t.src", 1, 10, "glyph abbrev 'abc' is not 2 characters long.", "glyph 65 \"abc\"",
+         "         ^~~~~"}}},
+      {"glyph line of two characters",
+       {{"t.src", "glyph 65 \"\" \"ab\"\n"}}, a, 1, "", "t.src line 1: glyph line 'ab' is not 4 characters long.\r\n",
+       "",
+       {{"error", "t.src", 1, 13, "glyph line 'ab' is not 4 characters long.", "glyph 65 \"\" \"ab\"",
+         "            ^~~~"}}},
+      {"list element neither number nor label",
+       {{"t.src", "table T A list8 zz .\n"}}, a, 1, "",
+       "t.src line 1: label 'zz' not found.\r\nt.src line 1: invalid value 'zz':\r\nMust be number or label.\r\n",
+       "",
+       {{"error", "t.src", 1, 17, "label 'zz' not found.", "table T A list8 zz .", "                ^~"},
+        {"error", "t.src", 1, 17, "invalid value 'zz': Must be number or label.", "table T A list8 zz .",
+         "                ^~"}}},
+      {"selector with nothing to drop at the last byte of the file: at the selector",
+       {{"t.src", "table T A list8 ?b"}}, a, 1, "", "t.src line 1: missing data.\r\n", "",
+       {{"error", "t.src", 1, 17, "missing data.", "table T A list8 ?b", "                ^~"}}},
+      {"-gc: an alias without a glyph (classic: standard output)",
+       {{"t.src", "table T A \"^/xy\"\n"}}, {"-gc", "-f", "a", "-new", "t.src"}, 0,
+       std::string("alias xy encountered, but no glyph\r\n") + SUMMARY_ONE_STRING, "", SUMMARY_ONE_STRING,
+       {{"warning", "t.src", 1, 11, "alias xy encountered, but no glyph", "table T A \"^/xy\"", "          ^~~~~~"}}},
+      {"label with invalid characters",
+       {{"t.src", "table T a_B 1\n"}}, a, 1, "", "t.src line 1: label 'a_B' has invalid characters.\r\n", "",
+       {{"error", "t.src", 1, 9, "label 'a_B' has invalid characters.", "table T a_B 1", "        ^~~"}}},
+      {"duplicate label",
+       {{"t.src", "table T T 1\n"}}, a, 1, "", "t.src line 1: duplicate label 'T'.\r\n", "",
+       {{"error", "t.src", 1, 9, "duplicate label 'T'.", "table T T 1", "        ^"}}},
+      {"line end in a string: underlined to the end of its line (classic: standard output)",
+       {{"t.src", "table T A \"x\ny\"\n"}}, a, 0,
+       std::string("Quoted string contains newline.\r\nString was on line 2 of file t.src.\r\n") + SUMMARY_ONE_STRING,
+       "", SUMMARY_ONE_STRING,
+       {{"warning", "t.src", 1, 11, "Quoted string contains newline.", "table T A \"x", "          ^~"}}},
+      {"-strict: string open at the end of the file",
+       {{"t.src", "table T A \"x"}}, {"-strict", "-f", "a", "-new", "t.src"}, 1, "",
+       "t.src line 1: quoted string not closed at the end of the file.\r\n", "",
+       {{"warning", "t.src", 1, 11, "quoted string not closed at the end of the file.", "table T A \"x",
+         "          ^~"}}},
+      {"header line that is misformatted: the header's line, column 1",
+       {{"t.src", "table T\n"}, {"t.h", "\ngarbage\n"}}, {"-f", "a", "t.src"}, 1, "",
+       "t.h line 2: header file is misformatted, use -new to rebuild.\r\n", "",
+       {{"error", "t.h", 2, 1, "header file is misformatted, use -new to rebuild.", "garbage", "^"}}},
+      {"header line that differs, tabs shown at every eighth column",
+       {{"t.src", "table T\n"}, {"t.h", "#define\tRES_X\t0\t/* table */\n"}}, {"-f", "a", "t.src"}, 1, "",
+       "t.h line 1: header file has X 0 table and label is T 0 table\r\n", "",
+       {{"error", "t.h", 1, 1, "header file has X 0 table and label is T 0 table", "#define RES_X   0       /* table */",
+         "^"}}},
+      {"header with a line missing: no line to show",
+       {{"t.src", "table T\n"}, {"t.h", ""}}, {"-f", "a", "t.src"}, 1, "",
+       "t.h line 1: header file is misformatted, use -new to rebuild.\r\n", "",
+       {{"error", "t.h", 1, 1, "header file is misformatted, use -new to rebuild.", "-", ""}}},
+      {"source that does not open: no position",
+       {}, {"-f", "a", "no.src"}, 1, "", "Cannot open the source file 'no.src'.\r\n", "",
+       {{"error", nullptr, 0, 0, "Cannot open the source file 'no.src'.", "-", ""}}},
+      {"command-line check: no position",
+       {{"t.src", ""}}, {"-new", "t.src"}, 1, "", "You must use -f to specify a system to compile for.\r\n", "",
+       {{"error", nullptr, 0, 0, "You must use -f to specify a system to compile for.", "-", ""}}},
+      {"missing value: no position",
+       {}, {"-f", "a", "-h"}, 1, "", "Missing value for -h option.\r\n", "",
+       {{"error", nullptr, 0, 0, "Missing value for -h option.", "-", ""}}},
+  };
+}
+
+// The shape's options, in front of the case's arguments.
+std::vector<std::string> with_shape(const char* shape, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"-diagnostics", shape};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+void write_files(const std::string& dir, const Case& c) {
+  for (const auto& [name, content] : c.files) {
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) mkdir((dir + "/" + name.substr(0, slash)).c_str(), 0755);
+    write_file(dir + "/" + name, content);
+  }
+}
+
+TEST(Diagnostics, EveryShapeOfEachMessage) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = make_scratch_dir();
+    write_files(dir, c);
+    RunResult classic = tabforge(c.args, dir);
+    EXPECT_EQ(classic.status, c.status);
+    EXPECT_EQ(classic.out, c.classic_out);
+    EXPECT_EQ(classic.err, c.classic_err);
+
+    write_files(dir, c);
+    RunResult g = tabforge(with_shape("gnu", c.args), dir);
+    std::string expected;
+    for (const Expected& e : c.diags) expected += gnu(e);
+    EXPECT_EQ(g.status, c.status);
+    EXPECT_EQ(g.out, c.new_out);
+    EXPECT_EQ(g.err, expected);
+
+    write_files(dir, c);
+    RunResult j = tabforge(with_shape("json", c.args), dir);
+    EXPECT_EQ(j.status, c.status);
+    EXPECT_EQ(j.out, c.new_out);
+    size_t at = 0;
+    for (const Expected& e : c.diags) {
+      size_t end = j.err.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << j.err;
+      nlohmann::json o = nlohmann::json::parse(j.err.substr(at, end - at));
+      at = end + 1;
+      ASSERT_EQ(o.size(), 5u) << o.dump();
+      if (e.file == nullptr) {
+        EXPECT_TRUE(o["file"].is_null());
+        EXPECT_TRUE(o["line"].is_null());
+        EXPECT_TRUE(o["column"].is_null());
+      } else {
+        EXPECT_EQ(o["file"], e.file);
+        EXPECT_EQ(o["line"], e.line);
+        EXPECT_EQ(o["column"], e.column);
+      }
+      EXPECT_EQ(o["severity"], e.severity);
+      EXPECT_EQ(o["message"], e.text);
+    }
+    EXPECT_EQ(at, j.err.size()) << "lines beyond the expected ones: " << j.err.substr(at);
+  }
+}
+
+// The usage text after a command-line error stays on standard output, word
+// for word; only the message before it changes its shape and stream.
+TEST(Diagnostics, UnknownOptionKeepsTheUsageText) {
+  const std::string dir = make_scratch_dir();
+  RunResult classic = tabforge({"-x", "t.src"}, dir);
+  RunResult g = tabforge({"-diagnostics", "gnu", "-x", "t.src"}, dir);
+  const std::string first = "Unknown option '-x'.\r\n";
+  ASSERT_EQ(classic.out.rfind(first, 0), 0u);
+  EXPECT_EQ(g.status, 1);
+  EXPECT_EQ(g.out, classic.out.substr(first.size()));
+  EXPECT_EQ(g.err, "tabforge: error: Unknown option '-x'.\n");
+  RunResult j = tabforge({"-diagnostics", "JSON", "-x", "t.src"}, dir);
+  EXPECT_EQ(j.err, "{\"file\":null,\"line\":null,\"column\":null,\"severity\":\"error\",\"message\":"
+                   "\"Unknown option '-x'.\"}\n");
+}
+
+// The verbose trace and the summary line stay on standard output, as
+// without -diagnostics; only the warning moves, to standard error.
+TEST(Diagnostics, TraceAndSummaryStayOnStandardOutput) {
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/t.src", "table T A 1\nglyph 300 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n");
+  RunResult classic = tabforge({"-v", "-f", "a", "-new", "t.src"}, dir);
+  ASSERT_EQ(classic.status, 0);
+  EXPECT_EQ(classic.err, "t.src line 2: WARNING: value '300' is >= 256, 44 used.\r\n");
+  ASSERT_NE(classic.out.find("value num 300\r\n"), std::string::npos);
+  const std::pair<const char*, const char*> shapes[] = {
+      {"gnu", "t.src:2:7: warning: value '300' is >= 256, 44 used.\n"},
+      {"json", "{\"file\":\"t.src\",\"line\":2,\"column\":7,\"severity\":\"warning\",\"message\":"
+               "\"value '300' is >= 256, 44 used.\"}\n"}};
+  for (const auto& [shape, first] : shapes) {
+    RunResult r = tabforge({"-diagnostics", shape, "-v", "-f", "a", "-new", "t.src"}, dir);
+    EXPECT_EQ(r.status, 0) << shape;
+    EXPECT_EQ(r.out, classic.out) << shape;
+    EXPECT_EQ(r.err.substr(0, std::string(first).size()), first) << shape;
+  }
+}
+
+TEST(Diagnostics, UnknownShapeIsRefused) {
+  const std::string dir = make_scratch_dir();
+  RunResult r = tabforge({"-diagnostics", "xml", "-f", "a", "t.src"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Unknown diagnostics shape 'xml' (classic, gnu or json).\r\n");
+  r = tabforge({"-f", "a", "t.src", "-diagnostics"}, dir);
+  EXPECT_EQ(r.err, "Missing value for -diagnostics option.\r\n");
+}
+
+// A name and a message with a quote, a backslash, control bytes, a byte
+// that begins no UTF-8 sequence and a UTF-8 sequence: escaped so that a
+// JSON parser reads them back, the UTF-8 as it is, the lone byte as the
+// character of its value.
+TEST(Diagnostics, JsonEscapesEveryByte) {
+  const std::string dir = make_scratch_dir();
+  const std::string name = "q\"b\\c\x01" "d\xe9" "f\xc3\xa9.src";
+  write_file(dir + "/" + name, "\"\t\x7f\x1f\xff\"\n");
+  RunResult r = tabforge({"-diagnostics", "json", "-f", "a", "-new", "-h", "t.h", "-o", "t.ri", name}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "{\"file\":\"q\\\"b\\\\c\\u0001d\\u00e9f\xc3\xa9.src\",\"line\":1,\"column\":1,\"severity\":\"error\","
+            "\"message\":\"Unexpected quoted string '\\t\\u007f\\u001f\\u00ff', expecting 'table' or 'menu'.\"}\n");
+  nlohmann::json o = nlohmann::json::parse(r.err);
+  EXPECT_EQ(o["file"], "q\"b\\c\x01" "d\xc3\xa9" "f\xc3\xa9.src");
+  EXPECT_EQ(o["message"], "Unexpected quoted string '\t\x7f\x1f\xc3\xbf', expecting 'table' or 'menu'.");
+}
+
+// The line number margin grows past four digits; a long line is shown
+// whole with the caret under the item at its end.
+TEST(Diagnostics, LongLinesAndLineNumbers) {
+  const std::string dir = make_scratch_dir();
+  const std::string pad(3000, ' ');
+  write_file(dir + "/t.src", "table T\n" + std::string(12344, '\n') + pad + "\"s\"\n");
+  RunResult r = tabforge({"-diagnostics", "gnu", "-f", "a", "-new", "t.src"}, dir);
+  EXPECT_EQ(r.err, "t.src:12346:3001: error: Unexpected quoted string 's', expecting entry name.\n"
+                   " 12346 | " + pad + "\"s\"\n"
+                   "       | " + pad + "^~~\n");
+}
+
+// A UTF-8 character before the item takes one column of the excerpt.
+TEST(Diagnostics, CaretAfterUtf8) {
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/t.src", "table T A \"\xc3\xa9\" B zork\n");
+  RunResult r = tabforge({"-diagnostics", "gnu", "-f", "a", "-new", "t.src"}, dir);
+  const std::string shown = "    1 | table T A \"\xc3\xa9\" B zork\n      |                 ^~~~\n";
+  EXPECT_EQ(r.err, "t.src:1:18: error: label 'zork' not found.\n" + shown +
+                       "t.src:1:18: error: invalid value 'zork': must be number, symbol, or 'key' or string.\n" +
+                       shown);
+}
+
+// --- The sink --------------------------------------------------------------
+
+std::vector<Diagnostic> g_taken;
+std::vector<std::string> g_files, g_texts;
+
+void take(const Diagnostic& d) {
+  g_taken.push_back(d);
+  g_files.push_back(d.file != nullptr ? d.file : "<none>");
+  g_texts.push_back(d.text);
+}
+
+// With a sink set, it receives each diagnostic with its item's length and
+// nothing of it is printed; without one, printing is back.
+TEST(DiagnosticsSink, TakesEveryDiagnosticInsteadOfPrinting) {
+  const std::string dir = make_scratch_dir();
+  const std::string src = dir + "/t.src";
+  write_file(src, "table T\n  A  \"x\ny\"\n  B zork\n");
+  g_taken.clear();
+  g_files.clear();
+  g_texts.clear();
+  diag_set_sink(take);
+  int status;
+  {
+    OutputCapture capture;
+    status = run_tabforge_main({"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src});
+  }
+  diag_set_sink(nullptr);
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(g_taken.size(), 3u);
+  EXPECT_EQ(g_taken[0].severity, DIAG_WARNING);
+  EXPECT_EQ(g_files[0], src);
+  EXPECT_EQ(g_taken[0].line, 2);
+  EXPECT_EQ(g_taken[0].column, 6);
+  EXPECT_EQ(g_taken[0].length, 3);  // the quote, x and the line feed, read when it is reported
+  EXPECT_EQ(g_texts[0], "Quoted string contains newline.");
+  for (int i = 1; i < 3; i++) {
+    EXPECT_EQ(g_taken[i].severity, DIAG_ERROR);
+    EXPECT_EQ(g_taken[i].line, 4);
+    EXPECT_EQ(g_taken[i].column, 5);
+    EXPECT_EQ(g_taken[i].length, 4);
+  }
+  EXPECT_EQ(g_texts[1], "label 'zork' not found.");
+  EXPECT_EQ(g_texts[2], "invalid value 'zork': must be number, symbol, or 'key' or string.");
+
+  OutputCapture capture;
+  EXPECT_EQ(run_tabforge_main({"-f", "a", "t.src", "-x"}), 1);
+  EXPECT_EQ(g_taken.size(), 3u);
+}
+
+// A diagnostic without a position has no file, line, column or length.
+TEST(DiagnosticsSink, WithoutAPosition) {
+  g_taken.clear();
+  g_texts.clear();
+  g_files.clear();
+  diag_set_sink(take);
+  EXPECT_EQ(run_tabforge_main({"-f", "a", "/nonexistent/no.src"}), 1);
+  diag_set_sink(nullptr);
+  ASSERT_EQ(g_taken.size(), 1u);
+  EXPECT_EQ(g_taken[0].file, nullptr);
+  EXPECT_EQ(g_taken[0].line, 0);
+  EXPECT_EQ(g_taken[0].column, 0);
+  EXPECT_EQ(g_taken[0].length, 0);
+  EXPECT_EQ(g_texts[0], "Cannot open the source file '/nonexistent/no.src'.");
+}
+
+}  // namespace
