@@ -34,7 +34,9 @@ struct DiagState {
   ExcerptReader file;              // the source line being shown
 };
 
-DiagState D = {nullptr, {0}, {0}, {0}, 0, {-1, {0}, 0, 0}};
+// Zero-initialised, so that it takes no room in the program file; the
+// excerpt's handle is set by each excerpt_open.
+DiagState D = {};
 
 // --- Printing through the formatter -------------------------------------
 
@@ -140,6 +142,7 @@ int excerpt_byte() {
 // Opens the place's file at the first byte of its line; false when there is
 // no such file or line to show.
 bool excerpt_open(const DiagPlace& p) {
+  D.file.handle = -1;
   if (p.file == nullptr || p.file == STDIN_NAME || p.line < 1) return false;
   D.file.handle = file_open(p.file, FILE_READ_ONLY);
   D.file.fill = 0;
