@@ -571,14 +571,7 @@ bool take_whole_word(TokenRecord* record) {
   while (p < R.fill && class_of(R.buffer[p]) == WORD) ++p;
   const int n = p - start;
   if (p == R.fill || class_of(R.buffer[p]) == IGNORED || n >= TOKEN_MAX) return false;
-  // A short word is copied as one block of SHORT_WORD bytes, the bytes
-  // after it included; the terminator then cuts them off.
-  constexpr int SHORT_WORD = 16;
-  static_assert(SHORT_WORD <= BUFFER_SIZE && SHORT_WORD <= STRING_ROOM, "a block fits both buffers");
-  if (n <= SHORT_WORD && start + SHORT_WORD <= BUFFER_SIZE)
-    std::memcpy(record->text, R.buffer + start, SHORT_WORD);
-  else
-    std::memcpy(record->text, R.buffer + start, static_cast<size_t>(n));
+  std::memcpy(record->text, R.buffer + start, static_cast<size_t>(n));
   record->text[n] = 0;
   record->kind = TOKEN_WORD;
   const uint32_t offset = R.position;  // where the item begins
