@@ -149,7 +149,8 @@ bool provide(const char* name, const char* including, const char** opened, const
   return false;
 }
 
-// Where the compile is, for the diagnostics: the last item's place.
+// Where the compile is, for a diagnostic without a place of its own: the
+// last item's place; before any, the document without a line.
 void where(std::string* file, int* line, int* column, int* length) {
   int item = last_item();
   if (item < 0) {
@@ -165,14 +166,6 @@ void where(std::string* file, int* line, int* column, int* length) {
   *line = f.lines.line_of(it.begin);
   *column = static_cast<int>(it.begin - f.lines.line_start(*line)) + 1;
   *length = static_cast<int>(std::max<size_t>(it.end - it.begin, 1));
-  // A string that runs over lines is reported at the line where it ends.
-  int end_line = f.lines.line_of(it.end > it.begin ? it.end - 1 : it.begin);
-  if (end_line != *line && it.kind == TOKEN_STRING) {
-    // The message names the end line; mark from the start of that line.
-    *line = end_line;
-    *column = 1;
-    *length = static_cast<int>(it.end - f.lines.line_start(end_line));
-  }
 }
 
 // The settings of the core for this compile; pointers into strings that
@@ -184,8 +177,8 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.config_char = config;
   t.code_page = s.has_code_page ? s.code_page.c_str() : nullptr;
   t.language = s.has_language ? s.language.c_str() : nullptr;
-  // The core takes no -warn yet: the warnings it gives are always shown,
-  // whatever s.warn says.
+  t.warn = s.warn;
+  t.quiet = true;
   t.new_header = s.header.empty();
   if (!s.header.empty()) {
     *header_path = resolve(s.header);
