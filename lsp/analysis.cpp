@@ -273,10 +273,10 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
     a->aliases[code][0] = glyph_alias(code)[0];
     a->aliases[code][1] = glyph_alias(code)[1];
   }
-  diag_bridge_end();
   source_set_provider(nullptr);
   events_set(nullptr);
   compile_reset();  // closes a header file left open by a failed check
+  diag_bridge_end();
   settings_reset();
   run = RunState{};
   return a;
