@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "compile.h"
 #include "events.h"
+#include "file.h"
 #include "glyphs.h"
 #include "image.h"
 #include "lexer.h"
@@ -168,6 +170,32 @@ void where(std::string* file, int* line, int* column, int* length) {
   *length = static_cast<int>(std::max<size_t>(it.end - it.begin, 1));
 }
 
+// The core names a diagnostic's file as it opens on disk: for a name that
+// no file on disk has, that is the file the target system's spelling rules
+// find, if any. Such a name goes back to the file the compile read.
+void own_file_names(Analysis* a) {
+  std::map<std::string, std::string> known;  // shown name -> the compile's, or empty for another file
+  for (CompileDiag& d : a->diags) {
+    if (d.file.empty() || a->file_index(d.file) >= 0) continue;
+    auto found = known.find(d.file);
+    if (found == known.end()) {
+      std::string own;
+      for (const auto& f : a->files) {
+        int handle = file_open(f->path.c_str(), FILE_READ_ONLY);
+        if (handle < 0) continue;
+        bool same = d.file == file_opened_name();
+        file_close(handle);
+        if (same) {
+          own = f->path;
+          break;
+        }
+      }
+      found = known.emplace(d.file, own).first;
+    }
+    if (!found->second.empty()) d.file = found->second;
+  }
+}
+
 // The settings of the core for this compile; pointers into strings that
 // outlive it.
 void apply_settings(const std::string& path, char config, const CheckSettings& s, std::string* header_path) {
@@ -277,6 +305,7 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   events_set(nullptr);
   compile_reset();  // closes a header file left open by a failed check
   diag_bridge_end();
+  own_file_names(a.get());
   settings_reset();
   run = RunState{};
   return a;
