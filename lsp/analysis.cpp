@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "compile.h"
 #include "events.h"
+#include "file.h"
 #include "glyphs.h"
 #include "image.h"
 #include "lexer.h"
@@ -149,7 +151,8 @@ bool provide(const char* name, const char* including, const char** opened, const
   return false;
 }
 
-// Where the compile is, for the diagnostics: the last item's place.
+// Where the compile is, for a diagnostic without a place of its own: the
+// last item's place; before any, the document without a line.
 void where(std::string* file, int* line, int* column, int* length) {
   int item = last_item();
   if (item < 0) {
@@ -165,13 +168,31 @@ void where(std::string* file, int* line, int* column, int* length) {
   *line = f.lines.line_of(it.begin);
   *column = static_cast<int>(it.begin - f.lines.line_start(*line)) + 1;
   *length = static_cast<int>(std::max<size_t>(it.end - it.begin, 1));
-  // A string that runs over lines is reported at the line where it ends.
-  int end_line = f.lines.line_of(it.end > it.begin ? it.end - 1 : it.begin);
-  if (end_line != *line && it.kind == TOKEN_STRING) {
-    // The message names the end line; mark from the start of that line.
-    *line = end_line;
-    *column = 1;
-    *length = static_cast<int>(it.end - f.lines.line_start(end_line));
+}
+
+// The core names a diagnostic's file as it opens on disk: for a name that
+// no file on disk has, that is the file the target system's spelling rules
+// find, if any. Such a name goes back to the file the compile read.
+void own_file_names(Analysis* a) {
+  std::map<std::string, std::string> known;  // shown name -> the compile's, or empty for another file
+  for (CompileDiag& d : a->diags) {
+    if (d.file.empty() || a->file_index(d.file) >= 0) continue;
+    auto found = known.find(d.file);
+    if (found == known.end()) {
+      std::string own;
+      for (const auto& f : a->files) {
+        int handle = file_open(f->path.c_str(), FILE_READ_ONLY);
+        if (handle < 0) continue;
+        bool same = d.file == file_opened_name();
+        file_close(handle);
+        if (same) {
+          own = f->path;
+          break;
+        }
+      }
+      found = known.emplace(d.file, own).first;
+    }
+    if (!found->second.empty()) d.file = found->second;
   }
 }
 
@@ -184,8 +205,8 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.config_char = config;
   t.code_page = s.has_code_page ? s.code_page.c_str() : nullptr;
   t.language = s.has_language ? s.language.c_str() : nullptr;
-  // The core takes no -warn yet: the warnings it gives are always shown,
-  // whatever s.warn says.
+  t.warn = s.warn;
+  t.quiet = true;
   t.new_header = s.header.empty();
   if (!s.header.empty()) {
     *header_path = resolve(s.header);
@@ -280,10 +301,11 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
     a->aliases[code][0] = glyph_alias(code)[0];
     a->aliases[code][1] = glyph_alias(code)[1];
   }
-  diag_bridge_end();
   source_set_provider(nullptr);
   events_set(nullptr);
   compile_reset();  // closes a header file left open by a failed check
+  diag_bridge_end();
+  own_file_names(a.get());
   settings_reset();
   run = RunState{};
   return a;

@@ -1,9 +1,9 @@
-// The one place where the server takes the compile's diagnostics: it turns
-// what a compile reports into records with a file, a line, a column and a
-// length. Today it reads the messages themselves, with their "%s line %d: "
-// prefix, and takes the column and length from the item the compile was at
-// when it spoke; when the compile hands over positioned diagnostics of its
-// own, only this file changes.
+// The one place where the server takes the compile's diagnostics: the
+// core's sink (diag.h) hands over each one with its file, line, byte column,
+// length and one-line text, and this file keeps them as records. A
+// diagnostic without a place, or about a file the compile did not read as
+// source (the header), also notes the item the compile was at, where the
+// server shows it.
 //
 // Operations: diag_bridge_begin, diag_bridge_end.
 #pragma once
@@ -14,14 +14,14 @@
 // One diagnostic of a compile.
 struct CompileDiag {
   bool warning;      // a warning; otherwise an error
-  std::string file;  // the file it is in, as the compile names it; empty without a place
+  std::string file;  // the file it is in, as the compile opened it; empty without a place
   int line;          // from 1; 0 without a place
-  int column;        // from 1, in bytes; 0 when only the line is known
-  int length;        // bytes of the item it is about; 0 when not known
+  int column;        // from 1, in bytes; 0 without a place
+  int length;        // bytes of the item it is about; 0 without a place
   std::string text;  // the message, one line, without its place
   std::string at_file;  // the item the compile was at when it spoke: its file,
-  int at_line;          // line, column and length (for a message about
-  int at_column;        // another file, such as the header)
+  int at_line;          // line, column and length (for a message without a
+  int at_column;        // place or about another file, such as the header)
   int at_length;
 };
 
@@ -29,8 +29,14 @@ struct CompileDiag {
 // was handling last (empty file when none).
 using DiagWhereFn = void (*)(std::string* file, int* line, int* column, int* length);
 
+// Most warnings kept of one compile: a hostile source can make the reader
+// warn once for every line end of a string that never closes. Errors are
+// always kept; the first one ends the compile.
+constexpr size_t DIAG_WARNINGS_MAX = 1000;
+
 // Collects the diagnostics of the compile that follows into out, asking
-// where for the place of each.
+// where for the place of those that need it. Anything else the compile
+// would print is dropped: standard output carries the protocol.
 void diag_bridge_begin(std::vector<CompileDiag>* out, DiagWhereFn where);
-// Stops collecting; the compile's messages go where they went before.
+// Stops collecting; diagnostics and messages are printed again.
 void diag_bridge_end();

@@ -27,6 +27,7 @@ struct ExcerptReader {
 
 struct DiagState {
   DiagSinkFn sink;                 // receives the diagnostics instead of printing; nullptr to print
+  bool sink_drops_warnings;        // the sink takes errors only
   char name[NAME_MAX_LENGTH + 1];  // the file of the diagnostic being reported, as it opens
   char text[TEXT_SIZE];            // the text of the diagnostic being reported
   char out[OUT_SIZE + 1];          // printed bytes waiting for the formatter, and a terminator
@@ -314,10 +315,16 @@ void print_json(DiagSeverity severity, const DiagPlace& p) {
 
 }  // namespace
 
-void diag_set_sink(DiagSinkFn sink) { D.sink = sink; }
+void diag_set_sink(DiagSinkFn sink) {
+  D.sink = sink;
+  D.sink_drops_warnings = false;
+}
+
+void diag_sink_drop_warnings() { D.sink_drops_warnings = true; }
 
 void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
                       const char* format, const MsgArgList& args) {
+  if (D.sink != nullptr && D.sink_drops_warnings && severity == DIAG_WARNING) return;
   const DiagShape shape = settings().diagnostics;
   if (D.sink == nullptr && shape == DIAG_SHAPE_CLASSIC) {
     print_classic(classic, format, args);

@@ -13,8 +13,8 @@
 // in bytes from the start of the line, where the item the message is about
 // begins. The texts of a Diagnostic handed to a sink last for the call.
 //
-// Operations: diag_set_sink, diag_report_list, diag_error, diag_print_error,
-// diag_at_line.
+// Operations: diag_set_sink, diag_sink_drop_warnings, diag_report_list,
+// diag_error, diag_print_error, diag_at_line.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,11 @@ struct Diagnostic {
 // Receives every diagnostic in place of the printed shapes; nullptr restores printing.
 using DiagSinkFn = void (*)(const Diagnostic& d);
 void diag_set_sink(DiagSinkFn sink);
+// The sink set last takes no more warnings: each is dropped before its text
+// is made or its file looked up, so that a sink that has enough of them
+// costs a source that warns millions of times next to nothing. Errors still
+// reach it; diag_set_sink takes warnings again.
+void diag_sink_drop_warnings();
 
 // Where in a file a diagnostic points.
 struct DiagPlace {

@@ -521,4 +521,44 @@ TEST(DiagnosticsSink, WithoutAPosition) {
   EXPECT_EQ(g_texts[0], "Cannot open the source file '/nonexistent/no.src'.");
 }
 
+// A sink that has its first warning asks for no more.
+void take_one_warning(const Diagnostic& d) {
+  take(d);
+  if (d.severity == DIAG_WARNING) diag_sink_drop_warnings();
+}
+
+// After diag_sink_drop_warnings the sink gets the errors alone, and nothing
+// of the warnings dropped is printed; setting the sink again brings them
+// back. The string's two line feeds warn twice; the second is dropped.
+TEST(DiagnosticsSink, DropsTheWarningsItHasEnoughOf) {
+  const std::string dir = make_scratch_dir();
+  const std::string src = dir + "/t.src";
+  write_file(src, "table T\n  A \"x\n\ny\"\n  C zork\n");
+  const std::vector<std::string> args = {"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src};
+  for (int run = 0; run < 2; run++) {
+    SCOPED_TRACE(run);
+    g_taken.clear();
+    g_files.clear();
+    g_texts.clear();
+    diag_set_sink(take_one_warning);
+    {
+      OutputCapture capture;
+      EXPECT_EQ(run_tabforge_main(args), 1);
+      EXPECT_EQ(g_out, "");
+      EXPECT_EQ(g_err, "");
+    }
+    diag_set_sink(nullptr);
+    ASSERT_EQ(g_taken.size(), 3u);
+    EXPECT_EQ(g_taken[0].severity, DIAG_WARNING);
+    EXPECT_EQ(g_taken[0].line, 2);
+    EXPECT_EQ(g_taken[0].length, 3);  // the quote, x and the first line feed
+    EXPECT_EQ(g_texts[0], "Quoted string contains newline.");
+    EXPECT_EQ(g_taken[1].severity, DIAG_ERROR);
+    EXPECT_EQ(g_taken[1].line, 5);
+    EXPECT_EQ(g_taken[1].column, 5);
+    EXPECT_EQ(g_texts[1], "label 'zork' not found.");
+    EXPECT_EQ(g_taken[2].severity, DIAG_ERROR);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +199,41 @@ const char* const GLYPH_SRC =
 //                        units: the string 4-9, B at 10
 const char* const UNICODE_SRC = "table T\n  A \"\xC3\xA9\xF0\x9F\x98\x80\" B 1\n";
 
+// The warnings of -warn (on unless the settings turn it off) that sources
+// of these cases give besides what they show: the label B is a lone binary
+// suffix, which reads as the number 0; the first UTF-8 sequence of the
+// string of UNICODE_SRC, with its bytes.
+const std::string B_IS_A_NUMBER = "label 'B' reads as the number 0, so a value that names it is that number.";
+const std::string UTF8_IN_STRING =
+    "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8.";
+
+// A source with a mistake of each kind that -warn reports, a string over
+// two lines, then an error, line by line from 0:
+//   0 table MAIN
+//   1   GREETING_FOR_THE_USER "Hi"  the label 2-23, 21 characters
+//   2   COUNT 70000                 70000 at 8-13; 70000 - 65536 = 4464
+//   3   NOTE "two                   the string from 7, up to the line feed
+//   4 lines"                        that it warns of: 5 bytes, to 4:0
+//   5   LAST NOPE                   NOPE 7-11: the compile stops here,
+//   6   AFTER 99999                 so 99999 gets no warning
+const char* const WARN_SRC =
+    "table MAIN\n  GREETING_FOR_THE_USER \"Hi\"\n  COUNT 70000\n  NOTE \"two\nlines\"\n  LAST NOPE\n  AFTER 99999\n";
+
+// What WARN_SRC gives: the reader's warning and the error always, the
+// others with -warn.
+std::vector<std::string> warn_src_diagnostics(bool warn) {
+  std::vector<std::string> d;
+  if (warn) {
+    d.push_back(diagnostic(range(1, 2, 1, 23), 2,
+                           "label 'GREETING_FOR_THE_USER' is longer than 16 characters, cut to 'GREETING_FOR_THE'."));
+    d.push_back(diagnostic(range(2, 8, 2, 13), 2, "value '70000' does not fit in 16 bits; 4464 is stored."));
+  }
+  d.push_back(diagnostic(range(3, 7, 4, 0), 2, "Quoted string contains newline."));
+  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "label 'NOPE' not found."));
+  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "invalid value 'NOPE': must be number, symbol, or 'key' or string."));
+  return d;
+}
+
 // The reply to initialize with the given position encoding.
 std::string rooted_capabilities(const std::string& encoding) {
   std::string c = CAPABILITIES;
@@ -325,11 +361,13 @@ std::vector<Case> cases() {
                               "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
         SHUTDOWN_REPLY},
        0},
-      {"every configuration the selectors name is checked; a message of one names it",
+      {"every configuration the selectors name is checked; a message of one names it (b stops at NOPE, so only a "
+       "reaches the label B, which reads as the number 0)",
        {INITIALIZE, open_doc("two.src", "table T\n  A _a 1\n    _b NOPE\n  B \"x\"\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("two.src", 1,
-                  {diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)"),
+                  {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER + " (configuration a)"),
+                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)"),
                    diagnostic(range(2, 7, 2, 11), 1,
                               "invalid value 'NOPE': must be number, symbol, or 'key' or string. (configuration b)")}),
         SHUTDOWN_REPLY},
@@ -337,7 +375,7 @@ std::vector<Case> cases() {
       {"hover on a label whose entry each configuration gives another value shows each; one they agree on, once",
        {INITIALIZE, open_doc("alt.src", "table T\n  A _a \"x\"\n    _b \"yz\"\n  B 1\n"),
         at_doc("alt.src", 2, "hover", 1, 2), at_doc("alt.src", 3, "hover", 3, 2), SHUTDOWN, EXIT},
-       {CAPABILITIES, published("alt.src", 1, {}),
+       {CAPABILITIES, published("alt.src", 1, {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER)}),
         result(2, hover("configuration a:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 2 bytes\nbytes: 78 00\n"
                         "text: \"x\"\n```\n\nconfiguration b:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 3 bytes\n"
                         "bytes: 79 7A 00\ntext: \"yz\"\n```",
@@ -396,23 +434,32 @@ std::vector<Case> cases() {
        "until the alias is there: the compile stops at it, so the table has the one entry before it",
        {INITIALIZE, open_doc("g.src", GLYPH_SRC), at_doc("g.src", 2, "hover", 1, 3), at_doc("g.src", 3, "hover", 7, 7),
         at_doc("g.src", 4, "hover", 8, 13), at_doc("g.src", 5, "completion", 9, 7), SHUTDOWN, EXIT},
-       {CAPABILITIES, published("g.src", 1, {diagnostic(range(9, 4, 9, 8), 1, "missing alias for ^/.")}),
+       {CAPABILITIES,
+        published("g.src", 1,
+                  {diagnostic(range(8, 12, 8, 15), 2, "value '300' does not fit in 8 bits; 44 is stored."),
+                   diagnostic(range(9, 2, 9, 3), 2, B_IS_A_NUMBER),
+                   diagnostic(range(9, 4, 9, 8), 1, "missing alias for ^/.")}),
         result(2, hover("glyph 65, alias \"ab\"\n\n```\nXXX.\nX..X\n.XX.\n....\nX..X\nXXXX\nbytes: E9 60 9F\n```",
                         range(1, 2, 1, 8))),
         result(3, hover("table 0, RES_T = 0\n\n1 entry", range(7, 6, 7, 7))),
         result(4, hover("value 300 (0x012C)\n\ntakes 1 byte in list8: 44", range(8, 12, 8, 15))),
         result(5, "[" + completion("ab", 20, "glyph 65") + "]"), SHUTDOWN_REPLY},
        0},
-      {"places count UTF-16 units by default: a letter of two bytes is one, a face of four bytes two",
+      {"places count UTF-16 units by default: a letter of two bytes is one, a face of four bytes two; the warnings "
+       "of the UTF-8 in the string and of the label B, which reads as a number, in the same units",
        {INITIALIZE, open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 10), SHUTDOWN, EXIT},
-       {CAPABILITIES, published("u.src", 1, {}),
+       {CAPABILITIES,
+        published("u.src", 1,
+                  {diagnostic(range(1, 4, 1, 9), 2, UTF8_IN_STRING), diagnostic(range(1, 10, 1, 11), 2, B_IS_A_NUMBER)}),
         result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 10, 1, 11))),
         SHUTDOWN_REPLY},
        0},
-      {"places count bytes when the client offers UTF-8",
+      {"places count bytes when the client offers UTF-8, in the warnings too",
        {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{"general":{"positionEncodings":["utf-16","utf-8"]}}}})",
         open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 13), SHUTDOWN, EXIT},
-       {rooted_capabilities("utf-8"), published("u.src", 1, {}),
+       {rooted_capabilities("utf-8"),
+        published("u.src", 1,
+                  {diagnostic(range(1, 4, 1, 12), 2, UTF8_IN_STRING), diagnostic(range(1, 13, 1, 14), 2, B_IS_A_NUMBER)}),
         result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 13, 1, 14))),
         SHUTDOWN_REPLY},
        0},
@@ -423,6 +470,51 @@ std::vector<Case> cases() {
         published("miss.src", 1, {diagnostic(range(0, 8, 0, 21), 1, "Cannot open the source file 'missing.inc'.")}),
         published("hdr.src", 1,
                   {diagnostic(range(0, 6, 0, 7), 1, "$ROOT/h.h line 1: header file has X 0 table and label is T 0 table")}),
+        SHUTDOWN_REPLY},
+       0},
+      {"-warn's warnings are warnings (severity 2) at their items, as is the reader's of a string over two lines, "
+       "from its quote to the line feed; all before the first error are shown, and the error stops the compile",
+       {INITIALIZE, open_doc("warn.src", WARN_SRC), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("warn.src", 1, warn_src_diagnostics(true)), SHUTDOWN_REPLY},
+       0},
+      {"the warn setting off leaves -warn's warnings out, the reader's in; turned on, they are back",
+       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"warn":false}}})",
+        open_doc("warn.src", WARN_SRC),
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"tabforge":{"warn":true}}}})",
+        SHUTDOWN, EXIT},
+       {CAPABILITIES, published("warn.src", 1, warn_src_diagnostics(false)),
+        published("warn.src", 1, warn_src_diagnostics(true)), SHUTDOWN_REPLY},
+       0},
+      {"a warning in an include file shows at the include statement, with its place in the file",
+       {INITIALIZE, open_doc("wide.src", "include \"wide.inc\"\n"), SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        published("wide.src", 1,
+                  {R"({"range":)" + range(0, 8, 0, 18) +
+                   R"(,"severity":2,"source":"tabforge","message":"wide.inc line 2: value '70000' does not fit in 16 bits; 4464 is stored.","relatedInformation":[{"location":{"uri":"file://$ROOT/wide.inc","range":)" +
+                   range(1, 4, 1, 9) + R"(},"message":"value '70000' does not fit in 16 bits; 4464 is stored."}]})"}),
+        SHUTDOWN_REPLY},
+       0},
+      {"warnings of one configuration name it: for b the selector drops A's value, and no selector names b; that "
+       "warning has no place and stands at the last item",
+       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"configurations":"ab"}}})",
+        open_doc("sel.src", "table T\n  A _a 1\n  C 2\n"), SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        published("sel.src", 1,
+                  {diagnostic(range(1, 2, 1, 3), 2,
+                              "entry 'A' has no value; its label takes the number of the entry after it. "
+                              "(configuration b)"),
+                   diagnostic(range(2, 4, 2, 5), 2,
+                              "configuration 'b' is named by no skip selector of the source. (configuration b)")}),
+        SHUTDOWN_REPLY},
+       0},
+      {"a document whose name is on disk only in other letters (main.src) keeps its diagnostics, though the core "
+       "names the file that opens by that name",
+       {INITIALIZE, open_doc("Main.src", "table T\n  A NOPE\n"), SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        published("Main.src", 1,
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found."),
+                   diagnostic(range(1, 4, 1, 8), 1,
+                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
         SHUTDOWN_REPLY},
        0},
       {"a request before initialize is refused",
@@ -441,6 +533,7 @@ class LspProtocol : public ::testing::Test {
     write_file(root_ + "/one.inc", "include \"two.inc\"\n");
     write_file(root_ + "/two.inc", "table T\n");
     write_file(root_ + "/h.h", "#define\tRES_X\t0\t/* table */\r\n");
+    write_file(root_ + "/wide.inc", "table W\n  N 70000\n");
   }
   std::string root_;
 };
@@ -480,8 +573,34 @@ TEST_F(LspProtocol, AHostileDocumentGetsDiagnostics) {
   ASSERT_EQ(d["params"]["diagnostics"].size(), 2u);
   EXPECT_EQ(d["params"]["diagnostics"][0]["message"], "Token too long (over 766 characters).");
   EXPECT_EQ(d["params"]["diagnostics"][0]["severity"], 2);
+  EXPECT_EQ(d["params"]["diagnostics"][0]["range"], json::parse(range(0, 0, 0, 767)));
   EXPECT_EQ(d["params"]["diagnostics"][1]["message"], "got '" + std::string(767, 'x') + "' when expecting keyword.");
   EXPECT_EQ(d["params"]["diagnostics"][1]["range"], json::parse(range(0, 0, 0, 767)));
+}
+
+// A hostile document: a quoted string that never closes, of 10 MB of line
+// feeds. The reader warns of every line feed, each time of the string from
+// its quote to that line feed; the server keeps the first 1000 and has the
+// core drop the rest unmade, so the check stays quick; then the string, read
+// to the end, is refused where a table must begin.
+TEST_F(LspProtocol, AStringOfTenMillionLineFeedsGetsItsFirstWarningsAndItsError) {
+  const int feeds = 10 << 20;
+  std::string text = "\"" + std::string(static_cast<size_t>(feeds), '\n');
+  auto start = std::chrono::steady_clock::now();
+  Session s = run_server(root_, frame(rooted(INITIALIZE, root_)) + frame(rooted(open_doc("feeds.src", text), root_)) +
+                                    frame(SHUTDOWN) + frame(EXIT));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 30.0);
+  EXPECT_EQ(s.status, 0);
+  ASSERT_EQ(s.bodies.size(), 3u);
+  const json d = json::parse(s.bodies[1])["params"]["diagnostics"];
+  ASSERT_EQ(d.size(), 1001u);
+  for (int k = 0; k < 1000; k++) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(d[k], json::parse(diagnostic(range(0, 0, k + 1, 0), 2, "Quoted string contains newline.")));
+  }
+  EXPECT_EQ(d[1000], json::parse(diagnostic(range(0, 0, feeds, 0), 1,
+                                            "Unexpected quoted string '', expecting 'table' or 'menu'.")));
 }
 
 }  // namespace
