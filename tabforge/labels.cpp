@@ -111,7 +111,7 @@ void label_reset() {
 }
 
 bool label_define_entry(char* name) {
-  if (std::strcmp(name, "-") == 0) {
+  if (name[0] == '-' && name[1] == '\0') {  // "-": no label
     events_label_defined(name, false, image_open_table(), image_entry_count());
     return true;
   }
@@ -126,7 +126,7 @@ bool label_define_entry(char* name) {
 }
 
 bool label_define_table(char* name, const char* kind) {
-  if (std::strcmp(name, "-") == 0) {
+  if (name[0] == '-' && name[1] == '\0') {  // "-": no label
     int table = image_close_table();
     if (table >= 0) events_label_defined(name, true, table, -1);
     return table >= 0;

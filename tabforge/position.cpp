@@ -68,6 +68,11 @@ void src_item_end(int32_t end) {
   P.item.length = (same_file && end > P.item_offset) ? static_cast<int>(end - P.item_offset) : 1;
 }
 
+void src_item_whole(int32_t offset, int32_t line_offset, int32_t end) {
+  src_item_begin(offset, line_offset);
+  src_item_end(end);
+}
+
 const DiagPlace& src_item_place() {
   // Nothing read yet: the start of the current line of the file being read.
   if (P.item.file == nullptr) {

@@ -7,7 +7,7 @@
 // Operations: src_file_name, src_line, src_error, src_print, src_warning,
 // src_error_bare, src_write_error,
 // src_report_list, src_set_place, src_next_line, src_prev_line,
-// src_item_begin, src_item_end, src_item_place, src_reset.
+// src_item_begin, src_item_end, src_item_whole, src_item_place, src_reset.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +85,9 @@ void src_item_begin(int32_t offset, int32_t line_offset);
 // The reader: the item read last ends before file offset end (in the file it
 // began in; an item that ran on into another file keeps one byte).
 void src_item_end(int32_t end);
+// The reader: an item read whole in the file being read, from file offset
+// offset to before end, as src_item_begin and src_item_end give it.
+void src_item_whole(int32_t offset, int32_t line_offset, int32_t end);
 // Where the item read last begins and how long it is; column 1 of the
 // current line of the file being read before any.
 const DiagPlace& src_item_place();

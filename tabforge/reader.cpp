@@ -575,10 +575,9 @@ bool take_whole_word(TokenRecord* record) {
   record->text[n] = 0;
   record->kind = TOKEN_WORD;
   const uint32_t offset = R.position;  // where the item begins
-  src_item_begin(static_cast<int32_t>(offset), static_cast<int32_t>(R.line_start));
   R.place = p;
   R.position += static_cast<uint32_t>(n);
-  src_item_end(static_cast<int32_t>(R.position));
+  src_item_whole(static_cast<int32_t>(offset), static_cast<int32_t>(R.line_start), static_cast<int32_t>(R.position));
   events_item(TOKEN_WORD, record->text, offset);
   return true;
 }
