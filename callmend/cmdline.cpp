@@ -29,7 +29,7 @@ struct CmdState {
   InfoRequest info;     // --help or --version, when one came before any unknown option
 };
 
-CmdState C;
+CmdState command;
 
 // Prints the usage text with the version block on standard output.
 void cmd_print_usage() { msg_print(USAGE, VERSION_BLOCK); }
@@ -40,24 +40,24 @@ int cmd_usage() {
   return CALLMEND_FAILED;
 }
 
-// Reads the arguments into C; FAILED at the first unknown option, before
+// Reads the arguments into the command record; FAILED at the first unknown option, before
 // anything has been printed. --help and --version, spelled exactly so, end
 // the reading where they stand.
 StepResult cmd_parse(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
-    C.info = info_request(arg);
-    if (C.info != INFO_NONE) return StepResult::DONE;
+    command.info = info_request(arg);
+    if (command.info != INFO_NONE) return StepResult::DONE;
     if (text_equal_nocase(arg, "-f")) {
-      C.report = true;
+      command.report = true;
     } else if (text_equal_nocase(arg, "-p")) {
-      C.patch = true;
+      command.patch = true;
     } else if (arg[0] == '-') {
       return StepResult::FAILED;
-    } else if (C.exm_arg == nullptr) {
-      C.exm_arg = arg;
+    } else if (command.exm_arg == nullptr) {
+      command.exm_arg = arg;
     } else {
-      C.map_arg = arg;
+      command.map_arg = arg;
     }
   }
   return StepResult::DONE;
@@ -67,13 +67,13 @@ StepResult cmd_parse(int argc, char** argv) {
 // the step that failed.
 StepResult cmd_convert() {
   MapResult map = {0, 0};
-  if (map_scan(C.map_arg != nullptr ? C.map_arg : C.exm_arg, C.patch, &map) == StepResult::FAILED)
+  if (map_scan(command.map_arg != nullptr ? command.map_arg : command.exm_arg, command.patch, &map) == StepResult::FAILED)
     return StepResult::FAILED;
   uint16_t fixups = 0;
-  StepResult converted = C.patch ? exm_patch(C.exm_arg, map.data_segment, map.nearfar, &fixups)
-                                 : exm_stamp(C.exm_arg, map.data_segment, &fixups);
+  StepResult converted = command.patch ? exm_patch(command.exm_arg, map.data_segment, map.nearfar, &fixups)
+                                 : exm_stamp(command.exm_arg, map.data_segment, &fixups);
   if (converted == StepResult::FAILED) return StepResult::FAILED;
-  msg_print("Converted %s, data segment %x, %u fixups\n", C.exm_arg,
+  msg_print("Converted %s, data segment %x, %u fixups\n", command.exm_arg,
             static_cast<unsigned>(map.data_segment), static_cast<unsigned>(fixups));
   return StepResult::DONE;
 }
@@ -81,24 +81,24 @@ StepResult cmd_convert() {
 }  // namespace
 
 int callmend_main(int argc, char** argv) {
-  C = CmdState{false, false, nullptr, nullptr, INFO_NONE};
+  command = CmdState{false, false, nullptr, nullptr, INFO_NONE};
   if (argc < 2) return cmd_usage();
   if (cmd_parse(argc, argv) == StepResult::FAILED) return cmd_usage();
   // Asked for, the usage text and the version are the run's whole job.
-  if (C.info != INFO_NONE) {
-    if (info_print(C.info, USAGE)) return CALLMEND_DONE;
+  if (command.info != INFO_NONE) {
+    if (info_print(command.info, USAGE)) return CALLMEND_DONE;
     msg_error("Write error on standard output.\n");
     return CALLMEND_FAILED;
   }
-  if (C.exm_arg == nullptr) {
+  if (command.exm_arg == nullptr) {
     msg_error("No .exm file specified -- program cannot run.\n");
     return cmd_usage();
   }
-  if (C.report && C.patch) {
+  if (command.report && command.patch) {
     msg_error("Cannot specify both -f and -p.\n");
     return cmd_usage();
   }
-  if (C.report) {
+  if (command.report) {
     // Each file is reported on its own; the run does its job whatever they give.
     for (int i = 1; i < argc; i++)
       if (argv[i][0] != '-') exm_report_fixups(argv[i]);

@@ -47,18 +47,18 @@ struct ExmState {
   int second_count;                     // bytes the second read took
 };
 
-ExmState E = {};  // zero-initialised; exm_reset starts every operation
+ExmState exm = {};  // zero-initialised; exm_reset starts every operation
 
 // Clears the state for a new operation.
 void exm_reset() {
-  E.name[0] = '\0';
-  E.handle = EXM_NO_FILE;
-  E.first_count = 0;
-  E.second_count = 0;
+  exm.name[0] = '\0';
+  exm.handle = EXM_NO_FILE;
+  exm.first_count = 0;
+  exm.second_count = 0;
 }
 
 uint16_t exm_word(int offset) {
-  return static_cast<uint16_t>(E.image[offset] | (E.image[offset + 1] << 8));
+  return static_cast<uint16_t>(exm.image[offset] | (exm.image[offset + 1] << 8));
 }
 
 // True when the count bytes read begin with the signature of a DOS
@@ -66,69 +66,69 @@ uint16_t exm_word(int offset) {
 // converted before, which may be converted again.
 bool exm_is_executable(int count) {
   if (count < EXM_SIGNATURE_SIZE) return false;
-  const unsigned char a = E.image[HDR_SIGNATURE];
-  const unsigned char b = E.image[HDR_SIGNATURE + 1];
+  const unsigned char a = exm.image[HDR_SIGNATURE];
+  const unsigned char b = exm.image[HDR_SIGNATURE + 1];
   return (a == 'M' && b == 'Z') || (a == 'Z' && b == 'M') || (a == 'D' && b == 'L');
 }
 
 void exm_set_word(int offset, uint16_t value) {
-  E.image[offset] = static_cast<unsigned char>(value & 0xFF);
-  E.image[offset + 1] = static_cast<unsigned char>(value >> 8);
+  exm.image[offset] = static_cast<unsigned char>(value & 0xFF);
+  exm.image[offset + 1] = static_cast<unsigned char>(value >> 8);
 }
 
 // Closes the file, if open, after the caller has reported why the
 // conversion stops.
 StepResult exm_stop() {
-  if (E.handle != EXM_NO_FILE) file_close(E.handle);
-  E.handle = EXM_NO_FILE;
+  if (exm.handle != EXM_NO_FILE) file_close(exm.handle);
+  exm.handle = EXM_NO_FILE;
   return StepResult::FAILED;
 }
 
 // Reports message with the working name and stops the conversion.
 StepResult exm_fail(const char* message) {
-  msg_error(message, E.name);
+  msg_error(message, exm.name);
   return exm_stop();
 }
 
 // Makes the working name and opens the file read-write.
 StepResult exm_open(const char* exm_arg) {
-  if (workname_make(E.name, exm_arg, "EXM", false) == StepResult::FAILED) return StepResult::FAILED;
-  int handle = file_open(E.name, FILE_READ_WRITE);
+  if (workname_make(exm.name, exm_arg, "EXM", false) == StepResult::FAILED) return StepResult::FAILED;
+  int handle = file_open(exm.name, FILE_READ_WRITE);
   if (handle < 0) return exm_fail("Unable to open exm file '%s'.\n");
-  E.handle = handle;
+  exm.handle = handle;
   return StepResult::DONE;
 }
 
 // Writes the EXM signature and the data segment into the header copy.
 void exm_mark_header(uint16_t data_segment) {
-  E.image[HDR_SIGNATURE] = 'D';
-  E.image[HDR_SIGNATURE + 1] = 'L';
+  exm.image[HDR_SIGNATURE] = 'D';
+  exm.image[HDR_SIGNATURE + 1] = 'L';
   exm_set_word(HDR_DATA_SEGMENT, data_segment);
 }
 
 // Writes count bytes of the image from offset at the current position.
 StepResult exm_write_back(int offset, int count) {
-  if (file_write(E.handle, E.image + offset, count) != count)
+  if (file_write(exm.handle, exm.image + offset, count) != count)
     return exm_fail("Unable to update exm file %s.\n");
   return StepResult::DONE;
 }
 
 // Goes back to the start of the file before the write-back.
 StepResult exm_rewind() {
-  if (file_seek(E.handle, 0, FILE_SEEK_START) != 0) return exm_fail("Unable to update exm file %s.\n");
+  if (file_seek(exm.handle, 0, FILE_SEEK_START) != 0) return exm_fail("Unable to update exm file %s.\n");
   return StepResult::DONE;
 }
 
 // Closes the file after a conversion that did its job.
 StepResult exm_finish() {
-  file_close(E.handle);
-  E.handle = EXM_NO_FILE;
+  file_close(exm.handle);
+  exm.handle = EXM_NO_FILE;
   return StepResult::DONE;
 }
 
 }  // namespace
 
-unsigned char* exm_image() { return E.image; }
+unsigned char* exm_image() { return exm.image; }
 
 void exm_report_fixups(const char* name) {
   exm_reset();
@@ -137,7 +137,7 @@ void exm_report_fixups(const char* name) {
     msg_error("Unable to open file '%s'.\n", name);
     return;
   }
-  int count = file_read(handle, E.image, EXM_SMALL_READ);
+  int count = file_read(handle, exm.image, EXM_SMALL_READ);
   if (count >= 0 && !exm_is_executable(count)) {
     msg_error("File %s is not a DOS executable.\n", name);
     file_close(handle);
@@ -155,13 +155,13 @@ void exm_report_fixups(const char* name) {
 StepResult exm_stamp(const char* exm_arg, uint16_t data_segment, uint16_t* fixups) {
   exm_reset();
   if (exm_open(exm_arg) == StepResult::FAILED) return StepResult::FAILED;
-  E.first_count = file_read(E.handle, E.image, EXM_SMALL_READ);
-  if (E.first_count >= 0 && !exm_is_executable(E.first_count))
+  exm.first_count = file_read(exm.handle, exm.image, EXM_SMALL_READ);
+  if (exm.first_count >= 0 && !exm_is_executable(exm.first_count))
     return exm_fail("File %s is not a DOS executable.\n");
-  if (E.first_count < EXM_HEADER_MIN) return exm_fail("Unable to read exm file %s.\n");
+  if (exm.first_count < EXM_HEADER_MIN) return exm_fail("Unable to read exm file %s.\n");
   exm_mark_header(data_segment);
   if (exm_rewind() == StepResult::FAILED) return StepResult::FAILED;
-  if (exm_write_back(0, E.first_count) == StepResult::FAILED) return StepResult::FAILED;
+  if (exm_write_back(0, exm.first_count) == StepResult::FAILED) return StepResult::FAILED;
   *fixups = exm_word(HDR_FIXUP_COUNT);
   return exm_finish();
 }
@@ -169,15 +169,15 @@ StepResult exm_stamp(const char* exm_arg, uint16_t data_segment, uint16_t* fixup
 StepResult exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfar, uint16_t* fixups_left) {
   exm_reset();
   if (exm_open(exm_arg) == StepResult::FAILED) return StepResult::FAILED;
-  E.first_count = file_read(E.handle, E.image, EXM_FIRST_PIECE);
-  if (E.first_count < 0) return exm_fail("Unable to read exm file %s.\n");
-  if (E.first_count == EXM_FIRST_PIECE) {
+  exm.first_count = file_read(exm.handle, exm.image, EXM_FIRST_PIECE);
+  if (exm.first_count < 0) return exm_fail("Unable to read exm file %s.\n");
+  if (exm.first_count == EXM_FIRST_PIECE) {
     // A second read that finds the end of the file takes 0 bytes: a file of
     // exactly the first piece is whole.
-    E.second_count = file_read(E.handle, E.image + EXM_FIRST_PIECE, EXM_SECOND_PIECE);
-    if (E.second_count < 0) return exm_fail("Unable to read exm file %s.\n");
+    exm.second_count = file_read(exm.handle, exm.image + EXM_FIRST_PIECE, EXM_SECOND_PIECE);
+    if (exm.second_count < 0) return exm_fail("Unable to read exm file %s.\n");
   }
-  int bytes_read = E.first_count + E.second_count;
+  int bytes_read = exm.first_count + exm.second_count;
   if (!exm_is_executable(bytes_read)) return exm_fail("File %s is not a DOS executable.\n");
   if (bytes_read < EXM_HEADER_MIN) return exm_fail("Unable to read exm file %s.\n");
 
@@ -201,8 +201,8 @@ StepResult exm_patch(const char* exm_arg, uint16_t data_segment, uint16_t nearfa
   msg_print("\n");
 
   if (exm_rewind() == StepResult::FAILED) return StepResult::FAILED;
-  if (exm_write_back(0, E.first_count) == StepResult::FAILED) return StepResult::FAILED;
-  if (E.second_count > 0 && exm_write_back(EXM_FIRST_PIECE, E.second_count) == StepResult::FAILED)
+  if (exm_write_back(0, exm.first_count) == StepResult::FAILED) return StepResult::FAILED;
+  if (exm.second_count > 0 && exm_write_back(EXM_FIRST_PIECE, exm.second_count) == StepResult::FAILED)
     return StepResult::FAILED;
   *fixups_left = exm_word(HDR_FIXUP_COUNT);
   return exm_finish();
@@ -217,13 +217,13 @@ StepResult exm_patch_call(int bytes_read, uint16_t fixup, uint16_t nearfar, int3
     return StepResult::FAILED;
   }
   int call = static_cast<int>(at);
-  if (E.image[call] != OP_CALL_FAR || exm_word(call + 3) != 0) {
+  if (exm.image[call] != OP_CALL_FAR || exm_word(call + 3) != 0) {
     msg_error("Don't know how to fixup a call at %x.\n", static_cast<unsigned>(fixup));
     return StepResult::FAILED;
   }
   uint16_t target = exm_word(call + 1);
   exm_set_word(call + 3, target);
   exm_set_word(call + 1, static_cast<uint16_t>(nearfar - fixup));
-  E.image[call] = OP_CALL_NEAR;
+  exm.image[call] = OP_CALL_NEAR;
   return StepResult::DONE;
 }

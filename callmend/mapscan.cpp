@@ -46,46 +46,46 @@ struct MapState {
   int length;                 // its length as a text
 };
 
-MapState M;
+MapState scan;
 
-// Reads the next line into M.line; false at the end of the file.
+// Reads the next line into scan.line; false at the end of the file.
 bool map_next_line() {
-  if (text_stream_read_line(&M.stream, M.line, MAP_LINE_SIZE) < 0) return false;
-  M.length = 0;
-  while (M.line[M.length] != '\0') M.length++;
+  if (text_stream_read_line(&scan.stream, scan.line, MAP_LINE_SIZE) < 0) return false;
+  scan.length = 0;
+  while (scan.line[scan.length] != '\0') scan.length++;
   return true;
 }
 
 // A segment line of the data segment's group: "_DATA" or "_INIT_" as its
 // name.
 bool map_is_segment_line() {
-  if (M.length < SEG_LINE_MIN) return false;
-  return text_equal_nocase_n(M.line + SEG_NAME, SEG_DATA, length_of(SEG_DATA)) ||
-         text_equal_nocase_n(M.line + SEG_NAME, SEG_INIT, length_of(SEG_INIT));
+  if (scan.length < SEG_LINE_MIN) return false;
+  return text_equal_nocase_n(scan.line + SEG_NAME, SEG_DATA, length_of(SEG_DATA)) ||
+         text_equal_nocase_n(scan.line + SEG_NAME, SEG_INIT, length_of(SEG_INIT));
 }
 
 // The public line of _nearfar in segment 0000.
 bool map_is_nearfar_line() {
-  if (M.length < PUB_LINE_MIN) return false;
-  return text_equal_nocase_n(M.line + PUB_SEGMENT, PUB_SEGMENT_ZERO, length_of(PUB_SEGMENT_ZERO)) &&
-         text_equal_nocase_n(M.line + PUB_NAME, PUB_NEARFAR, length_of(PUB_NEARFAR));
+  if (scan.length < PUB_LINE_MIN) return false;
+  return text_equal_nocase_n(scan.line + PUB_SEGMENT, PUB_SEGMENT_ZERO, length_of(PUB_SEGMENT_ZERO)) &&
+         text_equal_nocase_n(scan.line + PUB_NAME, PUB_NEARFAR, length_of(PUB_NEARFAR));
 }
 
 // Closes the map file and reports message with the working name.
 StepResult map_fail(const char* message) {
-  text_stream_close(&M.stream);
-  msg_error(message, M.name);
+  text_stream_close(&scan.stream);
+  msg_error(message, scan.name);
   return StepResult::FAILED;
 }
 
 }  // namespace
 
 StepResult map_scan(const char* map_arg, bool patching, MapResult* result) {
-  M = MapState{};
+  scan = MapState{};
   *result = MapResult{0, 0};
-  if (workname_make(M.name, map_arg, "MAP", true) == StepResult::FAILED) return StepResult::FAILED;
-  if (!text_stream_open(&M.stream, M.name)) {
-    msg_error("Unable to open map file '%s'.\n", M.name);
+  if (workname_make(scan.name, map_arg, "MAP", true) == StepResult::FAILED) return StepResult::FAILED;
+  if (!text_stream_open(&scan.stream, scan.name)) {
+    msg_error("Unable to open map file '%s'.\n", scan.name);
     return StepResult::FAILED;
   }
   const char* no_segment = "Unable to find start of data segment in %s.\n";
@@ -93,16 +93,16 @@ StepResult map_scan(const char* map_arg, bool patching, MapResult* result) {
   while (!found && map_next_line()) found = map_is_segment_line();
   if (!found) return map_fail(no_segment);
   // The start address has five digits; the first four are the paragraph.
-  M.line[SEG_PARAGRAPH_END] = '\0';
-  if (!num_convert(M.line + SEG_PARAGRAPH, &result->data_segment, 16)) return map_fail(no_segment);
+  scan.line[SEG_PARAGRAPH_END] = '\0';
+  if (!num_convert(scan.line + SEG_PARAGRAPH, &result->data_segment, 16)) return map_fail(no_segment);
   if (patching) {
     const char* no_nearfar = "Unable to find _nearfar in %s.\n";
     found = false;
     while (!found && map_next_line()) found = map_is_nearfar_line();
     if (!found) return map_fail(no_nearfar);
-    M.line[PUB_OFFSET_END] = '\0';
-    if (!num_convert(M.line + PUB_OFFSET, &result->nearfar, 16)) return map_fail(no_nearfar);
+    scan.line[PUB_OFFSET_END] = '\0';
+    if (!num_convert(scan.line + PUB_OFFSET, &result->nearfar, 16)) return map_fail(no_nearfar);
   }
-  text_stream_close(&M.stream);
+  text_stream_close(&scan.stream);
   return StepResult::DONE;
 }

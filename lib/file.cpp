@@ -21,7 +21,7 @@ struct FileState {
   char opened[PATH_SIZE];  // the name the last successful file_open used
 };
 
-FileState F = {{0}};
+FileState files = {{0}};
 
 // The negated error code of the last failed call (never 0).
 int failure() { return errno > 0 ? -errno : -EIO; }
@@ -113,7 +113,7 @@ int file_open(const char* name, int mode) {
   }
   int handle = as_handle(fd);
   // Kept cut to what the field holds.
-  if (handle >= 0) text_copy_cut(F.opened, sizeof F.opened, used);
+  if (handle >= 0) text_copy_cut(files.opened, sizeof files.opened, used);
   return handle;
 }
 
@@ -121,11 +121,11 @@ int file_open_exact(const char* name, int mode) {
   int flags = open_flags(mode);
   if (flags < 0) return -EINVAL;
   int handle = as_handle(open(name, flags));
-  if (handle >= 0) text_copy_cut(F.opened, sizeof F.opened, name);
+  if (handle >= 0) text_copy_cut(files.opened, sizeof files.opened, name);
   return handle;
 }
 
-const char* file_opened_name() { return F.opened; }
+const char* file_opened_name() { return files.opened; }
 
 // One read of the system, taken again only when a signal cut it off before
 // it moved anything. A file gives fewer bytes than asked only at its end; a

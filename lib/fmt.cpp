@@ -28,7 +28,7 @@ struct FmtState {
   int depth;                     // current nesting of R conversions
 };
 
-FmtState F = {};  // zero-initialised: takes no room in the program file
+FmtState formatter = {};  // zero-initialised: takes no room in the program file
 
 // The write call of the buffered sink, kept apart from the record: its
 // first value would put the record's buffer in the program file.
@@ -36,34 +36,34 @@ MsgWriteFn sink_writer = sys_out_write;
 
 // Hands the waiting characters to the write call for handle, in one call.
 void flush_to(int handle) {
-  F.last_result = sink_writer(handle, F.buffer, F.fill);
-  F.fill = 0;
+  formatter.last_result = sink_writer(handle, formatter.buffer, formatter.fill);
+  formatter.fill = 0;
 }
 
 // Sends one character to the current sink.
 void put(char c) {
-  if (F.sink == SINK_DEST) {
-    if (F.dest_pos + 1 < F.dest_size) F.dest[F.dest_pos++] = c;
+  if (formatter.sink == SINK_DEST) {
+    if (formatter.dest_pos + 1 < formatter.dest_size) formatter.dest[formatter.dest_pos++] = c;
     return;
   }
-  if (F.fill == OUT_BUFFER_HOLD) flush_to(F.handle);
-  F.buffer[F.fill++] = c;
+  if (formatter.fill == OUT_BUFFER_HOLD) flush_to(formatter.handle);
+  formatter.buffer[formatter.fill++] = c;
 }
 
 // Sends the n characters at text, as n calls of put would: a full buffer
 // goes out when the next character comes. A long run is copied in blocks.
 void put_run(const char* text, unsigned n) {
   constexpr unsigned SHORT_RUN = 16;  // below this a block copy costs more than it saves
-  if (n < SHORT_RUN || F.sink == SINK_DEST) {
+  if (n < SHORT_RUN || formatter.sink == SINK_DEST) {
     for (unsigned i = 0; i < n; i++) put(text[i]);
     return;
   }
   while (n > 0) {
-    if (F.fill == OUT_BUFFER_HOLD) flush_to(F.handle);
-    unsigned room = static_cast<unsigned>(OUT_BUFFER_HOLD - F.fill);
+    if (formatter.fill == OUT_BUFFER_HOLD) flush_to(formatter.handle);
+    unsigned room = static_cast<unsigned>(OUT_BUFFER_HOLD - formatter.fill);
     unsigned take = room < n ? room : n;
-    std::memcpy(F.buffer + F.fill, text, take);
-    F.fill += static_cast<int>(take);
+    std::memcpy(formatter.buffer + formatter.fill, text, take);
+    formatter.fill += static_cast<int>(take);
     text += take;
     n -= take;
   }
@@ -224,10 +224,10 @@ void convert(char conv, unsigned width, bool width_given, char pad, ArgCursor* c
       const MsgArg* l = take(cur);
       const char* nested = (f != nullptr && f->kind == MsgArg::TEXT) ? f->text : nullptr;
       const MsgArgList* list = (l != nullptr && l->kind == MsgArg::LIST) ? l->list : nullptr;
-      if (nested != nullptr && F.depth < MAX_NESTING) {
-        F.depth++;
+      if (nested != nullptr && formatter.depth < MAX_NESTING) {
+        formatter.depth++;
         run(nested, list);
-        F.depth--;
+        formatter.depth--;
       }
       break;
     }
@@ -274,15 +274,15 @@ void run(const char* format, const MsgArgList* args) {
 
 // Formats to a handle through the shared buffer; the result of the last write.
 int print_to(int handle, const char* format, const MsgArgList& args) {
-  F.sink = SINK_HANDLE;
-  F.handle = handle;
-  F.fill = 0;
-  F.depth = 0;
-  F.last_result = 0;
+  formatter.sink = SINK_HANDLE;
+  formatter.handle = handle;
+  formatter.fill = 0;
+  formatter.depth = 0;
+  formatter.last_result = 0;
   run(format != nullptr ? format : "", &args);
-  if (F.fill > 0) flush_to(handle);
-  F.handle = 1;
-  return F.last_result;
+  if (formatter.fill > 0) flush_to(handle);
+  formatter.handle = 1;
+  return formatter.last_result;
 }
 
 }  // namespace
@@ -293,16 +293,16 @@ int msg_error_list(const char* format, MsgArgList args) { return print_to(2, for
 
 void msg_format_list(char* dest, size_t size, const char* format, MsgArgList args) {
   if (dest == nullptr || size == 0) return;
-  SinkKind saved = F.sink;
-  F.sink = SINK_DEST;
-  F.dest = dest;
-  F.dest_size = size;
-  F.dest_pos = 0;
-  F.depth = 0;
+  SinkKind saved = formatter.sink;
+  formatter.sink = SINK_DEST;
+  formatter.dest = dest;
+  formatter.dest_size = size;
+  formatter.dest_pos = 0;
+  formatter.depth = 0;
   run(format != nullptr ? format : "", &args);
-  dest[F.dest_pos] = '\0';
-  F.sink = saved;
-  F.dest = nullptr;
+  dest[formatter.dest_pos] = '\0';
+  formatter.sink = saved;
+  formatter.dest = nullptr;
 }
 
 MsgWriteFn msg_set_writer(MsgWriteFn writer) {

@@ -20,7 +20,7 @@ struct PathState {
   char retry[PATH_SIZE];  // the name path_retry_name gave last
 };
 
-PathState P;
+PathState lookup;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -122,8 +122,8 @@ bool path_match(char* found, const char* dir, const char* name) {
 
 const char* path_retry_name(const char* name, int error) {
   if (!no_such_file(error)) return nullptr;
-  bool found = path_match(P.retry, "", name);
+  bool found = path_match(lookup.retry, "", name);
   errno = error;
-  if (!found || std::strcmp(P.retry, name) == 0) return nullptr;
-  return P.retry;
+  if (!found || std::strcmp(lookup.retry, name) == 0) return nullptr;
+  return lookup.retry;
 }

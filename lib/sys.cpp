@@ -26,7 +26,7 @@ struct SysState {
   bool flush_registered;          // the write-out at the end of the process is registered
 };
 
-SysState S = {};
+SysState streams = {};
 
 // Writes what waits in stream s to handle with one write and empties it. A
 // failed or short write loses those bytes, as an unbuffered write would,
@@ -59,21 +59,21 @@ void flush_at_exit() { sys_out_flush(); }
 
 void sys_exit(int status) {
   sys_out_flush();
-  if (S.exit_hook != nullptr) S.exit_hook(status);
+  if (streams.exit_hook != nullptr) streams.exit_hook(status);
   std::exit(status);
 }
 
-void sys_set_exit_hook(void (*hook)(int status)) { S.exit_hook = hook; }
+void sys_set_exit_hook(void (*hook)(int status)) { streams.exit_hook = hook; }
 
 int sys_out_write(int handle, const void* buffer, int count) {
   if (handle != 1 && handle != 2) return file_write(handle, buffer, count);
-  OutStream& own = S.out[handle - 1];
-  OutStream& other = S.out[2 - handle];
+  OutStream& own = streams.out[handle - 1];
+  OutStream& other = streams.out[2 - handle];
   // Only one stream holds bytes at any time: the other one goes out first,
   // so that the two keep their order in a file or pipe they share.
   if (other.fill > 0) write_out(other, 3 - handle);
-  if (!S.flush_registered) {
-    S.flush_registered = true;
+  if (!streams.flush_registered) {
+    streams.flush_registered = true;
     std::atexit(flush_at_exit);
   }
   int total = count < 0 ? 0 : (count > FILE_MAX_COUNT ? FILE_MAX_COUNT : count);
@@ -88,14 +88,14 @@ int sys_out_write(int handle, const void* buffer, int count) {
 }
 
 int sys_out_flush() {
-  write_out(S.out[0], 1);
-  write_out(S.out[1], 2);
-  return S.out[0].failure < 0 ? S.out[0].failure : S.out[1].failure;
+  write_out(streams.out[0], 1);
+  write_out(streams.out[1], 2);
+  return streams.out[0].failure < 0 ? streams.out[0].failure : streams.out[1].failure;
 }
 
 bool sys_out_complete() {
   sys_out_flush();
-  return S.out[0].failure == 0;
+  return streams.out[0].failure == 0;
 }
 
 int sys_in_read(void* buffer, int count) {

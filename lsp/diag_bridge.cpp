@@ -13,16 +13,16 @@ struct BridgeState {
   size_t warnings = 0;                      // warnings kept so far
 };
 
-BridgeState B;
+BridgeState bridge;
 
 void take(const Diagnostic& d) {
   const bool warning = d.severity == DIAG_WARNING;
   // Enough warnings: the core drops the rest before it spends anything on
   // them.
-  if (warning && ++B.warnings == DIAG_WARNINGS_MAX) diag_sink_drop_warnings();
+  if (warning && ++bridge.warnings == DIAG_WARNINGS_MAX) diag_sink_drop_warnings();
   CompileDiag c{warning, d.file != nullptr ? d.file : "", d.line, d.column, d.length, d.text, "", 0, 0, 0};
-  B.where(&c.at_file, &c.at_line, &c.at_column, &c.at_length);
-  B.out->push_back(std::move(c));
+  bridge.where(&c.at_file, &c.at_line, &c.at_column, &c.at_length);
+  bridge.out->push_back(std::move(c));
 }
 
 // The compile's other output (a trace, a summary) has no place in the
@@ -32,15 +32,15 @@ int discard(int, const void*, int count) { return count; }
 }  // namespace
 
 void diag_bridge_begin(std::vector<CompileDiag>* out, DiagWhereFn where) {
-  B.out = out;
-  B.where = where;
-  B.warnings = 0;
-  B.saved = msg_set_writer(discard);
+  bridge.out = out;
+  bridge.where = where;
+  bridge.warnings = 0;
+  bridge.saved = msg_set_writer(discard);
   diag_set_sink(take);
 }
 
 void diag_bridge_end() {
   diag_set_sink(nullptr);
-  msg_set_writer(B.saved);
-  B = BridgeState{};
+  msg_set_writer(bridge.saved);
+  bridge = BridgeState{};
 }

@@ -77,14 +77,14 @@ struct CompareState {
   int lines;                                                // lines printed
 };
 
-CompareState C = {};
+CompareState comparison = {};
 
 // Entries of table t of file f.
-int entry_count(int f, int t) { return C.files[f].first[t + 1] - C.files[f].first[t]; }
+int entry_count(int f, int t) { return comparison.files[f].first[t + 1] - comparison.files[f].first[t]; }
 
 // The bytes of entry e of table t of file f, and their number.
 const unsigned char* entry_bytes(int f, int t, int e, int* length) {
-  const FileEntries& file = C.files[f];
+  const FileEntries& file = comparison.files[f];
   const int k = file.first[t] + e;
   *length = file.length[k];
   return file.data + file.offset[k];
@@ -93,7 +93,7 @@ const unsigned char* entry_bytes(int f, int t, int e, int* length) {
 // Loads file f under name and notes its entries after the checks of -dump;
 // false after their report.
 bool load(int f, const char* name) {
-  FileEntries& file = C.files[f];
+  FileEntries& file = comparison.files[f];
   file.tables = 0;
   file.first[0] = 0;
   resfile_select(f);
@@ -123,21 +123,21 @@ bool load(int f, const char* name) {
 // entry's label; false after the report of a header named with -h that
 // cannot be read.
 bool read_labels() {
-  const FileEntries& file = C.files[NEW];
+  const FileEntries& file = comparison.files[NEW];
   int entries[RESFILE_MAX_TABLES];
   for (int t = 0; t < file.tables; t++) entries[t] = entry_count(NEW, t);
   if (!dlabel_match(settings().header_name, settings().header_given, file.tables, entries)) return false;
-  std::memset(C.table_label, -1, sizeof C.table_label);
-  std::memset(C.entry_label, -1, sizeof C.entry_label);
+  std::memset(comparison.table_label, -1, sizeof comparison.table_label);
+  std::memset(comparison.entry_label, -1, sizeof comparison.entry_label);
   for (int i = 0; i < dlabel_count(); i++) {
     const int t = dlabel_table(i);
     const int value = dlabel_value(i);
     if (dlabel_is_table(i))
-      C.table_label[t] = static_cast<int16_t>(i);
+      comparison.table_label[t] = static_cast<int16_t>(i);
     else if (value < entries[t])
       // Of two labels on one entry the first is a label whose value was
       // left out: the entry's own is the last.
-      C.entry_label[t][value] = static_cast<int16_t>(i);
+      comparison.entry_label[t][value] = static_cast<int16_t>(i);
   }
   return true;
 }
@@ -193,7 +193,7 @@ int tables_alike(int a, int b) {
 void print_line() {
   dout_char('\n');
   msg_print("%s", dout_data());
-  C.lines++;
+  comparison.lines++;
 }
 
 // Starts the line of an entry with its kind word and, when either side has
@@ -201,8 +201,8 @@ void print_line() {
 void begin_entry_line(const char* kind, int t, int e) {
   dout_reset();
   dout_text(kind);
-  const int table = t >= 0 ? C.table_label[t] : -1;
-  const int entry = t >= 0 && e >= 0 ? C.entry_label[t][e] : -1;
+  const int table = t >= 0 ? comparison.table_label[t] : -1;
+  const int entry = t >= 0 && e >= 0 ? comparison.entry_label[t][e] : -1;
   if (table < 0 && entry < 0) return;
   dout_char(' ');
   dout_text(table >= 0 ? dlabel_name(table) : "-");
@@ -318,9 +318,9 @@ void changed_table(int a, int b) {
   for (int i = 0; i < old_count; i++)
     for (int j = 0; j < new_count; j++)
       if (align_in_gap(i, j)) align_alike(i, j, entries_alike(a, i, b, j));
-  const int steps = align_steps(C.entry_steps);
+  const int steps = align_steps(comparison.entry_steps);
   for (int s = 0; s < steps; s++) {
-    const AlignStep& step = C.entry_steps[s];
+    const AlignStep& step = comparison.entry_steps[s];
     if (step.kind == ALIGN_CHANGED) changed_entry(a, step.old_item, b, step.new_item);
     if (step.kind == ALIGN_REMOVED) added_or_removed_entry(OLD, a, step.old_item, b);
     if (step.kind == ALIGN_ADDED) added_or_removed_entry(NEW, b, step.new_item, -1);
@@ -331,9 +331,9 @@ void changed_table(int a, int b) {
 void added_or_removed_table(int f, int t) {
   dout_reset();
   dout_text(f == NEW ? "added" : "removed");
-  if (f == NEW && C.table_label[t] >= 0) {
+  if (f == NEW && comparison.table_label[t] >= 0) {
     dout_char(' ');
-    dout_text(dlabel_name(C.table_label[t]));
+    dout_text(dlabel_name(comparison.table_label[t]));
   }
   put_table(f == OLD, t);
   put_entries(entry_count(f, t));
@@ -342,8 +342,8 @@ void added_or_removed_table(int f, int t) {
 
 // The lines of every table and entry that differ.
 void compare_tables() {
-  const int old_tables = C.files[OLD].tables;
-  const int new_tables = C.files[NEW].tables;
+  const int old_tables = comparison.files[OLD].tables;
+  const int new_tables = comparison.files[NEW].tables;
   align_reset(old_tables, new_tables);
   for (int a = 0; a < old_tables; a++)
     for (int b = 0; b < new_tables; b++)
@@ -352,9 +352,9 @@ void compare_tables() {
   for (int a = 0; a < old_tables; a++)
     for (int b = 0; b < new_tables; b++)
       if (align_in_gap(a, b)) align_alike(a, b, tables_alike(a, b));
-  const int steps = align_steps(C.table_steps);
+  const int steps = align_steps(comparison.table_steps);
   for (int s = 0; s < steps; s++) {
-    const AlignStep& step = C.table_steps[s];
+    const AlignStep& step = comparison.table_steps[s];
     if (step.kind == ALIGN_CHANGED) changed_table(step.old_item, step.new_item);
     if (step.kind == ALIGN_REMOVED) added_or_removed_table(OLD, step.old_item);
     if (step.kind == ALIGN_ADDED) added_or_removed_table(NEW, step.new_item);
@@ -364,7 +364,7 @@ void compare_tables() {
 }  // namespace
 
 CompareResult compare_run() {
-  C.lines = 0;
+  comparison.lines = 0;
   const char* old_name = settings().compare_old;
   const char* new_name = settings().source_name;
   // Each file gets its report, the new one also after the old one failed.
@@ -374,12 +374,12 @@ CompareResult compare_run() {
   if (!old_read || !new_read) return COMPARE_TROUBLE;
   if (!read_labels()) return COMPARE_TROUBLE;
   compare_tables();
-  const FileEntries& was = C.files[OLD];
-  const FileEntries& is = C.files[NEW];
-  if (C.lines == 0 && (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
+  const FileEntries& was = comparison.files[OLD];
+  const FileEntries& is = comparison.files[NEW];
+  if (comparison.lines == 0 && (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
     dout_reset();
     dout_text("changed (layout): the tables and entries are the same, other bytes differ");
     print_line();
   }
-  return C.lines == 0 ? COMPARE_SAME : COMPARE_DIFFERENT;
+  return comparison.lines == 0 ? COMPARE_SAME : COMPARE_DIFFERENT;
 }

@@ -42,13 +42,13 @@ struct AlignState {
   int new_count;                      // new items
 };
 
-AlignState A = {};
+AlignState alignment = {};
 
 // Cuts a count to 0 .. limit.
 int bounded(int count, int limit) { return count < 0 ? 0 : count > limit ? limit : count; }
 
 // The sum that pairing old i and new j gives, with the pairs after them.
-int32_t paired(int i, int j) { return 1 + A.alike[i][j] + A.best[i + 1][j + 1]; }
+int32_t paired(int i, int j) { return 1 + alignment.alike[i][j] + alignment.best[i + 1][j + 1]; }
 
 // Writes the steps of the gap of old items i0 to i1 and new items j0 to j1
 // (ends excluded) at steps; the number of steps written.
@@ -56,22 +56,22 @@ int write_gap(AlignStep* steps, int i0, int i1, int j0, int j1) {
   for (int i = i1; i >= i0; i--) {
     for (int j = j1; j >= j0; j--) {
       if (i == i1 || j == j1) {
-        A.best[i][j] = 0;
+        alignment.best[i][j] = 0;
         continue;
       }
       int32_t most = paired(i, j);
-      if (A.best[i + 1][j] > most) most = A.best[i + 1][j];
-      if (A.best[i][j + 1] > most) most = A.best[i][j + 1];
-      A.best[i][j] = most;
+      if (alignment.best[i + 1][j] > most) most = alignment.best[i + 1][j];
+      if (alignment.best[i][j + 1] > most) most = alignment.best[i][j + 1];
+      alignment.best[i][j] = most;
     }
   }
   int n = 0;
   int i = i0;
   int j = j0;
   while (i < i1 || j < j1) {
-    if (i < i1 && j < j1 && A.best[i][j] == paired(i, j))
+    if (i < i1 && j < j1 && alignment.best[i][j] == paired(i, j))
       steps[n++] = AlignStep{ALIGN_CHANGED, i++, j++};
-    else if (j == j1 || (i < i1 && A.best[i][j] == A.best[i + 1][j]))
+    else if (j == j1 || (i < i1 && alignment.best[i][j] == alignment.best[i + 1][j]))
       steps[n++] = AlignStep{ALIGN_REMOVED, i++, -1};
     else
       steps[n++] = AlignStep{ALIGN_ADDED, -1, j++};
@@ -82,74 +82,74 @@ int write_gap(AlignStep* steps, int i0, int i1, int j0, int j1) {
 }  // namespace
 
 void align_reset(int old_count, int new_count) {
-  A.old_count = bounded(old_count, ALIGN_MAX);
-  A.new_count = bounded(new_count, ALIGN_MAX);
-  std::memset(A.equal, 0, sizeof A.equal);
-  std::memset(A.alike, 0, sizeof A.alike);
+  alignment.old_count = bounded(old_count, ALIGN_MAX);
+  alignment.new_count = bounded(new_count, ALIGN_MAX);
+  std::memset(alignment.equal, 0, sizeof alignment.equal);
+  std::memset(alignment.alike, 0, sizeof alignment.alike);
 }
 
 void align_equal(int i, int j) {
-  if (i >= 0 && i < A.old_count && j >= 0 && j < A.new_count) A.equal[i][j] = true;
+  if (i >= 0 && i < alignment.old_count && j >= 0 && j < alignment.new_count) alignment.equal[i][j] = true;
 }
 
 void align_keep() {
-  const int n = A.old_count;
-  const int m = A.new_count;
+  const int n = alignment.old_count;
+  const int m = alignment.new_count;
   for (int i = n; i >= 0; i--) {
     for (int j = m; j >= 0; j--) {
       if (i == n || j == m) {
-        A.score[i][j] = -((n - i) + (m - j));
+        alignment.score[i][j] = -((n - i) + (m - j));
         continue;
       }
-      int32_t most = A.score[i + 1][j + 1] + (A.equal[i][j] ? KEPT : -1);
-      if (A.score[i + 1][j] - 1 > most) most = A.score[i + 1][j] - 1;
-      if (A.score[i][j + 1] - 1 > most) most = A.score[i][j + 1] - 1;
-      A.score[i][j] = most;
+      int32_t most = alignment.score[i + 1][j + 1] + (alignment.equal[i][j] ? KEPT : -1);
+      if (alignment.score[i + 1][j] - 1 > most) most = alignment.score[i + 1][j] - 1;
+      if (alignment.score[i][j + 1] - 1 > most) most = alignment.score[i][j + 1] - 1;
+      alignment.score[i][j] = most;
     }
   }
   int16_t gap = 0;
   int i = 0;
   int j = 0;
   while (i < n || j < m) {
-    const int32_t here = A.score[i][j];
-    if (i < n && j < m && A.equal[i][j] && here == A.score[i + 1][j + 1] + KEPT) {
-      A.old_gap[i++] = -1;
-      A.new_gap[j++] = -1;
+    const int32_t here = alignment.score[i][j];
+    if (i < n && j < m && alignment.equal[i][j] && here == alignment.score[i + 1][j + 1] + KEPT) {
+      alignment.old_gap[i++] = -1;
+      alignment.new_gap[j++] = -1;
       gap++;
-    } else if (i < n && j < m && here == A.score[i + 1][j + 1] - 1) {
-      A.old_gap[i++] = gap;
-      A.new_gap[j++] = gap;
-    } else if (j == m || (i < n && here == A.score[i + 1][j] - 1)) {
-      A.old_gap[i++] = gap;
+    } else if (i < n && j < m && here == alignment.score[i + 1][j + 1] - 1) {
+      alignment.old_gap[i++] = gap;
+      alignment.new_gap[j++] = gap;
+    } else if (j == m || (i < n && here == alignment.score[i + 1][j] - 1)) {
+      alignment.old_gap[i++] = gap;
     } else {
-      A.new_gap[j++] = gap;
+      alignment.new_gap[j++] = gap;
     }
   }
 }
 
 bool align_in_gap(int i, int j) {
-  if (i < 0 || i >= A.old_count || j < 0 || j >= A.new_count) return false;
-  return A.old_gap[i] >= 0 && A.old_gap[i] == A.new_gap[j];
+  if (i < 0 || i >= alignment.old_count || j < 0 || j >= alignment.new_count) return false;
+  return alignment.old_gap[i] >= 0 && alignment.old_gap[i] == alignment.new_gap[j];
 }
 
 void align_alike(int i, int j, int likeness) {
-  if (align_in_gap(i, j)) A.alike[i][j] = static_cast<uint16_t>(bounded(likeness, ALIGN_ALIKE_MAX));
+  if (align_in_gap(i, j)) alignment.alike[i][j] = static_cast<uint16_t>(bounded(likeness, ALIGN_ALIKE_MAX));
 }
 
 int align_steps(AlignStep* steps) {
   int count = 0;
   int i = 0;
   int j = 0;
-  while (i < A.old_count || j < A.new_count) {
-    if (i < A.old_count && j < A.new_count && A.old_gap[i] < 0 && A.new_gap[j] < 0) {
+  while (i < alignment.old_count || j < alignment.new_count) {
+    if (i < alignment.old_count && j < alignment.new_count && alignment.old_gap[i] < 0 && alignment.new_gap[j] < 0) {
       steps[count++] = AlignStep{ALIGN_SAME, i++, j++};
       continue;
     }
     // A gap: the old and new items up to the next kept pair.
     int i1 = i;
     int j1 = j;
-    while (i1 < A.old_count && A.old_gap[i1] >= 0) i1++;
-    while (j1 < A.new_count && A.new_gap[j1] >= 0) j1++;
+    while (i1 < alignment.old_count && alignment.old_gap[i1] >= 0) i1++;
+    while (j1 < alignment.new_count && alignment.new_gap[j1] >= 0) j1++;
     count += write_gap(steps + count, i, i1, j, j1);
     i = i1;
     j = j1;

@@ -48,7 +48,7 @@ struct DlabelState {
   int entries[RESFILE_MAX_TABLES];   // the entries of each of them
 };
 
-DlabelState H = {};
+DlabelState hlabels = {};
 
 // The message of a header line that does not fit; the header is left out.
 void misfit(const char* header, int line, const char* shown, const char* why) {
@@ -68,10 +68,10 @@ void misfit_label(const char* header, const HeaderLabel& l, const char* why) {
 // Enters label i in the index; false, entering nothing, when a label of
 // the same name is there.
 bool index_add(int i) {
-  int slot = label_index_slot(H.labels[i].name);
-  for (; H.index[slot] != 0; slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1))
-    if (std::strcmp(H.labels[H.index[slot] - 1].name, H.labels[i].name) == 0) return false;
-  H.index[slot] = static_cast<int16_t>(i + 1);
+  int slot = label_index_slot(hlabels.labels[i].name);
+  for (; hlabels.index[slot] != 0; slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1))
+    if (std::strcmp(hlabels.labels[hlabels.index[slot] - 1].name, hlabels.labels[i].name) == 0) return false;
+  hlabels.index[slot] = static_cast<int16_t>(i + 1);
   return true;
 }
 
@@ -81,46 +81,46 @@ bool read_lines(const char* header) {
   int lineno = 0;
   for (;;) {
     HeaderLineParts parts = {};
-    const HeaderRead read = header_read_line(&H.stream, HEADER_EXACT, H.line, &lineno, &parts);
+    const HeaderRead read = header_read_line(&hlabels.stream, HEADER_EXACT, hlabels.line, &lineno, &parts);
     if (read == HEADER_READ_END) return true;
     if (read == HEADER_READ_MISFORMED) {
-      misfit(header, lineno, H.line, "is not a line that tabforge writes");
+      misfit(header, lineno, hlabels.line, "is not a line that tabforge writes");
       return false;
     }
-    if (H.count == LABEL_MAX) {
-      misfit(header, lineno, H.line, "is one label more than a compile takes");
+    if (hlabels.count == LABEL_MAX) {
+      misfit(header, lineno, hlabels.line, "is one label more than a compile takes");
       return false;
     }
-    HeaderLabel& l = H.labels[H.count];
+    HeaderLabel& l = hlabels.labels[hlabels.count];
     l = HeaderLabel{};
     std::memcpy(l.name, parts.name.text, static_cast<size_t>(parts.name.length));
     l.name[parts.name.length] = '\0';
     l.is_table = parts.is_table;
     l.value = parts.value;
     l.line = lineno;
-    if (!index_add(H.count)) {
-      misfit(header, lineno, H.line, "repeats a label of an earlier line");
+    if (!index_add(hlabels.count)) {
+      misfit(header, lineno, hlabels.line, "repeats a label of an earlier line");
       return false;
     }
-    H.count++;
+    hlabels.count++;
   }
 }
 
 // Puts every label in its table; false after a label that does not fit the
 // resource file (reported).
 bool match_tables(const char* header) {
-  const int tables = H.tables;
+  const int tables = hlabels.tables;
   int following = tables;
-  for (int i = H.count - 1; i >= 0; i--) {
-    H.next_table[i] = following;
-    if (H.labels[i].is_table) following = H.labels[i].value;
+  for (int i = hlabels.count - 1; i >= 0; i--) {
+    hlabels.next_table[i] = following;
+    if (hlabels.labels[i].is_table) following = hlabels.labels[i].value;
   }
   int current = 0;    // the table of the label before
   int last = -1;      // the entry number of the label before in it, or -1
   int highest = -1;   // the highest table that holds a label so far
   char why[128];
-  for (int i = 0; i < H.count; i++) {
-    HeaderLabel& l = H.labels[i];
+  for (int i = 0; i < hlabels.count; i++) {
+    HeaderLabel& l = hlabels.labels[i];
     if (l.is_table) {
       if (l.value >= tables) {
         msg_format(why, sizeof why, "names table %d, but the table count of the resource file is %d", l.value,
@@ -135,10 +135,10 @@ bool match_tables(const char* header) {
       misfit_label(header, l, why);
       return false;
     }
-    const int limit = H.next_table[i] - 1;
+    const int limit = hlabels.next_table[i] - 1;
     int table = current;
     int after = last;
-    while (table <= limit && (l.value < after || l.value > H.entries[table])) {
+    while (table <= limit && (l.value < after || l.value > hlabels.entries[table])) {
       table++;
       after = -1;
     }
@@ -150,9 +150,9 @@ bool match_tables(const char* header) {
     }
     if (limit < current)
       msg_format(why, sizeof why, "names an entry before table %d, and no table can hold it", current);
-    else if (limit == current && l.value > H.entries[current])
+    else if (limit == current && l.value > hlabels.entries[current])
       msg_format(why, sizeof why, "names entry %d, but table %d has only %d entr%s", l.value, current,
-                 H.entries[current], H.entries[current] == 1 ? "y" : "ies");
+                 hlabels.entries[current], hlabels.entries[current] == 1 ? "y" : "ies");
     else if (limit == current)
       msg_format(why, sizeof why, "names entry %d of table %d after its entry %d", l.value, current, last);
     else
@@ -173,12 +173,12 @@ bool dlabel_read(const char* name, bool given) {
 }
 
 bool dlabel_match(const char* name, bool given, int tables, const int* entries) {
-  H.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
-  for (int t = 0; t < H.tables; t++) H.entries[t] = entries[t];
-  H.count = 0;
-  H.taken = false;
-  std::memset(H.index, 0, sizeof H.index);
-  if (!text_stream_open(&H.stream, name)) {
+  hlabels.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
+  for (int t = 0; t < hlabels.tables; t++) hlabels.entries[t] = entries[t];
+  hlabels.count = 0;
+  hlabels.taken = false;
+  std::memset(hlabels.index, 0, sizeof hlabels.index);
+  if (!text_stream_open(&hlabels.stream, name)) {
     // Only the header of the default name may be missing: one named on the
     // command line is meant to give the labels.
     if (!given) return true;
@@ -186,23 +186,23 @@ bool dlabel_match(const char* name, bool given, int tables, const int* entries) 
     return false;
   }
   bool read = read_lines(name);
-  text_stream_close(&H.stream);
+  text_stream_close(&hlabels.stream);
   if (read && match_tables(name)) {
-    H.taken = true;
+    hlabels.taken = true;
     return true;
   }
-  H.count = 0;
+  hlabels.count = 0;
   return true;
 }
 
-bool dlabel_taken() { return H.taken; }
+bool dlabel_taken() { return hlabels.taken; }
 
-int dlabel_count() { return H.count; }
+int dlabel_count() { return hlabels.count; }
 
-const char* dlabel_name(int i) { return H.labels[i].name; }
+const char* dlabel_name(int i) { return hlabels.labels[i].name; }
 
-bool dlabel_is_table(int i) { return H.labels[i].is_table; }
+bool dlabel_is_table(int i) { return hlabels.labels[i].is_table; }
 
-int dlabel_table(int i) { return H.labels[i].table; }
+int dlabel_table(int i) { return hlabels.labels[i].table; }
 
-int dlabel_value(int i) { return H.labels[i].value; }
+int dlabel_value(int i) { return hlabels.labels[i].value; }

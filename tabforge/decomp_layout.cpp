@@ -27,7 +27,7 @@ struct LayoutState {
   int size;                            // bytes of the file
 };
 
-LayoutState Y = {{}, 0, 0};
+LayoutState layout = {{}, 0, 0};
 
 // The checks of the listing, in its order, for the whole file.
 bool check_damage() {
@@ -38,9 +38,9 @@ bool check_damage() {
     int count = resfile_value(t, -1);
     for (int j = 0; j < count - 1; j++)
       if (!resfile_check_entry(t, j)) return false;
-    Y.tables[t] = TableRead{resfile_dir_word(RESFILE_COUNT_OFFSET, t), count > 0 ? count - 1 : 0};
+    layout.tables[t] = TableRead{resfile_dir_word(RESFILE_COUNT_OFFSET, t), count > 0 ? count - 1 : 0};
   }
-  Y.table_count = tables;
+  layout.table_count = tables;
   return true;
 }
 
@@ -59,14 +59,14 @@ bool longer_than_loaded(const char* name) {
 // The checks against the layout of a compile.
 bool check_layout(const char* name) {
   if (longer_than_loaded(name)) return layout_refuse("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
-  for (int slot = Y.table_count; slot < RESFILE_SLOTS; slot++) {
+  for (int slot = layout.table_count; slot < RESFILE_SLOTS; slot++) {
     int value = resfile_word(resfile_slot_offset(slot));
     if (value != 0)
-      return layout_refuse("the slot of table %d holds %d, but the table count is %d", slot, value, Y.table_count);
+      return layout_refuse("the slot of table %d holds %d, but the table count is %d", slot, value, layout.table_count);
   }
   int position = RESFILE_HEADER_SIZE;
-  for (int t = 0; t < Y.table_count; t++) {
-    const TableRead& table = Y.tables[t];
+  for (int t = 0; t < layout.table_count; t++) {
+    const TableRead& table = layout.tables[t];
     int count = resfile_word(table.directory);
     if (count == 1)
       return layout_refuse("the entry directory of table %d has the count 1, which no table has", t, 0, 0);
@@ -87,31 +87,31 @@ bool check_layout(const char* name) {
   if (position != resfile_size())
     return layout_refuse("it has %d bytes after its last table, from offset %d", resfile_size() - position,
                          position, 0);
-  Y.size = position;
+  layout.size = position;
   return true;
 }
 
 }  // namespace
 
 bool layout_read(const char* name) {
-  Y.table_count = 0;
-  Y.size = 0;
+  layout.table_count = 0;
+  layout.size = 0;
   if (resfile_load(name) < 0) return false;
   return check_damage() && check_layout(name);
 }
 
-int layout_tables() { return Y.table_count; }
+int layout_tables() { return layout.table_count; }
 
-int layout_entries(int table) { return Y.tables[table].entries; }
+int layout_entries(int table) { return layout.tables[table].entries; }
 
 const unsigned char* layout_entry(int table, int entry, int* offset, int* length) {
-  int directory = Y.tables[table].directory;
+  int directory = layout.tables[table].directory;
   *offset = resfile_dir_word(directory, entry);
   *length = resfile_dir_word(directory, entry + 1) - *offset;
   return resfile_data() + *offset;
 }
 
-int layout_size() { return Y.size; }
+int layout_size() { return layout.size; }
 
 bool layout_refuse(const char* format, int a, int b, int c) {
   char why[128];

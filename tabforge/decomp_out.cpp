@@ -15,21 +15,21 @@ struct OutState {
   bool full;                 // something was dropped for want of room
 };
 
-OutState O = {{}, 0, false};
+OutState out_text = {{}, 0, false};
 
 }  // namespace
 
 void dout_reset() {
-  O.length = 0;
-  O.full = false;
+  out_text.length = 0;
+  out_text.full = false;
 }
 
 void dout_char(char c) {
-  if (O.length >= DOUT_SIZE) {
-    O.full = true;
+  if (out_text.length >= DOUT_SIZE) {
+    out_text.full = true;
     return;
   }
-  O.text[O.length++] = c;
+  out_text.text[out_text.length++] = c;
 }
 
 void dout_text(const char* text) {
@@ -49,10 +49,10 @@ void dout_number(int value) {
 }
 
 const char* dout_data() {
-  O.text[O.length] = '\0';
-  return O.text;
+  out_text.text[out_text.length] = '\0';
+  return out_text.text;
 }
 
-int dout_length() { return O.length; }
+int dout_length() { return out_text.length; }
 
-bool dout_full() { return O.full; }
+bool dout_full() { return out_text.full; }

@@ -45,7 +45,7 @@ struct DecompileState {
   int name_width;                         // width of the entry names of the table being written
 };
 
-DecompileState D = {};
+DecompileState decomp = {};
 
 // Appends a file name for a comment: a character that would end the
 // comment or is not printable shows as "?".
@@ -81,7 +81,7 @@ void put_padded(const char* name) {
   int n = static_cast<int>(std::strlen(name));
   dout_text("  ");
   dout_text(name);
-  for (int i = n; i < D.name_width + 1; i++) dout_char(' ');
+  for (int i = n; i < decomp.name_width + 1; i++) dout_char(' ');
 }
 
 // The font map of a table: its first entry of the font map's size, or
@@ -102,7 +102,7 @@ void write_glyphs(const unsigned char* map) {
   bool any = false;
   for (int code = 0; code < FONT_MAP_SIZE / GLYPH_BYTES; code++) {
     const unsigned char* want = map + GLYPH_BYTES * code;
-    unsigned char* have = D.font_map + GLYPH_BYTES * code;
+    unsigned char* have = decomp.font_map + GLYPH_BYTES * code;
     if (std::memcmp(want, have, GLYPH_BYTES) == 0) continue;
     dform_glyph(code, want);
     std::memcpy(have, want, GLYPH_BYTES);
@@ -113,7 +113,7 @@ void write_glyphs(const unsigned char* map) {
 
 // True while the next label names an entry of table at number value.
 bool label_at(int table, int value) {
-  int i = D.next_label;
+  int i = decomp.next_label;
   return i < dlabel_count() && !dlabel_is_table(i) && dlabel_table(i) == table && dlabel_value(i) == value;
 }
 
@@ -121,7 +121,7 @@ bool label_at(int table, int value) {
 // labels on no entry; the label of the entry itself, or "-".
 const char* entry_name(int table, int value, bool has_entry) {
   while (label_at(table, value)) {
-    int i = D.next_label++;
+    int i = decomp.next_label++;
     if (has_entry && !label_at(table, value)) return dlabel_name(i);
     put_padded(dlabel_name(i));
     dout_text("list8 .  # a label on no entry\n");
@@ -135,7 +135,7 @@ void write_entry(int table, int entry) {
   int length = 0;
   const unsigned char* bytes = layout_entry(table, entry, &offset, &length);
   put_padded(entry_name(table, entry, true));
-  const bool font_map = length == FONT_MAP_SIZE && std::memcmp(bytes, D.font_map, FONT_MAP_SIZE) == 0;
+  const bool font_map = length == FONT_MAP_SIZE && std::memcmp(bytes, decomp.font_map, FONT_MAP_SIZE) == 0;
   // "  # entry %d at %d: %d byte%s%s"
   ShortText comment = {{}, 0};
   short_text(&comment, "  # entry ");
@@ -160,13 +160,13 @@ void write_table(int table) {
   const unsigned char* map = table_font_map(table);
   if (map != nullptr) write_glyphs(map);
   const char* name = "-";
-  if (D.next_label < dlabel_count() && dlabel_is_table(D.next_label) && dlabel_table(D.next_label) == table)
-    name = dlabel_name(D.next_label++);
+  if (decomp.next_label < dlabel_count() && dlabel_is_table(decomp.next_label) && dlabel_table(decomp.next_label) == table)
+    name = dlabel_name(decomp.next_label++);
   // Entry names line up after the longest label of the table.
-  D.name_width = 1;
-  for (int i = D.next_label; i < dlabel_count() && dlabel_table(i) == table && !dlabel_is_table(i); i++) {
+  decomp.name_width = 1;
+  for (int i = decomp.next_label; i < dlabel_count() && dlabel_table(i) == table && !dlabel_is_table(i); i++) {
     int n = static_cast<int>(std::strlen(dlabel_name(i)));
-    if (n > D.name_width) D.name_width = n;
+    if (n > decomp.name_width) decomp.name_width = n;
   }
   const int entries = layout_entries(table);
   int start = 0;
@@ -187,8 +187,8 @@ void write_table(int table) {
 // Builds the whole source text in the bounded buffer.
 void write_source() {
   dout_reset();
-  std::memset(D.font_map, 0, sizeof D.font_map);
-  D.next_label = 0;
+  std::memset(decomp.font_map, 0, sizeof decomp.font_map);
+  decomp.next_label = 0;
   dout_text("# ");
   put_name(settings().output_name);
   dout_format(": %d table%s, %d bytes", layout_tables(), layout_tables() == 1 ? "" : "s", layout_size());
@@ -206,14 +206,14 @@ void write_source() {
 // The header lines that the labels taken give, as a compile with -new
 // writes them.
 void format_header() {
-  D.header_length = 0;
+  decomp.header_length = 0;
   for (int i = 0; i < dlabel_count(); i++) {
     char line[HEADER_LINE_MAX + 1];
     const int n = header_format_line(line, sizeof line, dlabel_name(i), dlabel_value(i),
                                      dlabel_is_table(i) ? "table" : "entry");
-    if (D.header_length + n > HEADER_SIZE) return;
-    std::memcpy(D.header + D.header_length, line, static_cast<size_t>(n));
-    D.header_length += n;
+    if (decomp.header_length + n > HEADER_SIZE) return;
+    std::memcpy(decomp.header + decomp.header_length, line, static_cast<size_t>(n));
+    decomp.header_length += n;
   }
 }
 
@@ -254,7 +254,7 @@ bool prove() {
   format_header();
   int length = 0;
   const char* lines = compile_memory_header(&length);
-  at = first_difference(lines, length, D.header, D.header_length);
+  at = first_difference(lines, length, decomp.header, decomp.header_length);
   if (at >= 0) return layout_refuse("its source builds another header file, from byte %d on", at, 0, 0);
   return true;
 }

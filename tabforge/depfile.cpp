@@ -59,9 +59,9 @@ struct DepsState {
 
 // Zero-initialised, so that it takes no room in the program file; the
 // handle is set where the file is created.
-DepsState D = {};
+DepsState deps = {};
 
-const char* include_name(int i) { return D.pool + D.start[i]; }
+const char* include_name(int i) { return deps.pool + deps.start[i]; }
 
 // Characters that make or ninja read as something else than themselves,
 // wherever they stand.
@@ -82,13 +82,13 @@ bool name_writable(const char* name) {
 }
 
 void flush() {
-  if (D.out_used > 0 && output_write(D.handle, D.out, D.out_used) != D.out_used) D.write_failed = true;
-  D.out_used = 0;
+  if (deps.out_used > 0 && output_write(deps.handle, deps.out, deps.out_used) != deps.out_used) deps.write_failed = true;
+  deps.out_used = 0;
 }
 
 void put(char c) {
-  if (D.out_used == OUT_SIZE) flush();
-  D.out[D.out_used++] = c;
+  if (deps.out_used == OUT_SIZE) flush();
+  deps.out[deps.out_used++] = c;
 }
 
 // Writes a name escaped for make and ninja.
@@ -109,20 +109,20 @@ void put_name(const char* name) {
   }
 }
 
-// The whole name of a prerequisite in D.path: an absolute name as it is, a
+// The whole name of a prerequisite in deps.path: an absolute name as it is, a
 // relative one behind the working directory; nullptr when it does not fit.
 const char* whole_name(const char* name) {
   int n = 0;
   if (name[0] != '/') {
-    for (const char* p = D.dir; *p != 0; p++) D.path[n++] = *p;  // fits: DIR_SIZE < WHOLE_NAME_SIZE
-    if (n == 0 || D.path[n - 1] != '/') D.path[n++] = '/';
+    for (const char* p = deps.dir; *p != 0; p++) deps.path[n++] = *p;  // fits: DIR_SIZE < WHOLE_NAME_SIZE
+    if (n == 0 || deps.path[n - 1] != '/') deps.path[n++] = '/';
   }
   for (const char* p = name; *p != 0; p++) {
     if (n == WHOLE_NAME_SIZE - 1) return nullptr;
-    D.path[n++] = *p;
+    deps.path[n++] = *p;
   }
-  D.path[n] = 0;
-  return D.path;
+  deps.path[n] = 0;
+  return deps.path;
 }
 
 // True when the name (as a prerequisite: its whole name) can be written;
@@ -139,10 +139,10 @@ bool names_writable() {
   const Settings& s = settings();
   if (!check_name(s.output_name, false)) return false;
   if (s.new_header && !check_name(s.header_name, false)) return false;
-  if (D.source[0] != 0 && !check_name(D.source, true)) return false;
-  for (int i = 0; i < D.count; i++)
+  if (deps.source[0] != 0 && !check_name(deps.source, true)) return false;
+  for (int i = 0; i < deps.count; i++)
     if (!check_name(include_name(i), true)) return false;
-  return D.header[0] == 0 || check_name(D.header, true);
+  return deps.header[0] == 0 || check_name(deps.header, true);
 }
 
 // Writes a prerequisite, after a space.
@@ -154,53 +154,53 @@ void put_prerequisite(const char* name) {
 }  // namespace
 
 void deps_reset() {
-  D.handle = -1;
-  D.used = 0;
-  D.count = 0;
-  D.overflow = false;
-  D.source[0] = 0;
-  D.header[0] = 0;
+  deps.handle = -1;
+  deps.used = 0;
+  deps.count = 0;
+  deps.overflow = false;
+  deps.source[0] = 0;
+  deps.header[0] = 0;
 }
 
-void deps_note_source(const char* name) { text_copy_cut(D.source, sizeof D.source, name); }
+void deps_note_source(const char* name) { text_copy_cut(deps.source, sizeof deps.source, name); }
 
-void deps_note_header(const char* name) { text_copy_cut(D.header, sizeof D.header, name); }
+void deps_note_header(const char* name) { text_copy_cut(deps.header, sizeof deps.header, name); }
 
 void deps_note_include(const char* name) {
   // Standard input (an empty name) is nothing a build tool could look at.
   if (settings().deps_name == nullptr || name[0] == 0) return;
-  for (int i = 0; i < D.count; i++)
+  for (int i = 0; i < deps.count; i++)
     if (std::strcmp(include_name(i), name) == 0) return;
   int length = static_cast<int>(std::strlen(name)) + 1;
-  if (D.count == NAMES_MAX || length > POOL_SIZE - D.used) {
-    D.overflow = true;
+  if (deps.count == NAMES_MAX || length > POOL_SIZE - deps.used) {
+    deps.overflow = true;
     return;
   }
-  std::memcpy(D.pool + D.used, name, static_cast<size_t>(length));
-  D.start[D.count++] = D.used;
-  D.used += length;
+  std::memcpy(deps.pool + deps.used, name, static_cast<size_t>(length));
+  deps.start[deps.count++] = deps.used;
+  deps.used += length;
 }
 
 bool deps_write() {
   const Settings& s = settings();
   if (s.deps_name == nullptr) return true;
-  if (D.overflow) {
+  if (deps.overflow) {
     diag_error("Too many include files for dependency file '%s'.\n", s.deps_name);
     return false;
   }
-  if (file_current_dir(D.dir, DIR_SIZE) < 0) {
+  if (file_current_dir(deps.dir, DIR_SIZE) < 0) {
     diag_error("Cannot find the working directory for dependency file '%s'.\n", s.deps_name);
     return false;
   }
   if (!names_writable()) return false;
-  D.handle = output_create(s.deps_name);
-  if (D.handle < 0) {
-    D.handle = -1;
+  deps.handle = output_create(s.deps_name);
+  if (deps.handle < 0) {
+    deps.handle = -1;
     diag_error("Cannot create dependency file '%s'.\n", s.deps_name);
     return false;
   }
-  D.out_used = 0;
-  D.write_failed = false;
+  deps.out_used = 0;
+  deps.write_failed = false;
 
   put_name(s.output_name);
   if (s.new_header) {
@@ -208,20 +208,20 @@ bool deps_write() {
     put_name(s.header_name);
   }
   put(':');
-  if (D.source[0] != 0) put_prerequisite(D.source);
-  for (int i = 0; i < D.count; i++) put_prerequisite(include_name(i));
+  if (deps.source[0] != 0) put_prerequisite(deps.source);
+  for (int i = 0; i < deps.count; i++) put_prerequisite(include_name(i));
   // The header file that was verified; standard input is not one.
-  if (D.header[0] != 0) put_prerequisite(D.header);
+  if (deps.header[0] != 0) put_prerequisite(deps.header);
   put('\n');
-  for (int i = 0; i < D.count; i++) {
+  for (int i = 0; i < deps.count; i++) {
     put_name(whole_name(include_name(i)));
     put(':');
     put('\n');
   }
   flush();
-  output_close(D.handle);
-  D.handle = -1;
-  if (D.write_failed) {
+  output_close(deps.handle);
+  deps.handle = -1;
+  if (deps.write_failed) {
     diag_error("Write error on dependency file '%s'.\n", s.deps_name);
     return false;
   }

@@ -37,25 +37,25 @@ struct DiagState {
 
 // Zero-initialised, so that it takes no room in the program file; the
 // excerpt's handle is set by each excerpt_open.
-DiagState D = {};
+DiagState diags = {};
 
 // --- Printing through the formatter -------------------------------------
 
 // Hands the waiting bytes to standard error; with newline, a line feed
 // after them (the new shapes end their lines with a bare line feed).
 void out_flush(bool newline) {
-  D.out[D.out_fill] = '\0';
+  diags.out[diags.out_fill] = '\0';
   if (newline)
-    msg_error("%s%c", D.out, '\n');
-  else if (D.out_fill > 0)
-    msg_error("%s", D.out);
-  D.out_fill = 0;
+    msg_error("%s%c", diags.out, '\n');
+  else if (diags.out_fill > 0)
+    msg_error("%s", diags.out);
+  diags.out_fill = 0;
 }
 
 // One byte for standard error; never a zero byte or a line feed.
 void out_char(char c) {
-  if (D.out_fill == OUT_SIZE) out_flush(false);
-  D.out[D.out_fill++] = c;
+  if (diags.out_fill == OUT_SIZE) out_flush(false);
+  diags.out[diags.out_fill++] = c;
 }
 
 void out_text(const char* text) {
@@ -76,32 +76,32 @@ void out_number(int value, int width) {
 
 // --- The text ------------------------------------------------------------
 
-// Formats the text into D.text and makes it one line: its last line ends
+// Formats the text into diags.text and makes it one line: its last line ends
 // dropped, every other line end (carriage return and line feed, or either
 // alone) one space.
 void make_text(const char* format, const MsgArgList& args) {
-  msg_format_list(D.text, sizeof D.text, format, args);
+  msg_format_list(diags.text, sizeof diags.text, format, args);
   int end = 0;
-  while (D.text[end] != '\0') end++;
-  while (end > 0 && (D.text[end - 1] == '\n' || D.text[end - 1] == '\r')) end--;
+  while (diags.text[end] != '\0') end++;
+  while (end > 0 && (diags.text[end - 1] == '\n' || diags.text[end - 1] == '\r')) end--;
   int w = 0;
   for (int r = 0; r < end; r++) {
-    char c = D.text[r];
-    if (c == '\r' && r + 1 < end && D.text[r + 1] == '\n') continue;  // the line feed makes the space
-    D.text[w++] = (c == '\r' || c == '\n') ? ' ' : c;
+    char c = diags.text[r];
+    if (c == '\r' && r + 1 < end && diags.text[r + 1] == '\n') continue;  // the line feed makes the space
+    diags.text[w++] = (c == '\r' || c == '\n') ? ' ' : c;
   }
-  D.text[w] = '\0';
+  diags.text[w] = '\0';
 }
 
 // The file name the new shapes show: the path the file opens by, which is
 // the one on disk when the name was found by the target system's spelling
-// rules; standard input has a name of its own. Kept in D.name.
+// rules; standard input has a name of its own. Kept in diags.name.
 const char* shown_name(const char* file) {
   if (file[0] == '\0') return STDIN_NAME;
   const int handle = file_open(file, FILE_READ_ONLY);
-  text_copy_cut(D.name, sizeof D.name, handle >= 0 ? file_opened_name() : file);
+  text_copy_cut(diags.name, sizeof diags.name, handle >= 0 ? file_opened_name() : file);
   if (handle >= 0) file_close(handle);
-  return D.name;
+  return diags.name;
 }
 
 // --- The classic shape ---------------------------------------------------
@@ -128,7 +128,7 @@ void print_classic(const DiagClassic& c, const char* format, const MsgArgList& a
 
 // The next byte of the excerpt's file, or -1 at its end.
 int excerpt_byte() {
-  ExcerptReader& f = D.file;
+  ExcerptReader& f = diags.file;
   if (f.place >= f.fill) {
     f.fill = file_read(f.handle, f.buffer, READ_SIZE);
     f.place = 0;
@@ -143,13 +143,13 @@ int excerpt_byte() {
 // Opens the place's file at the first byte of its line; false when there is
 // no such file or line to show.
 bool excerpt_open(const DiagPlace& p) {
-  D.file.handle = -1;
+  diags.file.handle = -1;
   if (p.file == nullptr || p.file == STDIN_NAME || p.line < 1) return false;
-  D.file.handle = file_open(p.file, FILE_READ_ONLY);
-  D.file.fill = 0;
-  D.file.place = 0;
-  if (D.file.handle < 0) return false;
-  if (p.line_offset >= 0) return file_seek(D.file.handle, p.line_offset, FILE_SEEK_START) == p.line_offset;
+  diags.file.handle = file_open(p.file, FILE_READ_ONLY);
+  diags.file.fill = 0;
+  diags.file.place = 0;
+  if (diags.file.handle < 0) return false;
+  if (p.line_offset >= 0) return file_seek(diags.file.handle, p.line_offset, FILE_SEEK_START) == p.line_offset;
   for (int line = 1; line < p.line;) {
     int c = excerpt_byte();
     if (c < 0) return false;
@@ -159,8 +159,8 @@ bool excerpt_open(const DiagPlace& p) {
 }
 
 void excerpt_close() {
-  if (D.file.handle >= 0) file_close(D.file.handle);
-  D.file.handle = -1;
+  if (diags.file.handle >= 0) file_close(diags.file.handle);
+  diags.file.handle = -1;
 }
 
 // The columns a byte of the excerpt takes at display column column; follow
@@ -251,7 +251,7 @@ void print_gnu(DiagSeverity severity, const DiagPlace& p) {
   out_text(": ");
   out_text(severity_word(severity));
   out_text(": ");
-  out_text(D.text);
+  out_text(diags.text);
   out_flush(true);
   if (p.file != nullptr) print_excerpt(p);
 }
@@ -308,7 +308,7 @@ void print_json(DiagSeverity severity, const DiagPlace& p) {
   out_text(",\"severity\":\"");
   out_text(severity_word(severity));
   out_text("\",\"message\":");
-  out_json_string(D.text);
+  out_json_string(diags.text);
   out_char('}');
   out_flush(true);
 }
@@ -316,32 +316,32 @@ void print_json(DiagSeverity severity, const DiagPlace& p) {
 }  // namespace
 
 void diag_set_sink(DiagSinkFn sink) {
-  D.sink = sink;
-  D.sink_drops_warnings = false;
+  diags.sink = sink;
+  diags.sink_drops_warnings = false;
 }
 
-void diag_sink_drop_warnings() { D.sink_drops_warnings = true; }
+void diag_sink_drop_warnings() { diags.sink_drops_warnings = true; }
 
 void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
                       const char* format, const MsgArgList& args) {
-  if (D.sink != nullptr && D.sink_drops_warnings && severity == DIAG_WARNING) return;
+  if (diags.sink != nullptr && diags.sink_drops_warnings && severity == DIAG_WARNING) return;
   const DiagShape shape = settings().diagnostics;
-  if (D.sink == nullptr && shape == DIAG_SHAPE_CLASSIC) {
+  if (diags.sink == nullptr && shape == DIAG_SHAPE_CLASSIC) {
     print_classic(classic, format, args);
     return;
   }
   make_text(format, args);
   DiagPlace p = place;
   if (p.file != nullptr) p.file = shown_name(p.file);
-  if (D.sink != nullptr) {
+  if (diags.sink != nullptr) {
     const bool at = p.file != nullptr;
     Diagnostic d = {severity,
                     p.file,
                     at ? place.line : 0,
                     at ? place.column : 0,
                     at ? (place.length > 0 ? place.length : 1) : 0,
-                    D.text};
-    D.sink(d);
+                    diags.text};
+    diags.sink(d);
     return;
   }
   if (shape == DIAG_SHAPE_JSON)

@@ -15,7 +15,7 @@ struct DistinctState {
   bool deps_foreign;  // the dependency file is another file of the compile
 };
 
-DistinctState D = {};
+DistinctState identities = {};
 
 // One file that the compile reads or writes, with what is known of it.
 struct Known {
@@ -52,14 +52,14 @@ bool refuse_output(const char* name, const char* what) {
 // Reports a dependency file that is another file of the compile, which is
 // then neither written nor removed; false.
 bool refuse_deps() {
-  D.deps_foreign = true;
+  identities.deps_foreign = true;
   diag_error("Dependency file '%s' is also an input or output of the compile.\n", settings().deps_name);
   return false;
 }
 
 }  // namespace
 
-void distinct_reset() { D = DistinctState{}; }
+void distinct_reset() { identities = DistinctState{}; }
 
 bool distinct_check(const FileId* source_id) {
   distinct_reset();
@@ -74,16 +74,16 @@ bool distinct_check(const FileId* source_id) {
   if (s.deps_name == nullptr) return true;
   Known deps = output(s.deps_name);
   if (shared(deps, source) || shared(deps, header) || shared(deps, resource)) return refuse_deps();
-  D.deps = deps.id;
-  D.deps_exists = deps.known && deps.id.kind == FILE_KIND_REGULAR;
+  identities.deps = deps.id;
+  identities.deps_exists = deps.known && deps.id.kind == FILE_KIND_REGULAR;
   return true;
 }
 
 bool distinct_include(int handle) {
-  if (!D.deps_exists) return true;
+  if (!identities.deps_exists) return true;
   FileId id;
-  if (!file_identify_handle(handle, &id) || !file_same(id, D.deps)) return true;
+  if (!file_identify_handle(handle, &id) || !file_same(id, identities.deps)) return true;
   return refuse_deps();
 }
 
-bool distinct_deps_ours() { return !D.deps_foreign; }
+bool distinct_deps_ours() { return !identities.deps_foreign; }

@@ -152,7 +152,7 @@ struct DriverState {
   bool comparing;            // -compare was met: a failure ends with COMPARE_TROUBLE
 };
 
-DriverState st;
+DriverState cmdline;
 
 void print_usage() { msg_print(USAGE, VERSION_BLOCK); }
 
@@ -168,8 +168,8 @@ int printed_status() { return sys_out_complete() ? 0 : lost_output(); }
 
 // Records --help or --version; false for any other argument.
 bool asks_for_information(const char* arg) {
-  st.info = info_request(arg);
-  return st.info != INFO_NONE;
+  cmdline.info = info_request(arg);
+  return cmdline.info != INFO_NONE;
 }
 
 // The option spelled exactly as arg (ignoring case), or nullptr.
@@ -214,12 +214,12 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_GLYPH_CHECK: s.glyph_check = true; break;
     case OPT_GLYPH_LIST: s.glyph_list = true; break;
     case OPT_HEADER:
-      st.header_value = value;
+      cmdline.header_value = value;
       s.header_given = true;
       break;
     case OPT_LANGUAGE: s.language = value; break;
     case OPT_NEW: s.new_header = true; break;
-    case OPT_OUTPUT: st.output_value = value; break;
+    case OPT_OUTPUT: cmdline.output_value = value; break;
     case OPT_VERBOSE: s.verbose = true; break;
     // Build-tool options (build.h).
     case OPT_DEPS: s.deps_name = value; break;
@@ -241,7 +241,7 @@ bool parse_arguments(int argc, char** argv) {
     if (asks_for_information(arg)) return true;
     const Option* o = find_option(arg);
     if (o != nullptr) {
-      if (o->action == OPT_COMPARE) st.comparing = true;
+      if (o->action == OPT_COMPARE) cmdline.comparing = true;
       if (o->missing == nullptr) {
         apply_option(o->action, nullptr);
         continue;
@@ -274,7 +274,7 @@ bool check_settings() {
     diag_error("You may not supply -decompile with %s.\n", s.dump_mode ? "-dump" : "-new");
     return false;
   }
-  if (s.compare_old != nullptr && (s.dump_mode || s.decompile_mode || s.new_header || st.output_value != nullptr)) {
+  if (s.compare_old != nullptr && (s.dump_mode || s.decompile_mode || s.new_header || cmdline.output_value != nullptr)) {
     // -compare reads the two files it is given and writes none.
     const char* other = s.dump_mode ? "-dump" : s.decompile_mode ? "-decompile" : s.new_header ? "-new" : "-o";
     diag_error("You may not supply -compare with %s.\n", other);
@@ -293,7 +293,7 @@ bool check_settings() {
 
 // The status of a run that failed: COMPARE_TROUBLE once -compare was met,
 // else 1.
-int failed() { return st.comparing ? COMPARE_TROUBLE : 1; }
+int failed() { return cmdline.comparing ? COMPARE_TROUBLE : 1; }
 
 // The status of -compare: its result, or COMPARE_TROUBLE after the report
 // of printed_status when standard output lost any of its lines.
@@ -306,10 +306,10 @@ int compared_status(CompareResult result) {
 
 int tabforge_main(int argc, char** argv) {
   settings_reset();
-  st.header_value = nullptr;
-  st.output_value = nullptr;
-  st.info = INFO_NONE;
-  st.comparing = false;
+  cmdline.header_value = nullptr;
+  cmdline.output_value = nullptr;
+  cmdline.info = INFO_NONE;
+  cmdline.comparing = false;
   // --help and --version are enough by themselves.
   if (argc < 3 && (argc < 2 || !asks_for_information(argv[1]))) {
     print_usage();
@@ -317,12 +317,12 @@ int tabforge_main(int argc, char** argv) {
   }
   if (!parse_arguments(argc, argv)) return failed();
   // Asked for, the usage text and the version are the run's whole job.
-  if (st.info != INFO_NONE) {
-    return info_print(st.info, HELP) ? 0 : lost_output();
+  if (cmdline.info != INFO_NONE) {
+    return info_print(cmdline.info, HELP) ? 0 : lost_output();
   }
   if (!check_settings()) return failed();
-  if (!name_derive(settings_edit().header_name, st.header_value, settings().source_name, "h")) return failed();
-  if (!name_derive(settings_edit().output_name, st.output_value, settings().source_name, "ri")) return failed();
+  if (!name_derive(settings_edit().header_name, cmdline.header_value, settings().source_name, "h")) return failed();
+  if (!name_derive(settings_edit().output_name, cmdline.output_value, settings().source_name, "ri")) return failed();
   // -compare opens both of its files by the names given.
   if (settings().compare_old != nullptr)
     return name_check(settings().compare_old) ? compared_status(compare_run()) : COMPARE_TROUBLE;

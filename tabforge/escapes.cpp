@@ -40,7 +40,7 @@ struct KeyState {
   bool overflow;                      // a pair did not fit in KEY_MAX_BYTES
 };
 
-KeyState K;
+KeyState keyseq;
 
 // Removes count characters at pos of a string whose (tracked) end is *end;
 // the terminator moves along.
@@ -80,12 +80,12 @@ bool text_put_glyph(char* text, int* end, int* pos) {
 
 // Appends one pair to the key work area; false once it is full.
 bool key_put(int code, unsigned char kind) {
-  if (K.length + 2 > KEY_MAX_BYTES) {
-    K.overflow = true;
+  if (keyseq.length + 2 > KEY_MAX_BYTES) {
+    keyseq.overflow = true;
     return false;
   }
-  K.work[K.length++] = static_cast<unsigned char>(code & 0xFF);
-  K.work[K.length++] = kind;
+  keyseq.work[keyseq.length++] = static_cast<unsigned char>(code & 0xFF);
+  keyseq.work[keyseq.length++] = kind;
   return true;
 }
 
@@ -173,10 +173,10 @@ bool string_expand(char* text) {
 }
 
 int key_encode(char* text) {
-  K.length = 0;
-  K.overflow = false;
+  keyseq.length = 0;
+  keyseq.overflow = false;
   int i = 0;
-  while (text[i] != 0 && !K.overflow) {
+  while (text[i] != 0 && !keyseq.overflow) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c != '^') {
       key_put(c, KEY_CHAR);
@@ -226,10 +226,10 @@ int key_encode(char* text) {
       i += 2;
     }
   }
-  if (K.overflow) {
+  if (keyseq.overflow) {
     src_error("key sequence too long.\n");
     return -1;
   }
-  std::memcpy(text, K.work, static_cast<size_t>(K.length));
-  return K.length;
+  std::memcpy(text, keyseq.work, static_cast<size_t>(keyseq.length));
+  return keyseq.length;
 }

@@ -36,13 +36,13 @@ struct GlyphRecord {
   uint16_t alias_glyph[ALIAS_PAIRS];       // by alias: 1 + the highest glyph that has it, or 0
 };
 
-GlyphRecord G = {};
+GlyphRecord glyphs = {};
 
 // Returned by glyph_alias for a code outside 0 to 255: no alias.
 const char NO_ALIAS[2] = {0, 0};
 
 void report_wild_pointer() {
-  src_error("INTERNAL ERROR: wild pointer %d\n", G.cursor / GLYPH_BYTES);
+  src_error("INTERNAL ERROR: wild pointer %d\n", glyphs.cursor / GLYPH_BYTES);
 }
 
 // A "?" or "!" selector in a list or a glyph definition: either the next
@@ -53,7 +53,7 @@ int skip_selector(const char* token) {
   if (!selector_match(token, &not_selected)) return PARSE_ERROR;
   const bool drop = (token[0] == '?') ? not_selected : !not_selected;
   if (!drop) return PARSE_GO_ON;
-  if (token_next(&G.dropped) == TOKEN_END) {
+  if (token_next(&glyphs.dropped) == TOKEN_END) {
     src_error("missing data.\n");
     return PARSE_ERROR;
   }
@@ -67,25 +67,25 @@ bool is_selector(const char* text) { return text[0] == '?' || text[0] == '!'; }
 int alias_pair(int c1, int c2) { return ((c1 & 0xFF) << 8) | (c2 & 0xFF); }
 
 // The index of the alias of glyph code.
-int alias_pair_of(int code) { return alias_pair(G.aliases[code][0], G.aliases[code][1]); }
+int alias_pair_of(int code) { return alias_pair(glyphs.aliases[code][0], glyphs.aliases[code][1]); }
 
 // Gives glyph code the alias c1 c2 and keeps alias_glyph in step: the
 // alias it had goes to the highest other glyph that has it, if any.
 void alias_set(int code, char c1, char c2) {
   const int before = alias_pair_of(code);
-  G.aliases[code][0] = c1;
-  G.aliases[code][1] = c2;
-  if (before != 0 && G.alias_glyph[before] == code + 1) {
-    G.alias_glyph[before] = 0;
+  glyphs.aliases[code][0] = c1;
+  glyphs.aliases[code][1] = c2;
+  if (before != 0 && glyphs.alias_glyph[before] == code + 1) {
+    glyphs.alias_glyph[before] = 0;
     for (int other = GLYPH_COUNT - 1; other >= 0; other--) {
       if (alias_pair_of(other) == before) {
-        G.alias_glyph[before] = static_cast<uint16_t>(other + 1);
+        glyphs.alias_glyph[before] = static_cast<uint16_t>(other + 1);
         break;
       }
     }
   }
   const int after = alias_pair_of(code);
-  if (after != 0 && G.alias_glyph[after] < code + 1) G.alias_glyph[after] = static_cast<uint16_t>(code + 1);
+  if (after != 0 && glyphs.alias_glyph[after] < code + 1) glyphs.alias_glyph[after] = static_cast<uint16_t>(code + 1);
 }
 
 // A number, or else the value of a label defined earlier, for a place bits
@@ -114,7 +114,7 @@ int glyph_code(const char* text, int* next_state) {
     src_warning("value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
     strict_warning();
   }
-  G.cursor = GLYPH_BYTES * code;
+  glyphs.cursor = GLYPH_BYTES * code;
   *next_state = EXPGLYPH2;
   return PARSE_GO_ON;
 }
@@ -127,8 +127,8 @@ int glyph_alias_string(const char* text, int* next_state) {
       src_error("glyph abbrev '%s' is not 2 characters long.\n", text);
       return PARSE_ERROR;
     }
-    const int code = G.cursor / GLYPH_BYTES;
-    if (G.cursor < 0 || code >= GLYPH_COUNT) {
+    const int code = glyphs.cursor / GLYPH_BYTES;
+    if (glyphs.cursor < 0 || code >= GLYPH_COUNT) {
       report_wild_pointer();
       return PARSE_ERROR;
     }
@@ -145,16 +145,16 @@ int glyph_line(int step, const char* text, int* next_state) {
   if (row < 0) return PARSE_ERROR;
   // Only a caller that skips the code step can get here with the cursor
   // past the map; nothing is written there.
-  if (G.cursor < 0 || G.cursor >= FONT_MAP_SIZE) {
+  if (glyphs.cursor < 0 || glyphs.cursor >= FONT_MAP_SIZE) {
     report_wild_pointer();
     return PARSE_ERROR;
   }
-  unsigned char& byte = G.font_map[G.cursor];
+  unsigned char& byte = glyphs.font_map[glyphs.cursor];
   if (step % 2 == 1) {
     byte = static_cast<unsigned char>(row << 4);
   } else {
     byte = static_cast<unsigned char>((byte & 0xf0) | row);
-    G.cursor++;
+    glyphs.cursor++;
   }
   *next_state = step == 8 ? EXPTABLE : EXPGLYPH1 + step;
   return PARSE_GO_ON;
@@ -162,8 +162,8 @@ int glyph_line(int step, const char* text, int* next_state) {
 
 // Appends one list element: the first begins the list's entry.
 bool list_put(int width, int value) {
-  if (!G.list_begun) {
-    G.list_begun = true;
+  if (!glyphs.list_begun) {
+    glyphs.list_begun = true;
     return image_put_entry_value(width, value);
   }
   return image_put_value(width, value);
@@ -172,14 +172,14 @@ bool list_put(int width, int value) {
 }  // namespace
 
 void glyph_reset() {
-  std::memset(G.font_map, 0, sizeof G.font_map);
+  std::memset(glyphs.font_map, 0, sizeof glyphs.font_map);
   // Only the entries of the index that aliases set are cleared.
-  for (int code = 0; code < GLYPH_COUNT; code++) G.alias_glyph[alias_pair_of(code)] = 0;
-  std::memset(G.aliases, 0, sizeof G.aliases);
-  G.cursor = 0;
-  G.list_begun = false;
-  G.dropped.kind = 0;
-  G.dropped.text[0] = 0;
+  for (int code = 0; code < GLYPH_COUNT; code++) glyphs.alias_glyph[alias_pair_of(code)] = 0;
+  std::memset(glyphs.aliases, 0, sizeof glyphs.aliases);
+  glyphs.cursor = 0;
+  glyphs.list_begun = false;
+  glyphs.dropped.kind = 0;
+  glyphs.dropped.text[0] = 0;
 }
 
 int glyph_step(int step, int kind, char* text, int* next_state) {
@@ -209,7 +209,7 @@ int glyph_row(const char* text) {
   return row;
 }
 
-void list_begin() { G.list_begun = false; }
+void list_begin() { glyphs.list_begun = false; }
 
 int list_value(int width, char* token, int* next_state) {
   if (std::strcmp(token, ".") == 0) {
@@ -221,7 +221,7 @@ int list_value(int width, char* token, int* next_state) {
     if (settings().verbose) msg_print("value fontmap\n");
     // Single bytes whatever the width of the list.
     for (int i = 0; i < FONT_MAP_SIZE; i++) {
-      if (!list_put(WIDTH_BYTE, G.font_map[i])) return PARSE_ERROR;
+      if (!list_put(WIDTH_BYTE, glyphs.font_map[i])) return PARSE_ERROR;
     }
     return PARSE_GO_ON;
   }
@@ -234,17 +234,17 @@ int list_value(int width, char* token, int* next_state) {
   return list_put(width, value) ? PARSE_GO_ON : PARSE_ERROR;
 }
 
-const unsigned char* glyph_font_map() { return G.font_map; }
+const unsigned char* glyph_font_map() { return glyphs.font_map; }
 
 const char* glyph_alias(int code) {
   if (code < 0 || code >= GLYPH_COUNT) return NO_ALIAS;
-  return G.aliases[code];
+  return glyphs.aliases[code];
 }
 
 int glyph_alias_lookup(int c1, int c2) {
   const Settings& s = settings();
   // The zero pair is no alias and never matches; its entry stays 0.
-  const int code = G.alias_glyph[alias_pair(c1, c2)] - 1;
+  const int code = glyphs.alias_glyph[alias_pair(c1, c2)] - 1;
   if (code >= 0) {
     if (s.glyph_list) msg_print("alias %c%c encountered\n", c1 & 0xFF, c2 & 0xFF);
     return code;

@@ -51,7 +51,7 @@ struct HeaderState {
   int memory_length;                // bytes of memory filled by this compile
 };
 
-HeaderState H = {};  // zero-initialised: no file, no memory
+HeaderState hfile = {};  // zero-initialised: no file, no memory
 
 // A header line being formatted into a caller's buffer.
 struct LineOut {
@@ -159,7 +159,7 @@ bool parse_line(const char* line, int length, HeaderForm form, HeaderLineParts* 
 
 // Terminates a run of the line buffer in place, for a message; its text.
 const char* terminated(const HeaderText& t) {
-  H.line[t.text - H.line + t.length] = '\0';
+  hfile.line[t.text - hfile.line + t.length] = '\0';
   return t.text;
 }
 
@@ -186,16 +186,16 @@ inline const char* number_text(char* digits, int value) {
 bool header_write_line(const char* name, int value, const char* kind) {
   char line[HEADER_LINE_MAX + 1];
   int length = header_format_line(line, sizeof line, name, value, kind);
-  if (H.memory != nullptr) {
-    if (H.memory_length + length > H.memory_size) {
+  if (hfile.memory != nullptr) {
+    if (hfile.memory_length + length > hfile.memory_size) {
       src_write_error("write error on header file.\n");
       return false;
     }
-    std::memcpy(H.memory + H.memory_length, line, static_cast<size_t>(length));
-    H.memory_length += length;
+    std::memcpy(hfile.memory + hfile.memory_length, line, static_cast<size_t>(length));
+    hfile.memory_length += length;
     return true;
   }
-  if (!H.writing || output_write(H.header_handle, line, length) != length) {
+  if (!hfile.writing || output_write(hfile.header_handle, line, length) != length) {
     src_write_error("write error on header file.\n");
     return false;
   }
@@ -205,8 +205,8 @@ bool header_write_line(const char* name, int value, const char* kind) {
 // Compares the next line of the existing header file with a label.
 bool header_verify_line(const char* name, int value, const char* kind) {
   HeaderLineParts parts = {};
-  if (header_read_line(&H.reader, HEADER_WORDS, H.line, &H.header_lineno, &parts) != HEADER_READ_LINE) {
-    diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno,
+  if (header_read_line(&hfile.reader, HEADER_WORDS, hfile.line, &hfile.header_lineno, &parts) != HEADER_READ_LINE) {
+    diag_at_line(DIAG_ERROR, settings().header_name, hfile.header_lineno,
                  "header file is misformatted, use -new to rebuild.\n");
     return false;
   }
@@ -216,7 +216,7 @@ bool header_verify_line(const char* name, int value, const char* kind) {
   const char* header_name = terminated(parts.name);
   const char* header_number = terminated(parts.number);
   const char* header_kind = terminated(parts.kind);
-  diag_at_line(DIAG_ERROR, settings().header_name, H.header_lineno,
+  diag_at_line(DIAG_ERROR, settings().header_name, hfile.header_lineno,
                "header file has %s %s %s and label is %s %s %s\n", header_name, header_number, header_kind, name,
                number, kind);
   return false;
@@ -226,30 +226,30 @@ bool header_verify_line(const char* name, int value, const char* kind) {
 
 void header_reset() {
   header_close();
-  H.header_lineno = 0;
-  H.memory_length = 0;
+  hfile.header_lineno = 0;
+  hfile.memory_length = 0;
 }
 
 bool header_open() {
   // A header file left open by an earlier compile is ours to close.
   header_reset();
   const char* name = settings().header_name;
-  if (settings().new_header && H.memory != nullptr) return true;
+  if (settings().new_header && hfile.memory != nullptr) return true;
   if (settings().new_header) {
-    H.header_handle = output_create(name);
-    H.writing = H.header_handle >= 0;
-    if (!H.writing) {
+    hfile.header_handle = output_create(name);
+    hfile.writing = hfile.header_handle >= 0;
+    if (!hfile.writing) {
       diag_error("Cannot create header file '%s'.\n", name);
       return false;
     }
     return true;
   }
   if (text_equal_nocase(name, "")) {
-    text_stream_stdin(&H.reader);
+    text_stream_stdin(&hfile.reader);
     return true;
   }
-  if (!text_stream_open(&H.reader, name)) {
-    H.reader.fp = nullptr;
+  if (!text_stream_open(&hfile.reader, name)) {
+    hfile.reader.fp = nullptr;
     diag_error("Cannot open header file '%s'.\n", name);
     return false;
   }
@@ -259,10 +259,10 @@ bool header_open() {
 }
 
 void header_close() {
-  if (H.writing) output_close(H.header_handle);
-  H.writing = false;
-  if (H.reader.fp != nullptr) text_stream_close(&H.reader);
-  H.reader.fp = nullptr;
+  if (hfile.writing) output_close(hfile.header_handle);
+  hfile.writing = false;
+  if (hfile.reader.fp != nullptr) text_stream_close(&hfile.reader);
+  hfile.reader.fp = nullptr;
 }
 
 bool header_line(const char* name, int value, const char* kind) {
@@ -271,11 +271,11 @@ bool header_line(const char* name, int value, const char* kind) {
 }
 
 void header_set_memory(char* buffer, int size) {
-  H.memory = buffer;
-  H.memory_size = buffer != nullptr ? size : 0;
+  hfile.memory = buffer;
+  hfile.memory_size = buffer != nullptr ? size : 0;
 }
 
-int header_memory_length() { return H.memory_length; }
+int header_memory_length() { return hfile.memory_length; }
 
 int header_format_line(char* out, int size, const char* name, int value, const char* kind) {
   if (size <= 0) return 0;

@@ -13,7 +13,7 @@ struct SearchState {
   char candidate[PATH_SIZE];  // a directory and the include name, joined
 };
 
-SearchState S;
+SearchState search;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -34,11 +34,11 @@ int open_in(const char* dir, size_t dir_length, const char* name) {
   bool add_separator = !is_separator(dir[dir_length - 1]);
   size_t name_length = std::strlen(name);
   if (dir_length + (add_separator ? 1 : 0) + name_length >= PATH_SIZE) return -1;
-  std::memcpy(S.candidate, dir, dir_length);
+  std::memcpy(search.candidate, dir, dir_length);
   size_t at = dir_length;
-  if (add_separator) S.candidate[at++] = '/';
-  std::memcpy(S.candidate + at, name, name_length + 1);
-  return file_open(S.candidate, FILE_READ_ONLY);
+  if (add_separator) search.candidate[at++] = '/';
+  std::memcpy(search.candidate + at, name, name_length + 1);
+  return file_open(search.candidate, FILE_READ_ONLY);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ struct LabelState {
   int count;                                // labels registered
 };
 
-LabelState L = {{}, {}, {}, 0};
+LabelState labels = {{}, {}, {}, 0};
 
 // Cuts the name to the longest a label can have, in place; true when every
 // character of what is left is one of LABEL_CHARS.
@@ -60,10 +60,10 @@ bool cut_name(char* name) {
 // definition.
 int label_search(const char* name, int* slot) {
   for (int s = label_index_slot(name);; s = (s + 1) & (LABEL_INDEX_SLOTS - 1)) {
-    int entry = L.index[s];
+    int entry = labels.index[s];
     *slot = s;
     if (entry == 0) return -1;
-    if (std::strcmp(L.names[entry - 1], name) == 0) return entry - 1;
+    if (std::strcmp(labels.names[entry - 1], name) == 0) return entry - 1;
   }
 }
 
@@ -87,7 +87,7 @@ bool label_check_new(char* name, int* slot) {
     src_error("duplicate label '%s'.\n", name);
     return false;
   }
-  if (L.count >= LABEL_MAX) {
+  if (labels.count >= LABEL_MAX) {
     src_error("too many labels.\n");
     return false;
   }
@@ -97,17 +97,17 @@ bool label_check_new(char* name, int* slot) {
 
 // Appends a checked label to the table, at the slot its check found.
 void label_append(const char* name, int value, int slot) {
-  text_copy(L.names[L.count], name);
-  L.values[L.count] = static_cast<int16_t>(value);
-  L.index[slot] = static_cast<int16_t>(L.count + 1);
-  L.count++;
+  text_copy(labels.names[labels.count], name);
+  labels.values[labels.count] = static_cast<int16_t>(value);
+  labels.index[slot] = static_cast<int16_t>(labels.count + 1);
+  labels.count++;
 }
 
 }  // namespace
 
 void label_reset() {
-  L.count = 0;
-  std::memset(L.index, 0, sizeof L.index);
+  labels.count = 0;
+  std::memset(labels.index, 0, sizeof labels.index);
 }
 
 bool label_define_entry(char* name) {
@@ -145,15 +145,15 @@ bool label_define_table(char* name, const char* kind) {
 bool label_lookup(const char* name, int16_t* value) {
   int i = label_find(name);
   if (i >= 0) {
-    *value = L.values[i];
-    events_label_used(name, L.values[i]);
+    *value = labels.values[i];
+    events_label_used(name, labels.values[i]);
     return true;
   }
   src_error("label '%s' not found.\n", name);
   return false;
 }
 
-int label_count() { return L.count; }
+int label_count() { return labels.count; }
 
 int label_index_slot(const char* name) {
   uint32_t h = 2166136261u;

@@ -26,11 +26,11 @@ struct LoaderState {
   LoadState files[RESFILE_LOADED];  // the files held, each loaded on its own
 };
 
-LoaderState R = {};  // zero-initialised: takes no room in the program file
+LoaderState loaded = {};  // zero-initialised: takes no room in the program file
 
 // The file the operations work on, kept apart from the files: its first
 // value, the first file, would put their storage in the program file.
-LoadState* current_file = &R.files[0];
+LoadState* current_file = &loaded.files[0];
 
 // The file the operations work on.
 inline LoadState* current() { return current_file; }
@@ -77,7 +77,7 @@ int resfile_load(const char* name) {
   return 0;
 }
 
-void resfile_select(int file) { current_file = &R.files[file == 1 ? 1 : 0]; }
+void resfile_select(int file) { current_file = &loaded.files[file == 1 ? 1 : 0]; }
 
 int resfile_size() { return current()->size; }
 

@@ -43,11 +43,11 @@ struct OutputState {
   unsigned char window[SLOTS][WINDOW_SIZE];      // old bytes read ahead for each slot's comparison
 };
 
-OutputState O = {};
+OutputState outputs = {};
 
 // The slot of the handle given to the callers, or nullptr.
 Slot* slot_of(int handle) {
-  for (Slot& s : O.slot)
+  for (Slot& s : outputs.slot)
     if (s.used && s.handle == handle && handle != NO_FILE) return &s;
   return nullptr;
 }
@@ -59,7 +59,7 @@ bool copy_shared(Slot* s) {
   if (s->old == NO_FILE || file_seek(s->old, 0, FILE_SEEK_START) != 0) return false;
   for (int32_t done = 0; done < s->position;) {
     int want = s->position - done < CHUNK_SIZE ? static_cast<int>(s->position - done) : CHUNK_SIZE;
-    if (file_read(s->old, O.chunk, want) != want || file_write(s->temp, O.chunk, want) != want) return false;
+    if (file_read(s->old, outputs.chunk, want) != want || file_write(s->temp, outputs.chunk, want) != want) return false;
     done += want;
   }
   return true;
@@ -86,7 +86,7 @@ bool part(Slot* s) {
 // comparison: the header file's lines, written one at a time, are compared
 // from there, not read one at a time. A copy seeks back to the start.
 bool equal_to_old(Slot* s, const unsigned char* bytes, int count) {
-  unsigned char* const window = O.window[s - O.slot];
+  unsigned char* const window = outputs.window[s - outputs.slot];
   for (int done = 0; done < count;) {
     if (s->window_place == s->window_fill) {
       const int got = file_read(s->old, window, WINDOW_SIZE);
@@ -126,7 +126,7 @@ int output_create(const char* name) {
   // A pipe or a device holds nothing to compare and cannot be replaced.
   if (kind == FILE_KIND_OTHER) return file_create(name);
   Slot* s = nullptr;
-  for (Slot& free : O.slot)
+  for (Slot& free : outputs.slot)
     if (!free.used && s == nullptr) s = &free;
   if (s == nullptr) return file_create(name);
   *s = Slot{};
@@ -182,7 +182,7 @@ void output_delete(const char* name) {
 
 bool output_commit() {
   bool ok = true;
-  for (Slot& s : O.slot) {
+  for (Slot& s : outputs.slot) {
     if (!s.used) continue;
     close_slot_files(&s);
     if (!s.same && ok && (s.broken || replace_commit(&s.replacement) < 0)) {
@@ -195,7 +195,7 @@ bool output_commit() {
 }
 
 void output_abandon() {
-  for (Slot& s : O.slot)
+  for (Slot& s : outputs.slot)
     if (s.used) drop(&s);
 }
 

@@ -35,7 +35,7 @@ struct ParserRecord {
   bool entry_has_value;  // the entry being read has stored its value
 };
 
-ParserRecord P = {EXPTABLE, false};
+ParserRecord parser = {EXPTABLE, false};
 
 // True when the item is exactly this keyword, letter case included.
 // The first characters are compared inline: most tokens differ there.
@@ -44,11 +44,11 @@ bool is(const char* text, const char* word) { return text[0] == word[0] && std::
 // The state's trace name; a state outside the table (never set by this
 // program) shows as "?" rather than reading past it.
 const char* state_name() {
-  return (P.state >= 0 && P.state < STATE_COUNT) ? STATE_NAMES[P.state] : "?";
+  return (parser.state >= 0 && parser.state < STATE_COUNT) ? STATE_NAMES[parser.state] : "?";
 }
 
 // The entry-value flag as the trace shows it.
-int flag_letter() { return P.entry_has_value ? 't' : 'f'; }
+int flag_letter() { return parser.entry_has_value ? 't' : 'f'; }
 
 // Reports an item that the state does not accept: format, behind the
 // position, names the item text. The result for the driver.
@@ -60,11 +60,11 @@ int reject(const char* format, const char* text) {
 // A keyword that begins a statement: moves to its state; false for others.
 bool statement_keyword(const char* text) {
   if (is(text, "table") || is(text, "menu")) {
-    P.state = EXPTABNAME;
+    parser.state = EXPTABNAME;
   } else if (is(text, "glyph")) {
-    P.state = EXPGLYPH1;
+    parser.state = EXPGLYPH1;
   } else if (is(text, "include")) {
-    P.state = EXPINCLUDE;
+    parser.state = EXPINCLUDE;
   } else {
     return false;
   }
@@ -86,7 +86,7 @@ int include_file(const char* text) {
   }
   // Opening a file clears the comment character.
   source_set_comment('#');
-  P.state = EXPTABLE;
+  parser.state = EXPTABLE;
   return PARSE_GO_ON;
 }
 
@@ -103,8 +103,8 @@ int number_value(const char* text) {
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
   if (!image_put_entry_value(WIDTH_AUTO, value)) return PARSE_ERROR;
-  P.entry_has_value = true;
-  P.state = EXPENTNAME;
+  parser.entry_has_value = true;
+  parser.state = EXPENTNAME;
   return PARSE_GO_ON;
 }
 
@@ -115,8 +115,8 @@ int string_in_value(char* text) {
   if (!image_put_entry_bytes(reinterpret_cast<const unsigned char*>(text), length + 1)) {
     return PARSE_ERROR;
   }
-  P.entry_has_value = true;
-  P.state = EXPENTNAME;
+  parser.entry_has_value = true;
+  parser.state = EXPENTNAME;
   return PARSE_GO_ON;
 }
 
@@ -127,61 +127,61 @@ int key_value(char* text) {
   // A ^! label that was not found has been reported: nothing is stored.
   if (n < 0) return PARSE_ERROR;
   if (!image_put_entry_bytes(reinterpret_cast<const unsigned char*>(text), n)) return PARSE_ERROR;
-  P.entry_has_value = true;
-  P.state = EXPENTNAME;
+  parser.entry_has_value = true;
+  parser.state = EXPENTNAME;
   return PARSE_GO_ON;
 }
 
 // A "_" alternative in front of an entry value.
 int alternative(const char* text, bool in_value) {
   // After a stored value every further alternative is dropped unexamined.
-  if (!in_value && P.entry_has_value) {
+  if (!in_value && parser.entry_has_value) {
     warn_selector(text);
-    P.state = SKIPENTVAL;
+    parser.state = SKIPENTVAL;
     return PARSE_GO_ON;
   }
   bool not_selected = true;
   if (!selector_match(text, &not_selected)) return PARSE_ERROR;
-  if (in_value) P.entry_has_value = false;
-  P.state = not_selected ? SKIPENTVAL : EXPENTVAL;
+  if (in_value) parser.entry_has_value = false;
+  parser.state = not_selected ? SKIPENTVAL : EXPENTVAL;
   return PARSE_GO_ON;
 }
 
 // An item of a glyph definition, for the glyph handler; the parser moves to
 // the state the handler names.
 int glyph_item(int kind, char* text) {
-  int next = P.state;
-  const int result = glyph_step(P.state - (EXPGLYPH1 - 1), kind, text, &next);
-  P.state = next;
+  int next = parser.state;
+  const int result = glyph_step(parser.state - (EXPGLYPH1 - 1), kind, text, &next);
+  parser.state = next;
   return result;
 }
 
 // A list element, for the list handler; the parser moves to the state the
 // handler names.
 int list_item(int width, char* text) {
-  int next = P.state;
+  int next = parser.state;
   const int result = list_value(width, text, &next);
-  P.state = next;
+  parser.state = next;
   return result;
 }
 
 }  // namespace
 
 void parser_reset() {
-  P.state = EXPTABLE;
-  P.entry_has_value = false;
+  parser.state = EXPTABLE;
+  parser.entry_has_value = false;
 }
 
-int parser_state() { return P.state; }
+int parser_state() { return parser.state; }
 
-void parser_set_state(int state) { P.state = state; }
+void parser_set_state(int state) { parser.state = state; }
 
 int parse_string(char* text) {
   // A file name is the host's business; every other string is the target's.
-  if (P.state != EXPINCLUDE) warn_string(text);
+  if (parser.state != EXPINCLUDE) warn_string(text);
   if (!string_expand(text)) return PARSE_ERROR;
   if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
-  switch (P.state) {
+  switch (parser.state) {
     case EXPTABLE:
       return reject("Unexpected quoted string\n'%s', expecting 'table' or 'menu'.\n", text);
     case EXPTABNAME:
@@ -197,14 +197,14 @@ int parse_string(char* text) {
     case EXPENTLIST16:
       return reject("Unexpected quoted string\n'%s', expecting list16 value.\n", text);
     case SKIPENTVAL:
-      P.state = EXPENTNAME;
+      parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case SKIPLIST:
       return reject("Unexpected quoted string\n'%s', expecting list value.\n", text);
     case EXPINCLUDE:
       return include_file(text);
     default:
-      if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
+      if (parser.state >= EXPGLYPH1 && parser.state <= EXPGLYPH8) {
         return glyph_item(TOKEN_STRING, text);
       }
       return PARSE_ERROR;
@@ -213,7 +213,7 @@ int parse_string(char* text) {
 
 int parse_token(char* text) {
   if (settings().verbose) msg_print("%s token '%s' %c\n", state_name(), text, flag_letter());
-  switch (P.state) {
+  switch (parser.state) {
     case EXPTABLE:
       if (statement_keyword(text)) return PARSE_GO_ON;
       // This one message goes to standard output.
@@ -221,7 +221,7 @@ int parse_token(char* text) {
       return PARSE_ERROR;
     case EXPTABNAME:
       if (!label_define_table(text, "table")) return PARSE_ERROR;
-      P.state = EXPENTNAME;
+      parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPENTNAME:
       if (text[0] == '_') return alternative(text, false);
@@ -229,19 +229,19 @@ int parse_token(char* text) {
       if (statement_keyword(text)) return PARSE_GO_ON;
       if (!label_define_entry(text)) return PARSE_ERROR;
       if (!is(text, "-")) warn_entry_defined(text);
-      P.entry_has_value = false;
-      P.state = EXPENTVAL;
+      parser.entry_has_value = false;
+      parser.state = EXPENTVAL;
       return PARSE_GO_ON;
     case EXPENTVAL:
       if (text[0] == '_') return alternative(text, true);
       if (is(text, "key")) {
-        P.state = EXPENTKEYVAL;
+        parser.state = EXPENTKEYVAL;
       } else if (is(text, "list8")) {
         list_begin();
-        P.state = EXPENTLIST8;
+        parser.state = EXPENTLIST8;
       } else if (is(text, "list16")) {
         list_begin();
-        P.state = EXPENTLIST16;
+        parser.state = EXPENTLIST16;
       } else {
         return number_value(text);
       }
@@ -255,18 +255,18 @@ int parse_token(char* text) {
     case SKIPENTVAL:
       // "key" waits for its string; a list is dropped up to its ".".
       if (is(text, "list8") || is(text, "list16")) {
-        P.state = SKIPLIST;
+        parser.state = SKIPLIST;
       } else if (!is(text, "key")) {
-        P.state = EXPENTNAME;
+        parser.state = EXPENTNAME;
       }
       return PARSE_GO_ON;
     case SKIPLIST:
-      if (is(text, ".")) P.state = EXPENTNAME;
+      if (is(text, ".")) parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPINCLUDE:
       return reject("got '%s' when expecting include string.\n", text);
     default:
-      if (P.state >= EXPGLYPH1 && P.state <= EXPGLYPH8) {
+      if (parser.state >= EXPGLYPH1 && parser.state <= EXPGLYPH8) {
         return glyph_item(TOKEN_WORD, text);
       }
       return PARSE_ERROR;

@@ -19,53 +19,53 @@ struct PositionState {
   DiagPlace item;                       // the item's place; its file is item_name
 };
 
-PositionState P = {};  // zero-initialised; the reader's reset sets line 1
+PositionState pos = {};  // zero-initialised; the reader's reset sets line 1
 
 }  // namespace
 
-const char* src_file_name() { return P.name; }
+const char* src_file_name() { return pos.name; }
 
-int src_line() { return P.line; }
+int src_line() { return pos.line; }
 
 void src_report_list(DiagSeverity severity, SrcForm form, int handle, const char* format,
                      const MsgArgList& args) {
   const bool prefix = form != SRC_BARE;
-  const DiagClassic classic = {handle, prefix ? P.name : nullptr, src_line(), prefix && severity == DIAG_WARNING,
+  const DiagClassic classic = {handle, prefix ? pos.name : nullptr, src_line(), prefix && severity == DIAG_WARNING,
                                nullptr, nullptr};
   diag_report_list(severity, classic, form == SRC_UNPLACED ? DIAG_NOWHERE : src_item_place(), format, args);
 }
 
 void src_set_place(const char* name, int line) {
-  if (name != P.name) {
-    name_keep(P.name, name);
-    P.name_serial++;
+  if (name != pos.name) {
+    name_keep(pos.name, name);
+    pos.name_serial++;
   }
-  P.line = static_cast<uint16_t>(line);
-  P.full_line = line;
+  pos.line = static_cast<uint16_t>(line);
+  pos.full_line = line;
 }
 
 void src_next_line() {
-  ++P.line;
-  ++P.full_line;
+  ++pos.line;
+  ++pos.full_line;
 }
 
 void src_prev_line() {
-  --P.line;
-  --P.full_line;
+  --pos.line;
+  --pos.full_line;
 }
 
 void src_item_begin(int32_t offset, int32_t line_offset) {
-  if (P.item_serial != P.name_serial || P.item.file == nullptr) {
-    name_keep(P.item_name, P.name);
-    P.item_serial = P.name_serial;
+  if (pos.item_serial != pos.name_serial || pos.item.file == nullptr) {
+    name_keep(pos.item_name, pos.name);
+    pos.item_serial = pos.name_serial;
   }
-  P.item_offset = offset;
-  P.item = DiagPlace{P.item_name, P.full_line, static_cast<int>(offset - line_offset + 1), 1, line_offset};
+  pos.item_offset = offset;
+  pos.item = DiagPlace{pos.item_name, pos.full_line, static_cast<int>(offset - line_offset + 1), 1, line_offset};
 }
 
 void src_item_end(int32_t end) {
-  const bool same_file = P.item_serial == P.name_serial;
-  P.item.length = (same_file && end > P.item_offset) ? static_cast<int>(end - P.item_offset) : 1;
+  const bool same_file = pos.item_serial == pos.name_serial;
+  pos.item.length = (same_file && end > pos.item_offset) ? static_cast<int>(end - pos.item_offset) : 1;
 }
 
 void src_item_whole(int32_t offset, int32_t line_offset, int32_t end) {
@@ -75,15 +75,15 @@ void src_item_whole(int32_t offset, int32_t line_offset, int32_t end) {
 
 const DiagPlace& src_item_place() {
   // Nothing read yet: the start of the current line of the file being read.
-  if (P.item.file == nullptr) {
-    name_keep(P.item_name, P.name);
-    P.item_serial = P.name_serial;
-    P.item = DiagPlace{P.item_name, P.full_line, 1, 1, -1};
+  if (pos.item.file == nullptr) {
+    name_keep(pos.item_name, pos.name);
+    pos.item_serial = pos.name_serial;
+    pos.item = DiagPlace{pos.item_name, pos.full_line, 1, 1, -1};
   }
-  return P.item;
+  return pos.item;
 }
 
 void src_reset() {
   src_set_place("", 1);
-  P.item = DiagPlace{nullptr, 1, 1, 1, 0};
+  pos.item = DiagPlace{nullptr, 1, 1, 1, 0};
 }

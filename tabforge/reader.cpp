@@ -131,7 +131,7 @@ struct ReaderState {
 
 // Zero-initialised, so that it takes no room in the program file; the
 // handle and the comment character are set by source_reset and each open.
-ReaderState R = {};
+ReaderState reader = {};
 
 // Closes a handle unless it is none or standard input.
 void close_handle(int handle) {
@@ -144,21 +144,21 @@ CharClass class_of(int c) { return CLASSES.of[c & 0x7F]; }
 // Opens name as the file being read, clearing the line, position and
 // comment character; the messages show the whole name.
 bool open_file(const char* name) {
-  R.handle = NO_FILE;
+  reader.handle = NO_FILE;
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
-  R.position = 0;
-  R.line_start = 0;
-  R.prev_line_start = 0;
-  R.comment = NO_COMMENT;
-  R.fill = 0;
-  R.place = 0;
+  reader.position = 0;
+  reader.line_start = 0;
+  reader.prev_line_start = 0;
+  reader.comment = NO_COMMENT;
+  reader.fill = 0;
+  reader.place = 0;
   if (name[0] == 0) {
-    R.handle = 0;
+    reader.handle = 0;
   } else {
     int h = file_open(name, FILE_READ_ONLY);
     if (h < 0) return false;
-    R.handle = h;
+    reader.handle = h;
   }
   src_set_place(name, 1);
   return true;
@@ -166,26 +166,26 @@ bool open_file(const char* name) {
 
 // Goes back to the including file at its saved place when an include ends.
 void resume_including_file() {
-  src_set_place(R.saved.name, R.saved.line);
-  R.handle = R.saved.handle;
-  R.position = R.saved.position;
-  R.line_start = R.saved.line_start;
-  R.prev_line_start = R.saved.line_start;
-  if (R.handle == IN_MEMORY) {
-    R.memory_base = R.saved.memory_base;
-    R.memory_total = R.saved.memory_total;
-    R.memory = R.memory_base + R.position;
-    R.memory_left = R.memory_total - static_cast<int>(R.position);
+  src_set_place(reader.saved.name, reader.saved.line);
+  reader.handle = reader.saved.handle;
+  reader.position = reader.saved.position;
+  reader.line_start = reader.saved.line_start;
+  reader.prev_line_start = reader.saved.line_start;
+  if (reader.handle == IN_MEMORY) {
+    reader.memory_base = reader.saved.memory_base;
+    reader.memory_total = reader.saved.memory_total;
+    reader.memory = reader.memory_base + reader.position;
+    reader.memory_left = reader.memory_total - static_cast<int>(reader.position);
   }
-  R.fill = 0;
-  R.place = 0;
-  R.include_active = false;
+  reader.fill = 0;
+  reader.place = 0;
+  reader.include_active = false;
   // A pipe on standard input cannot seek: its characters that were read
   // but not taken before the include come back from the saved copy, and
   // the reads after them go on where the pipe stands.
-  if (R.handle >= 0 && file_seek(R.handle, static_cast<int32_t>(R.position), FILE_SEEK_START) < 0) {
-    for (int i = 0; i < R.saved.rest_count; ++i) R.buffer[i] = R.saved.rest[i];
-    R.fill = R.saved.rest_count;
+  if (reader.handle >= 0 && file_seek(reader.handle, static_cast<int32_t>(reader.position), FILE_SEEK_START) < 0) {
+    for (int i = 0; i < reader.saved.rest_count; ++i) reader.buffer[i] = reader.saved.rest[i];
+    reader.fill = reader.saved.rest_count;
   }
 }
 
@@ -193,43 +193,43 @@ void resume_including_file() {
 // the number of bytes, 0 at the end.
 int refill() {
   // Standard input is read only after what the compile said has gone out.
-  if (R.handle == 0) return sys_in_read(R.buffer, BUFFER_SIZE);
-  if (R.handle != IN_MEMORY) return file_read(R.handle, R.buffer, BUFFER_SIZE);
-  int n = R.memory_left < BUFFER_SIZE ? R.memory_left : BUFFER_SIZE;
-  for (int i = 0; i < n; ++i) R.buffer[i] = static_cast<unsigned char>(R.memory[i]);
-  R.memory += n;
-  R.memory_left -= n;
+  if (reader.handle == 0) return sys_in_read(reader.buffer, BUFFER_SIZE);
+  if (reader.handle != IN_MEMORY) return file_read(reader.handle, reader.buffer, BUFFER_SIZE);
+  int n = reader.memory_left < BUFFER_SIZE ? reader.memory_left : BUFFER_SIZE;
+  for (int i = 0; i < n; ++i) reader.buffer[i] = static_cast<unsigned char>(reader.memory[i]);
+  reader.memory += n;
+  reader.memory_left -= n;
   return n;
 }
 
 // Notes the line feed just taken: the next line begins after it.
 inline void take_line_feed() {
   src_next_line();
-  R.prev_line_start = R.line_start;
-  R.line_start = R.position;
+  reader.prev_line_start = reader.line_start;
+  reader.line_start = reader.position;
 }
 
 // read_char once the buffer is used up: the next read, or the end of the
 // file, which passes on into the including file.
 int read_char_refilled() {
-  while (R.place >= R.fill) {
-    if (R.handle == NO_FILE) return END_OF_FILE;
+  while (reader.place >= reader.fill) {
+    if (reader.handle == NO_FILE) return END_OF_FILE;
     int n = refill();
     if (n > 0) {
-      R.fill = n;
-      R.place = 0;
+      reader.fill = n;
+      reader.place = 0;
       break;
     }
     // The end of the file, or a read error, which ends it the same way.
-    close_handle(R.handle);
-    R.handle = NO_FILE;
-    R.fill = 0;
-    R.place = 0;
-    if (!R.include_active) return END_OF_FILE;
+    close_handle(reader.handle);
+    reader.handle = NO_FILE;
+    reader.fill = 0;
+    reader.place = 0;
+    if (!reader.include_active) return END_OF_FILE;
     resume_including_file();
   }
-  int c = R.buffer[R.place++];
-  ++R.position;
+  int c = reader.buffer[reader.place++];
+  ++reader.position;
   if (c == '\n') take_line_feed();
   return c;
 }
@@ -237,9 +237,9 @@ int read_char_refilled() {
 // The next character, 0..255, or END_OF_FILE once the top-level file has
 // ended; the end of an include file passes on into the including file.
 inline int read_char() {
-  if (R.place >= R.fill) return read_char_refilled();
-  int c = R.buffer[R.place++];
-  ++R.position;
+  if (reader.place >= reader.fill) return read_char_refilled();
+  int c = reader.buffer[reader.place++];
+  ++reader.position;
   if (c == '\n') take_line_feed();
   return c;
 }
@@ -251,12 +251,12 @@ inline int read_char() {
 // Takes the buffer's characters up to the next line feed, which is taken
 // too; false when the buffer ran out first.
 bool skip_line_in_buffer() {
-  const int left = R.fill - R.place;
+  const int left = reader.fill - reader.place;
   if (left <= 0) return false;
-  const void* feed = std::memchr(R.buffer + R.place, '\n', static_cast<size_t>(left));
-  const int end = feed != nullptr ? static_cast<int>(static_cast<const unsigned char*>(feed) - R.buffer) + 1 : R.fill;
-  R.position += static_cast<uint32_t>(end - R.place);
-  R.place = end;
+  const void* feed = std::memchr(reader.buffer + reader.place, '\n', static_cast<size_t>(left));
+  const int end = feed != nullptr ? static_cast<int>(static_cast<const unsigned char*>(feed) - reader.buffer) + 1 : reader.fill;
+  reader.position += static_cast<uint32_t>(end - reader.place);
+  reader.place = end;
   if (feed == nullptr) return false;
   take_line_feed();
   return true;
@@ -265,45 +265,45 @@ bool skip_line_in_buffer() {
 // Takes the blanks at the front of the buffer, stopping at the comment
 // character.
 void skip_white_in_buffer() {
-  const int comment = R.comment;
-  int p = R.place;
-  while (p < R.fill) {
-    const int c = R.buffer[p];
+  const int comment = reader.comment;
+  int p = reader.place;
+  while (p < reader.fill) {
+    const int c = reader.buffer[p];
     if (class_of(c) != WHITE || c == comment) break;
     ++p;
     if (c == '\n') {
-      R.position += static_cast<uint32_t>(p - R.place);
-      R.place = p;
+      reader.position += static_cast<uint32_t>(p - reader.place);
+      reader.place = p;
       take_line_feed();
     }
   }
-  R.position += static_cast<uint32_t>(p - R.place);
-  R.place = p;
+  reader.position += static_cast<uint32_t>(p - reader.place);
+  reader.place = p;
 }
 
 // Appends to text, from length on, the word characters at the front of the
 // buffer, skipping ignored ones, until another character, the end of the
 // buffer or a full token; the new length.
 int take_word_in_buffer(char* text, int length) {
-  int p = R.place;
+  int p = reader.place;
   for (;;) {
     // A run of word characters, copied as they are tested.
     const int room = TOKEN_MAX - length;
-    const int limit = R.fill - p < room ? R.fill : p + room;
+    const int limit = reader.fill - p < room ? reader.fill : p + room;
     char* out = text + length;
     int q = p;
     for (; q < limit; ++q) {
-      const unsigned char c = R.buffer[q];
+      const unsigned char c = reader.buffer[q];
       if (class_of(c) != WORD) break;
       *out++ = static_cast<char>(c);
     }
     length += q - p;
     p = q;
-    if (p == limit || class_of(R.buffer[p]) != IGNORED) break;
+    if (p == limit || class_of(reader.buffer[p]) != IGNORED) break;
     ++p;  // an ignored character inside the word
   }
-  R.position += static_cast<uint32_t>(p - R.place);
-  R.place = p;
+  reader.position += static_cast<uint32_t>(p - reader.place);
+  reader.place = p;
   return length;
 }
 
@@ -313,30 +313,30 @@ int take_word_in_buffer(char* text, int length) {
 // token; the new length.
 int take_string_in_buffer(char* text, int length, int open) {
   const int room = TOKEN_MAX - length;
-  const int limit = R.fill - R.place < room ? R.fill : R.place + room;
-  int p = R.place;
+  const int limit = reader.fill - reader.place < room ? reader.fill : reader.place + room;
+  int p = reader.place;
   // STOP_SCAN characters at a time while none of them is a stop of any
   // string; the rest, and the ones that hold one, one at a time.
-  while (p + STOP_SCAN <= limit && !any_string_stop(R.buffer + p)) p += STOP_SCAN;
+  while (p + STOP_SCAN <= limit && !any_string_stop(reader.buffer + p)) p += STOP_SCAN;
   for (; p < limit; ++p) {
-    const int c = R.buffer[p];
+    const int c = reader.buffer[p];
     if (STRING_STOPS.stop[c] && (c == '\\' || c == open || c == '\r' || c == '\n')) break;
   }
-  std::memcpy(text + length, R.buffer + R.place, static_cast<size_t>(p - R.place));
-  length += p - R.place;
-  R.position += static_cast<uint32_t>(p - R.place);
-  R.place = p;
+  std::memcpy(text + length, reader.buffer + reader.place, static_cast<size_t>(p - reader.place));
+  length += p - reader.place;
+  reader.position += static_cast<uint32_t>(p - reader.place);
+  reader.place = p;
   return length;
 }
 
 // Gives back c, the character read last, to be read again.
 void unread_char(int c) {
-  if (c == END_OF_FILE || R.place == 0) return;
-  --R.place;
-  --R.position;
+  if (c == END_OF_FILE || reader.place == 0) return;
+  --reader.place;
+  --reader.position;
   if (c == '\n') {
     src_prev_line();
-    R.line_start = R.prev_line_start;
+    reader.line_start = reader.prev_line_start;
   }
 }
 
@@ -403,14 +403,14 @@ bool read_escape(char* text, int* length) {
 
 // Marks the character read last as the first of an item.
 void item_begin() {
-  src_item_begin(static_cast<int32_t>(R.position - 1), static_cast<int32_t>(R.line_start));
+  src_item_begin(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.line_start));
 }
 
 // Reports a warning of the reader about the item being read: format with
 // its one number (or none), then, in the classic shape, tail with the line
 // and the file reached; counted for -strict.
 void reader_warning(const char* format, const char* tail) {
-  src_item_end(static_cast<int32_t>(R.position));
+  src_item_end(static_cast<int32_t>(reader.position));
   const MsgArg list[2] = {MsgArg(TOKEN_LIMIT_SHOWN), MsgArg(0)};
   const MsgArg tail_list[2] = {MsgArg(src_line()), MsgArg(src_file_name())};
   const MsgArgList tail_args = {tail_list, 2};
@@ -429,7 +429,7 @@ void read_string(char* text, int open) {
     length = take_string_in_buffer(text, length, open);
     int c = read_char();
     if (c == END_OF_FILE) {
-      src_item_end(static_cast<int32_t>(R.position));
+      src_item_end(static_cast<int32_t>(reader.position));
       strict_string_unclosed();
       break;
     }
@@ -439,7 +439,7 @@ void read_string(char* text, int open) {
     }
     if (c == '\\') {
       if (!read_escape(text, &length)) {
-        src_item_end(static_cast<int32_t>(R.position));
+        src_item_end(static_cast<int32_t>(reader.position));
         strict_string_unclosed();
         break;
       }
@@ -466,10 +466,10 @@ enum TokenFound : unsigned char {
 // of the source: the character after them, the including file's, is given
 // back to be skipped as usual.
 TokenFound read_token(char* text, int c) {
-  const bool in_include = R.include_active;
+  const bool in_include = reader.include_active;
   while (c != END_OF_FILE && class_of(c) == IGNORED) {
     c = read_char();
-    if (in_include && !R.include_active) {
+    if (in_include && !reader.include_active) {
       unread_char(c);
       return FOUND_INCLUDE_END;
     }
@@ -479,7 +479,7 @@ TokenFound read_token(char* text, int c) {
   if (class_of(c) == SEPARATOR) {
     text[0] = static_cast<char>(c);
     text[1] = 0;
-    src_item_end(static_cast<int32_t>(R.position));
+    src_item_end(static_cast<int32_t>(reader.position));
     return FOUND_TOKEN;
   }
   CharClass run = class_of(c);
@@ -500,41 +500,41 @@ TokenFound read_token(char* text, int c) {
     }
   }
   text[length] = 0;
-  src_item_end(static_cast<int32_t>(R.position));
+  src_item_end(static_cast<int32_t>(reader.position));
   return FOUND_TOKEN;
 }
 
 // Closes whatever an earlier compile left open, such as the including file
 // of an include that failed to open, and forgets the including file.
 void drop_files() {
-  close_handle(R.handle);
-  R.handle = NO_FILE;
-  if (R.include_active) close_handle(R.saved.handle);
-  R.include_active = false;
+  close_handle(reader.handle);
+  reader.handle = NO_FILE;
+  if (reader.include_active) close_handle(reader.saved.handle);
+  reader.include_active = false;
   // Field by field: the copy of a whole record would write its buffers.
-  R.saved.line = 1;
-  R.saved.handle = NO_FILE;
-  R.saved.position = 0;
-  R.saved.line_start = 0;
-  R.saved.rest_count = 0;
-  R.saved.memory_base = nullptr;
-  R.saved.memory_total = 0;
-  R.saved.name[0] = 0;
+  reader.saved.line = 1;
+  reader.saved.handle = NO_FILE;
+  reader.saved.position = 0;
+  reader.saved.line_start = 0;
+  reader.saved.rest_count = 0;
+  reader.saved.memory_base = nullptr;
+  reader.saved.memory_total = 0;
+  reader.saved.name[0] = 0;
 }
 
 // Reads text of length bytes in memory as the file being read, under name.
 void open_memory(const char* name, const char* text, int length) {
-  R.handle = IN_MEMORY;
-  R.memory = text;
-  R.memory_base = text;
-  R.memory_total = length > 0 ? length : 0;
-  R.memory_left = R.memory_total;
-  R.position = 0;
-  R.line_start = 0;
-  R.prev_line_start = 0;
-  R.fill = 0;
-  R.place = 0;
-  R.comment = NO_COMMENT;
+  reader.handle = IN_MEMORY;
+  reader.memory = text;
+  reader.memory_base = text;
+  reader.memory_total = length > 0 ? length : 0;
+  reader.memory_left = reader.memory_total;
+  reader.position = 0;
+  reader.line_start = 0;
+  reader.prev_line_start = 0;
+  reader.fill = 0;
+  reader.place = 0;
+  reader.comment = NO_COMMENT;
   src_set_place(name, 1);
 }
 
@@ -544,10 +544,10 @@ bool include_provided(const char* name) {
   const char* opened = nullptr;
   const char* text = nullptr;
   int length = 0;
-  if (!R.provider(name, R.saved.name, &opened, &text, &length)) {
+  if (!reader.provider(name, reader.saved.name, &opened, &text, &length)) {
     // As after a file that does not open: the including file is the saved
     // one, closed by source_close.
-    R.handle = NO_FILE;
+    reader.handle = NO_FILE;
     return false;
   }
   open_memory(opened, text, length);
@@ -563,21 +563,21 @@ bool include_provided(const char* name) {
 // back). False, with nothing taken, for anything else, which goes the
 // usual way.
 bool take_whole_word(TokenRecord* record) {
-  const int start = R.place;
-  if (start >= R.fill) return false;
-  const int first = R.buffer[start];
-  if (first == R.comment || class_of(first) != WORD) return false;
+  const int start = reader.place;
+  if (start >= reader.fill) return false;
+  const int first = reader.buffer[start];
+  if (first == reader.comment || class_of(first) != WORD) return false;
   int p = start + 1;
-  while (p < R.fill && class_of(R.buffer[p]) == WORD) ++p;
+  while (p < reader.fill && class_of(reader.buffer[p]) == WORD) ++p;
   const int n = p - start;
-  if (p == R.fill || class_of(R.buffer[p]) == IGNORED || n >= TOKEN_MAX) return false;
-  std::memcpy(record->text, R.buffer + start, static_cast<size_t>(n));
+  if (p == reader.fill || class_of(reader.buffer[p]) == IGNORED || n >= TOKEN_MAX) return false;
+  std::memcpy(record->text, reader.buffer + start, static_cast<size_t>(n));
   record->text[n] = 0;
   record->kind = TOKEN_WORD;
-  const uint32_t offset = R.position;  // where the item begins
-  R.place = p;
-  R.position += static_cast<uint32_t>(n);
-  src_item_whole(static_cast<int32_t>(offset), static_cast<int32_t>(R.line_start), static_cast<int32_t>(R.position));
+  const uint32_t offset = reader.position;  // where the item begins
+  reader.place = p;
+  reader.position += static_cast<uint32_t>(n);
+  src_item_whole(static_cast<int32_t>(offset), static_cast<int32_t>(reader.line_start), static_cast<int32_t>(reader.position));
   events_item(TOKEN_WORD, record->text, offset);
   return true;
 }
@@ -593,21 +593,21 @@ int end_record(TokenRecord* record) {
 
 void source_reset() {
   drop_files();
-  R.refused = false;
-  R.memory = nullptr;
-  R.memory_left = 0;
-  R.position = 0;
-  R.fill = 0;
-  R.place = 0;
-  R.comment = NO_COMMENT;
-  R.line_start = 0;
-  R.prev_line_start = 0;
+  reader.refused = false;
+  reader.memory = nullptr;
+  reader.memory_left = 0;
+  reader.position = 0;
+  reader.fill = 0;
+  reader.place = 0;
+  reader.comment = NO_COMMENT;
+  reader.line_start = 0;
+  reader.prev_line_start = 0;
   src_reset();
 }
 
 bool source_open(const char* name) {
   drop_files();
-  R.refused = false;
+  reader.refused = false;
   if (!open_file(name)) return false;
   // The dependency file names the source as it was found on disk.
   if (name[0] != 0) deps_note_source(file_opened_name());
@@ -621,26 +621,26 @@ bool source_open_memory(const char* name, const char* text, int length) {
 }
 
 bool source_include(const char* name) {
-  if (R.include_active) return false;  // one level only; the parser refuses more
+  if (reader.include_active) return false;  // one level only; the parser refuses more
   // A source in memory includes nothing, unless a provider holds the files.
-  if (R.handle == IN_MEMORY && R.provider == nullptr) return false;
-  name_keep(R.saved.name, src_file_name());
-  R.saved.line = static_cast<uint16_t>(src_line());
-  R.saved.handle = R.handle;
-  R.saved.position = R.position;
-  R.saved.line_start = R.line_start;
-  R.saved.rest_count = R.fill - R.place;
-  for (int i = 0; i < R.saved.rest_count; ++i) R.saved.rest[i] = R.buffer[R.place + i];
-  R.saved.memory_base = R.memory_base;
-  R.saved.memory_total = R.memory_total;
-  R.include_active = true;
-  if (R.provider != nullptr) return include_provided(name);
+  if (reader.handle == IN_MEMORY && reader.provider == nullptr) return false;
+  name_keep(reader.saved.name, src_file_name());
+  reader.saved.line = static_cast<uint16_t>(src_line());
+  reader.saved.handle = reader.handle;
+  reader.saved.position = reader.position;
+  reader.saved.line_start = reader.line_start;
+  reader.saved.rest_count = reader.fill - reader.place;
+  for (int i = 0; i < reader.saved.rest_count; ++i) reader.saved.rest[i] = reader.buffer[reader.place + i];
+  reader.saved.memory_base = reader.memory_base;
+  reader.saved.memory_total = reader.memory_total;
+  reader.include_active = true;
+  if (reader.provider != nullptr) return include_provided(name);
   if (!open_file(name)) {
     // Not there from the current directory: beside the including file or in
     // a directory of -i.
-    int handle = include_path_open(name, R.saved.name);
+    int handle = include_path_open(name, reader.saved.name);
     if (handle < 0) return false;
-    R.handle = handle;
+    reader.handle = handle;
   }
   if (name[0] == 0) {
     events_include_opened(name, src_file_name());
@@ -649,8 +649,8 @@ bool source_include(const char* name) {
   // The messages from inside the include file and the dependency file name
   // the path that was opened, however it was found.
   src_set_place(file_opened_name(), 1);
-  if (!distinct_include(R.handle)) {
-    R.refused = true;
+  if (!distinct_include(reader.handle)) {
+    reader.refused = true;
     return false;
   }
   deps_note_include(file_opened_name());
@@ -658,25 +658,25 @@ bool source_include(const char* name) {
   return true;
 }
 
-bool source_include_refused() { return R.refused; }
+bool source_include_refused() { return reader.refused; }
 
-bool source_identify(FileId* id) { return R.handle >= 0 && file_identify_handle(R.handle, id); }
+bool source_identify(FileId* id) { return reader.handle >= 0 && file_identify_handle(reader.handle, id); }
 
-void source_set_provider(SourceProviderFn provider) { R.provider = provider; }
+void source_set_provider(SourceProviderFn provider) { reader.provider = provider; }
 
-bool source_in_include() { return R.include_active; }
+bool source_in_include() { return reader.include_active; }
 
-void source_set_comment(int ch) { R.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF); }
+void source_set_comment(int ch) { reader.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF); }
 
 int token_next(TokenRecord* record) {
-  if (R.handle == NO_FILE) return end_record(record);
+  if (reader.handle == NO_FILE) return end_record(record);
   int c;
   for (;;) {
     skip_white_in_buffer();
     if (take_whole_word(record)) return TOKEN_WORD;
     c = read_char();
     if (c == END_OF_FILE) return end_record(record);
-    if (c == R.comment) {
+    if (c == reader.comment) {
       if (skip_line_in_buffer()) continue;
       do c = read_char();
       while (c != END_OF_FILE && c != '\n');
@@ -685,12 +685,12 @@ int token_next(TokenRecord* record) {
     }
     if (class_of(c) != WHITE) break;
   }
-  const uint32_t start = R.position - 1;  // where the item begins, for an observer
+  const uint32_t start = reader.position - 1;  // where the item begins, for an observer
   if (class_of(c) == QUOTE) {
     record->kind = TOKEN_STRING;
     item_begin();
     read_string(record->text, c);
-    src_item_end(static_cast<int32_t>(R.position));
+    src_item_end(static_cast<int32_t>(reader.position));
     events_item(TOKEN_STRING, record->text, start);
     return TOKEN_STRING;
   }
@@ -708,15 +708,15 @@ int token_next(TokenRecord* record) {
 }
 
 void source_close() {
-  close_handle(R.handle);
-  R.handle = NO_FILE;
-  R.fill = 0;
-  R.place = 0;
+  close_handle(reader.handle);
+  reader.handle = NO_FILE;
+  reader.fill = 0;
+  reader.place = 0;
   // A compile that stopped inside an include file leaves its including
   // file waiting: close that too, so that no handle outlives the compile.
   // The place stays saved, so the messages still name the include file.
-  if (R.include_active) {
-    close_handle(R.saved.handle);
-    R.saved.handle = NO_FILE;
+  if (reader.include_active) {
+    close_handle(reader.saved.handle);
+    reader.saved.handle = NO_FILE;
   }
 }

@@ -3,12 +3,12 @@
 
 namespace {
 
-Settings S = {};
+Settings current = {};
 
 }  // namespace
 
-const Settings& settings() { return S; }
+const Settings& settings() { return current; }
 
-Settings& settings_edit() { return S; }
+Settings& settings_edit() { return current; }
 
-void settings_reset() { S = Settings{}; }
+void settings_reset() { current = Settings{}; }

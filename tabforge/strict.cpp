@@ -16,33 +16,33 @@ struct StrictState {
   int string_line;                          // the line on which it began
 };
 
-StrictState S = {0, {0}, 0};
+StrictState strictness = {0, {0}, 0};
 
 }  // namespace
 
 void strict_reset() {
-  S.warnings = 0;
-  S.string_file[0] = 0;
-  S.string_line = 0;
+  strictness.warnings = 0;
+  strictness.string_file[0] = 0;
+  strictness.string_line = 0;
 }
 
 void strict_warning() {
-  if (S.warnings < 0x7FFF) S.warnings++;
+  if (strictness.warnings < 0x7FFF) strictness.warnings++;
 }
 
 void strict_string_opened(const char* file, int line) {
   // Only -strict ever reports it, so only then is the name worth a copy.
   if (!settings().strict) return;
-  name_keep(S.string_file, file);
-  S.string_line = line;
+  name_keep(strictness.string_file, file);
+  strictness.string_line = line;
 }
 
 void strict_string_unclosed() {
   if (!settings().strict) return;
   const MsgArgList none = {nullptr, 0};
-  diag_report_list(DIAG_WARNING, DiagClassic{2, S.string_file, S.string_line, false, nullptr, nullptr},
+  diag_report_list(DIAG_WARNING, DiagClassic{2, strictness.string_file, strictness.string_line, false, nullptr, nullptr},
                    src_item_place(), "quoted string not closed at the end of the file.\n", none);
   strict_warning();
 }
 
-bool strict_passed() { return !settings().strict || S.warnings == 0; }
+bool strict_passed() { return !settings().strict || strictness.warnings == 0; }

@@ -34,7 +34,7 @@ struct WarnState {
   uint32_t named;          // bit c - 'a' for each configuration c a selector names
 };
 
-WarnState W = {};
+WarnState warnings = {};
 
 bool on() { return settings().warn; }
 
@@ -47,7 +47,7 @@ void warn_here(const char* format, const A&... args) {
 
 }  // namespace
 
-void warn_reset() { W = WarnState{}; }
+void warn_reset() { warnings = WarnState{}; }
 
 void warn_label_long(const char* name, int longest) {
   if (!on()) return;
@@ -102,15 +102,15 @@ void warn_string(const char* text) {
 
 void warn_selector(const char* token) {
   if (!on()) return;
-  W.selectors = true;
+  warnings.selectors = true;
   for (const char* p = token + 1; *p != '\0'; p++) {
-    if (ch_is_lower(static_cast<unsigned char>(*p))) W.named |= 1u << (*p - 'a');
+    if (ch_is_lower(static_cast<unsigned char>(*p))) warnings.named |= 1u << (*p - 'a');
   }
 }
 
 void warn_entry_defined(const char* name) {
   if (!on()) return;
-  PendingEntry& e = W.entry;
+  PendingEntry& e = warnings.entry;
   e.waiting = true;
   text_copy_cut(e.name, sizeof e.name, name);
   const DiagPlace& at = src_item_place();
@@ -123,7 +123,7 @@ void warn_entry_defined(const char* name) {
 }
 
 void warn_entry_end() {
-  PendingEntry& e = W.entry;
+  PendingEntry& e = warnings.entry;
   if (!on() || !e.waiting) return;
   e.waiting = false;
   if (image_open_table() != e.table || image_entry_count() != e.entry) return;
@@ -137,8 +137,8 @@ void warn_compile_end() {
   if (!on()) return;
   warn_entry_end();
   const int c = static_cast<unsigned char>(settings().config_char);
-  const bool named = ch_is_lower(c) && (W.named & (1u << (c - 'a'))) != 0;
-  if (!W.selectors || named) return;
+  const bool named = ch_is_lower(c) && (warnings.named & (1u << (c - 'a'))) != 0;
+  if (!warnings.selectors || named) return;
   const MsgArg list[2] = {MsgArg(c), MsgArg(0)};
   diag_report_list(DIAG_WARNING, DiagClassic{2, nullptr, 0, true, nullptr, nullptr}, DIAG_NOWHERE,
                    "configuration '%c' is named by no skip selector of the source.\n", MsgArgList{list, 1});
