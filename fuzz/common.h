@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: a scratch directory per process, a
-// writer that discards the programs' output, whole-file writes, and the
-// release of file handles that a run leaves open.
+// writer that discards the programs' output, whole-file writes, the split of
+// an input into two files at a mark, and the release of file handles that a
+// run leaves open.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,11 @@ void fuzz_silence();
 void fuzz_write_file(const char* name, const unsigned char* data, size_t size);
 // Removes name if it exists.
 void fuzz_remove(const char* name);
+// Writes what comes before the last mark in the input to first and what
+// comes after it to second; true. Without a mark, false, and only first is
+// written, with the whole input.
+bool fuzz_split_at_mark(const unsigned char* data, size_t size, const char* mark, const char* first,
+                        const char* second);
 // Notes the file handles open now; fuzz_close_stray closes any others.
 void fuzz_note_handles();
 // Closes the handles opened since fuzz_note_handles. A real run ends the

@@ -6,14 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "common.h"
 
 namespace {
-
-constexpr char MARK[] = "#NEW";
-constexpr size_t MARK_LENGTH = sizeof MARK - 1;
 
 // tabforge -compare old new.
 int compare(const char* old_name, const char* new_name) {
@@ -31,13 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t split = size;
-  for (size_t i = 0; i + MARK_LENGTH <= size; i++)
-    if (std::memcmp(data + i, MARK, MARK_LENGTH) == 0) split = i;
-  fuzz_write_file("old.ri", data, split);
-  if (split < size)
-    fuzz_write_file("new.ri", data + split + MARK_LENGTH, size - split - MARK_LENGTH);
-  else
+  if (!fuzz_split_at_mark(data, size, "#NEW", "old.ri", "new.ri"))
     fuzz_write_file("new.ri", data, size > 0 ? size - 1 : 0);
   const int forward = compare("old.ri", "new.ri");
   const int backward = compare("new.ri", "old.ri");

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char MARK[] = "#HDR";
-constexpr size_t MARK_LENGTH = sizeof MARK - 1;
 // The refusal that only a wrong form can cause, as a line of its own (a
 // header line quoted in a message has no line feed in it).
 constexpr char WRONG_FORM[] = "Resource file in.ri cannot be recreated: its source";
@@ -47,14 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t split = size;
-  for (size_t i = 0; i + MARK_LENGTH <= size; i++)
-    if (std::memcmp(data + i, MARK, MARK_LENGTH) == 0) split = i;
-  fuzz_write_file("in.ri", data, split);
-  if (split < size)
-    fuzz_write_file("in.h", data + split + MARK_LENGTH, size - split - MARK_LENGTH);
-  else
-    fuzz_remove("in.h");
+  if (!fuzz_split_at_mark(data, size, "#HDR", "in.ri", "in.h")) fuzz_remove("in.h");
   E.length = 0;
   E.text[0] = '\0';
   const char* args[] = {"tabforge", "-decompile", "in.src"};

@@ -42,20 +42,33 @@ namespace {
 // all written.
 int discard_output(int, const void*, int count) { return count; }
 
-std::vector<std::string> g_main_args;  // the arguments of the last run_tabforge_main
+std::vector<std::string> g_main_args;  // the arguments of the last run
 
-}  // namespace
 
-int run_tabforge_main(const std::vector<std::string>& args) {
+// tabforge_main on "tabforge" and args, kept in g_main_args, with whatever
+// writer is set: its exit status.
+int run_kept(const std::vector<std::string>& args) {
   g_main_args = args;
   g_main_args.insert(g_main_args.begin(), "tabforge");
   std::vector<char*> argv;
   for (std::string& a : g_main_args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  return tabforge_main(static_cast<int>(g_main_args.size()), argv.data());
+}
+
+}  // namespace
+
+int run_tabforge_main(const std::vector<std::string>& args) {
   msg_set_writer(discard_output);
-  int status = tabforge_main(static_cast<int>(g_main_args.size()), argv.data());
+  int status = run_kept(args);
   msg_set_writer(nullptr);
   return status;
+}
+
+InRun tabforge(const std::vector<std::string>& args) {
+  OutputCapture capture;
+  int status = run_kept(args);
+  return {status, g_out, g_err};
 }
 
 bool set_name(char (&field)[sizeof Settings::header_name], const std::string& name) {

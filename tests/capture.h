@@ -32,6 +32,17 @@ class OutputCapture {
 // the next run. Its exit status.
 int run_tabforge_main(const std::vector<std::string>& args);
 
+// One in-process run of tabforge, its outputs taken.
+struct InRun {
+  int status;       // what tabforge_main returned
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs tabforge_main as run_tabforge_main does, with an OutputCapture on
+// for the run in place of dropping the output: its status and outputs.
+InRun tabforge(const std::vector<std::string>& args);
+
 // Fills a name field of the settings with name when it fits with its
 // terminator; false, the field untouched, when it does not.
 bool set_name(char (&field)[sizeof Settings::header_name], const std::string& name);

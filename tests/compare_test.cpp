@@ -16,7 +16,6 @@
 
 #include "capture.h"
 #include "compare_align.h"
-#include "driver.h"
 #include "e2e.h"
 #include "expected.h"
 #include "source_gen.h"
@@ -375,23 +374,6 @@ TEST(Compare, DamagedFilesAsTheListingReportsThem) {
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.err, message + message);
   }
-}
-
-// One in-process run of tabforge, its outputs taken.
-struct InRun {
-  int status;       // what tabforge_main returned
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-InRun tabforge(const std::vector<std::string>& args) {
-  OutputCapture capture;
-  std::vector<std::string> all = {"tabforge"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  int status = tabforge_main(static_cast<int>(argv.size()), argv.data());
-  return {status, g_out, g_err};
 }
 
 // The bundled example cut short at every length: each cut file is trouble,

@@ -16,29 +16,11 @@
 #include <vector>
 
 #include "capture.h"
-#include "driver.h"
 #include "e2e.h"
 #include "expected.h"
 #include "source_gen.h"
 
 namespace {
-
-// One in-process run of tabforge.
-struct InRun {
-  int status;       // what tabforge_main returned
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-InRun tabforge(const std::vector<std::string>& args) {
-  OutputCapture capture;
-  std::vector<std::string> all = {"tabforge"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  int status = tabforge_main(static_cast<int>(argv.size()), argv.data());
-  return {status, g_out, g_err};
-}
 
 // Decompiles <dir>/s.ri with <dir>/s.h, compiles the printed source as
 // <dir>/t.src with -f z -new, and checks that t.ri and t.h equal s.ri and
