@@ -122,6 +122,36 @@ void compile(const std::string& dir, const std::string& stem, const std::string&
   ASSERT_EQ(r.status, 0) << source << r.out << r.err;
 }
 
+// A fresh scratch directory with a.ri and b.ri, one table of one entry each:
+// 5 in a.ri, 6 in b.ri, so that table 0 entry 0 is their one change.
+std::string five_and_six() {
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/a.ri", resource_file({{"\x05"}}));
+  write_file(dir + "/b.ri", resource_file({{"\x06"}}));
+  return dir;
+}
+
+// A command line of tabforge and what it must give.
+struct CommandCase {
+  std::vector<std::string> args;  // the arguments
+  int status;                     // the exit status
+  std::string out;                // standard output
+  std::string err;                // standard error
+};
+
+// Runs every case's command line in dir and checks its status and outputs.
+void check_commands(const std::string& dir, const std::vector<CommandCase>& cases) {
+  for (const CommandCase& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += (line.empty() ? "" : " ") + a;
+    SCOPED_TRACE(line);
+    RunResult r = run_program(TABFORGE_EXE, c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // The lines for pairs of sources, each compiled with its header; -compare
 // names the entries by the labels of the new one's header.
 TEST(Compare, LinesForSmallEdits) {
@@ -235,29 +265,14 @@ TEST(Compare, SameEntriesOtherBytes) {
 // reported and left out; one that -h names and that cannot be read is
 // trouble.
 TEST(Compare, HeaderOfTheNewFile) {
-  const std::string dir = make_scratch_dir();
-  write_file(dir + "/a.ri", resource_file({{"\x05"}}));
-  write_file(dir + "/b.ri", resource_file({{"\x06"}}));
+  const std::string dir = five_and_six();
   write_file(dir + "/other.h", define_line("T", 0, "table") + define_line("SIX", 0, "entry"));
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string out;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
+  check_commands(dir, {
       {{"-compare", "a.ri", "b.ri"}, 1, "changed (table 0 entry 0): 5 -> 6\r\n", ""},
       {{"-compare", "a.ri", "b.ri", "-h", "other.h"}, 1, "changed T.SIX (table 0 entry 0): 5 -> 6\r\n", ""},
       {{"-compare", "a.ri", "b.ri", "-h", "a.h"}, 2, "", "Cannot open header file 'a.h'.\r\n"},
       {{"-compare", "a.ri", "b.ri", "-h", "."}, 2, "", "Cannot open header file '.'.\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    RunResult r = run_program(TABFORGE_EXE, c.args, dir);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-  }
+  });
   // b.h beside b.ri is the header by default; a.h beside a.ri is not read.
   write_file(dir + "/b.h", define_line("T", 0, "table") + define_line("E", 2, "entry"));
   write_file(dir + "/a.h", "junk\n");
@@ -272,17 +287,9 @@ TEST(Compare, HeaderOfTheNewFile) {
 // new file; it needs no -f and goes with none of the options that read or
 // write other files. Every failure of such a command line ends with 2.
 TEST(Compare, CommandLine) {
-  const std::string dir = make_scratch_dir();
-  write_file(dir + "/a.ri", resource_file({{"\x05"}}));
-  write_file(dir + "/b.ri", resource_file({{"\x06"}}));
+  const std::string dir = five_and_six();
   const std::string line = "changed (table 0 entry 0): 5 -> 6\r\n";
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string out;
-    std::string err;
-  };
-  const std::vector<Case> cases = {
+  check_commands(dir, {
       {{"-COMPARE", "a.ri", "b.ri"}, 1, line, ""},
       {{"b.ri", "-compare", "a.ri"}, 1, line, ""},
       {{"-compare", "b.ri", "b.ri"}, 0, "", ""},
@@ -294,14 +301,7 @@ TEST(Compare, CommandLine) {
       {{"-compare", "a.ri"}, 2, "", "You must specify an input file.\r\n"},
       {{"b.ri", "-compare"}, 2, "", "Missing value for -compare option.\r\n"},
       {{"-compare", std::string(4096, 'x'), "b.ri"}, 2, "", "File name '" + std::string(4096, 'x') + "' is too long.\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    RunResult r = run_program(TABFORGE_EXE, c.args, dir);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-  }
+  });
   // An unknown option after -compare: its message and the usage text, as
   // always, and the status of trouble; before it, the status of any other
   // command line.
@@ -318,9 +318,7 @@ TEST(Compare, CommandLine) {
 // print nothing, so a full device does not matter to them.
 TEST(Compare, LostLinesAreTrouble) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
-  const std::string dir = make_scratch_dir();
-  write_file(dir + "/a.ri", resource_file({{"\x05"}}));
-  write_file(dir + "/b.ri", resource_file({{"\x06"}}));
+  const std::string dir = five_and_six();
   const char* to_full = "exec \"$0\" \"$@\" > /dev/full";
   RunResult differ = run_program("/bin/sh", {"-c", to_full, TABFORGE_EXE, "-compare", "a.ri", "b.ri"}, dir);
   EXPECT_EQ(differ.status, 2);
@@ -336,11 +334,6 @@ TEST(Compare, LostLinesAreTrouble) {
 // standard output, with status 2; when both are damaged, both are reported.
 TEST(Compare, DamagedFilesAsTheListingReportsThem) {
   const std::string one = resource_file({{"\x05", std::string("AB\0", 3)}});  // 146 bytes, directory at 138
-  auto patched = [&one](size_t at, std::initializer_list<int> values) {
-    std::string f = one;
-    for (int v : values) f[at++] = static_cast<char>(v);
-    return f;
-  };
   struct Case {
     const char* what;
     std::string ri;  // "" for no file
@@ -348,12 +341,12 @@ TEST(Compare, DamagedFilesAsTheListingReportsThem) {
   const std::vector<Case> cases = {
       {"no file", ""},
       {"no tables: 134 bytes", resource_file({})},
-      {"wrong significator", patched(0, {0xFB})},
-      {"65 tables", patched(2, {65, 0})},
-      {"slot past the end", patched(4, {0x90, 0x01})},
-      {"count word 300", patched(138, {0x2C, 0x01})},
-      {"entries reversed", patched(140, {0x88, 0x00})},
-      {"entry past the end", patched(144, {0x00, 0x10})},
+      {"wrong significator", patched(one, 0, {0xFB})},
+      {"65 tables", patched(one, 2, {65, 0})},
+      {"slot past the end", patched(one, 4, {0x90, 0x01})},
+      {"count word 300", patched(one, 138, {0x2C, 0x01})},
+      {"entries reversed", patched(one, 140, {0x88, 0x00})},
+      {"entry past the end", patched(one, 144, {0x00, 0x10})},
   };
   const std::string dir = make_scratch_dir();
   write_file(dir + "/good.ri", one);

@@ -252,11 +252,6 @@ TEST(Decompile, HeaderNamedWithHMustBeReadable) {
 // Damaged files get the messages of -dump, and nothing on standard output.
 TEST(Decompile, DamagedFilesAsTheListingReportsThem) {
   const std::string one = resource_file({{"\x05", std::string("AB\0", 3)}});  // 146 bytes, directory at 138
-  auto patched = [&one](size_t at, std::initializer_list<int> values) {
-    std::string f = one;
-    for (int v : values) f[at++] = static_cast<char>(v);
-    return f;
-  };
   struct Case {
     const char* what;
     std::string ri;       // "" for no file
@@ -266,13 +261,13 @@ TEST(Decompile, DamagedFilesAsTheListingReportsThem) {
   const std::vector<Case> cases = {
       {"no file", "", "Unable to load resource file s.ri\r\n"},
       {"no tables: 134 bytes", resource_file({}), "Unable to load resource file s.ri\r\n"},
-      {"wrong significator", patched(0, {0xFB}), "Unable to load resource file s.ri\r\n"},
-      {"wrong version", patched(1, {2}), "Unable to load resource file s.ri\r\n"},
-      {"65 tables", patched(2, {65, 0}), damaged + "the table count 65 is too large.\r\n"},
-      {"slot past the end", patched(4, {0x90, 0x01}), damaged + "table 0 lies outside the file.\r\n"},
-      {"count word 300", patched(138, {0x2C, 0x01}), damaged + "the entry directory of table 0 is too large.\r\n"},
-      {"entries reversed", patched(140, {0x88, 0x00}), damaged + "table 0 entry 0 ends before it starts.\r\n"},
-      {"entry past the end", patched(144, {0x00, 0x10}), damaged + "table 0 entry 1 lies outside the file.\r\n"},
+      {"wrong significator", patched(one, 0, {0xFB}), "Unable to load resource file s.ri\r\n"},
+      {"wrong version", patched(one, 1, {2}), "Unable to load resource file s.ri\r\n"},
+      {"65 tables", patched(one, 2, {65, 0}), damaged + "the table count 65 is too large.\r\n"},
+      {"slot past the end", patched(one, 4, {0x90, 0x01}), damaged + "table 0 lies outside the file.\r\n"},
+      {"count word 300", patched(one, 138, {0x2C, 0x01}), damaged + "the entry directory of table 0 is too large.\r\n"},
+      {"entries reversed", patched(one, 140, {0x88, 0x00}), damaged + "table 0 entry 0 ends before it starts.\r\n"},
+      {"entry past the end", patched(one, 144, {0x00, 0x10}), damaged + "table 0 entry 1 lies outside the file.\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -45,6 +45,11 @@ std::string resource_file(const std::vector<std::vector<std::string>>& tables) {
   return resource_header(static_cast<int>(tables.size()), slots) + bodies;
 }
 
+std::string patched(std::string file, size_t at, std::initializer_list<int> values) {
+  for (int v : values) file[at++] = static_cast<char>(v);
+  return file;
+}
+
 std::string define_line(const std::string& name, int value, const std::string& kind) {
   return "#define\tRES_" + name + "\t" + std::to_string(value) + "\t/* " + kind + " */\r\n";
 }

@@ -2,6 +2,8 @@
 // the file formats by hand: resource files and header lines.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@ std::string resource_header(int tables, const std::vector<int>& slots);
 // table its entries' data followed by its entry directory (count word, entry
 // offsets and end offset; a single 0 word for a table without entries).
 std::string resource_file(const std::vector<std::vector<std::string>>& tables);
+
+// file with values, one byte each, written over its bytes from at on.
+std::string patched(std::string file, size_t at, std::initializer_list<int> values);
 
 // A line of the header file, as -new writes it, carriage return included.
 std::string define_line(const std::string& name, int value, const std::string& kind);
