@@ -71,6 +71,16 @@ InRun tabforge(const std::vector<std::string>& args) {
   return {status, g_out, g_err};
 }
 
+std::string image_bytes() {
+  return std::string(reinterpret_cast<const char*>(image_data()), static_cast<size_t>(image_position()));
+}
+
+std::string memory_header_lines() {
+  int length = 0;
+  const char* lines = compile_memory_header(&length);
+  return std::string(lines, static_cast<size_t>(length));
+}
+
 bool set_name(char (&field)[sizeof Settings::header_name], const std::string& name) {
   return text_copy_bounded(field, sizeof field, name.c_str());
 }

@@ -1,6 +1,6 @@
 // Shared pieces of the in-process tests: the formatter's output taken into
-// strings, the name fields of the settings, and the set-up of the modules of
-// a compile.
+// strings, runs of tabforge_main, what a compile built in memory, the name
+// fields of the settings, and the set-up of the modules of a compile.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,6 +42,11 @@ struct InRun {
 // Runs tabforge_main as run_tabforge_main does, with an OutputCapture on
 // for the run in place of dropping the output: its status and outputs.
 InRun tabforge(const std::vector<std::string>& args);
+
+// The image built so far, as the resource file would hold it.
+std::string image_bytes();
+// The header lines of the last compile in memory.
+std::string memory_header_lines();
 
 // Fills a name field of the settings with name when it fits with its
 // terminator; false, the field untouched, when it does not.

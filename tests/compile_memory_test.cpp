@@ -28,16 +28,6 @@ class CompileMemory : public ::testing::Test {
   }
   void TearDown() override { settings_reset(); }
 
-  // The image as the resource file would hold it.
-  static std::string image() {
-    return std::string(reinterpret_cast<const char*>(image_data()), static_cast<size_t>(image_position()));
-  }
-  static std::string header() {
-    int length = 0;
-    const char* lines = compile_memory_header(&length);
-    return std::string(lines, static_cast<size_t>(length));
-  }
-
   std::string dir_;  // where the files would go
 };
 
@@ -48,8 +38,8 @@ TEST_F(CompileMemory, BuildsTheImageAndHeaderLinesWritingNoFile) {
   OutputCapture capture;
   const std::string source = "table T\n  - 5\n  E \"AB\"";
   ASSERT_TRUE(compile_memory("mem", source.data(), static_cast<int>(source.size())));
-  EXPECT_EQ(image(), resource_file({{"\x05", std::string("AB\0", 3)}}));
-  EXPECT_EQ(header(), define_line("T", 0, "table") + define_line("E", 1, "entry"));
+  EXPECT_EQ(image_bytes(), resource_file({{"\x05", std::string("AB\0", 3)}}));
+  EXPECT_EQ(memory_header_lines(), define_line("T", 0, "table") + define_line("E", 1, "entry"));
   EXPECT_FALSE(file_exists(dir_ + "/m.ri"));
   EXPECT_FALSE(file_exists(dir_ + "/m.h"));
   EXPECT_EQ(g_out, "");  // no summary line
@@ -63,7 +53,7 @@ TEST_F(CompileMemory, ReadsOnlyItsLengthAndReportsErrors) {
   OutputCapture capture;
   const std::string source = "table T\n  - \"ABCDEF\"";
   ASSERT_TRUE(compile_memory("mem", source.data(), static_cast<int>(source.size()) - 4));
-  EXPECT_EQ(image(), resource_file({{std::string("ABC\0", 4)}}));  // DEF and the quote not read
+  EXPECT_EQ(image_bytes(), resource_file({{std::string("ABC\0", 4)}}));  // DEF and the quote not read
 
   const std::string wrong = "table T\n  - NOPE";
   EXPECT_FALSE(compile_memory("mem", wrong.data(), static_cast<int>(wrong.size())));

@@ -12,7 +12,6 @@
 #include "e2e.h"
 #include "events.h"
 #include "expected.h"
-#include "image.h"
 #include "reader.h"
 
 namespace {
@@ -69,14 +68,6 @@ class CompileObserver : public ::testing::Test {
     source_set_provider(nullptr);
     settings_reset();
   }
-  static std::string image() {
-    return std::string(reinterpret_cast<const char*>(image_data()), static_cast<size_t>(image_position()));
-  }
-  static std::string header() {
-    int length = 0;
-    const char* lines = compile_memory_header(&length);
-    return std::string(lines, static_cast<size_t>(length));
-  }
   bool compile(const std::string& source) {
     return compile_memory("top.src", source.data(), static_cast<int>(source.size()));
   }
@@ -91,9 +82,10 @@ TEST_F(CompileObserver, ProvidedIncludesAreReadInPlace) {
   source_set_provider(provide);
   g_held = {{"x.inc", "/w/x.inc", "table I\n  C \"hi\"\n"}};
   ASSERT_TRUE(compile("table T\n  A 1\ninclude \"x.inc\"\ntable U\n  B C\n"));
-  EXPECT_EQ(image(), resource_file({{"\x01"}, {std::string("hi\0", 3)}, {std::string("\0", 1)}}));
-  EXPECT_EQ(header(), define_line("T", 0, "table") + define_line("A", 0, "entry") + define_line("I", 1, "table") +
-                          define_line("C", 0, "entry") + define_line("U", 2, "table") + define_line("B", 0, "entry"));
+  EXPECT_EQ(image_bytes(), resource_file({{"\x01"}, {std::string("hi\0", 3)}, {std::string("\0", 1)}}));
+  EXPECT_EQ(memory_header_lines(), define_line("T", 0, "table") + define_line("A", 0, "entry") +
+                                       define_line("I", 1, "table") + define_line("C", 0, "entry") +
+                                       define_line("U", 2, "table") + define_line("B", 0, "entry"));
   EXPECT_EQ(g_seen, std::vector<std::string>{"asked x.inc from top.src"});
 
   g_held = {{"x.inc", "/w/x.inc", "table I\n  C NOPE\n"}};
