@@ -141,18 +141,24 @@ void close_handle(int handle) {
 // The class of a byte outside quoted strings.
 CharClass class_of(int c) { return CLASSES.of[c & 0x7F]; }
 
+// Reads from the first byte on: nothing read or buffered yet, the line
+// beginning there, and no comment character.
+void read_from_start() {
+  reader.position = 0;
+  reader.line_start = 0;
+  reader.prev_line_start = 0;
+  reader.fill = 0;
+  reader.place = 0;
+  reader.comment = NO_COMMENT;
+}
+
 // Opens name as the file being read, clearing the line, position and
 // comment character; the messages show the whole name.
 bool open_file(const char* name) {
   reader.handle = NO_FILE;
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
-  reader.position = 0;
-  reader.line_start = 0;
-  reader.prev_line_start = 0;
-  reader.comment = NO_COMMENT;
-  reader.fill = 0;
-  reader.place = 0;
+  read_from_start();
   if (name[0] == 0) {
     reader.handle = 0;
   } else {
@@ -529,12 +535,7 @@ void open_memory(const char* name, const char* text, int length) {
   reader.memory_base = text;
   reader.memory_total = length > 0 ? length : 0;
   reader.memory_left = reader.memory_total;
-  reader.position = 0;
-  reader.line_start = 0;
-  reader.prev_line_start = 0;
-  reader.fill = 0;
-  reader.place = 0;
-  reader.comment = NO_COMMENT;
+  read_from_start();
   src_set_place(name, 1);
 }
 
@@ -596,12 +597,7 @@ void source_reset() {
   reader.refused = false;
   reader.memory = nullptr;
   reader.memory_left = 0;
-  reader.position = 0;
-  reader.fill = 0;
-  reader.place = 0;
-  reader.comment = NO_COMMENT;
-  reader.line_start = 0;
-  reader.prev_line_start = 0;
+  read_from_start();
   src_reset();
 }
 
