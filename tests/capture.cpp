@@ -44,7 +44,6 @@ int discard_output(int, const void*, int count) { return count; }
 
 std::vector<std::string> g_main_args;  // the arguments of the last run
 
-
 // tabforge_main on "tabforge" and args, kept in g_main_args, with whatever
 // writer is set: its exit status.
 int run_kept(const std::vector<std::string>& args) {
