@@ -541,12 +541,12 @@ TEST(DiagnosticsSink, DropsTheWarningsItHasEnoughOf) {
     g_files.clear();
     g_texts.clear();
     diag_set_sink(take_one_warning);
-    {
-      OutputCapture capture;
-      EXPECT_EQ(run_tabforge_main(args), 1);
-      EXPECT_EQ(g_out, "");
-      EXPECT_EQ(g_err, "");
-    }
+    // With a sink set nothing of a diagnostic is printed, and the failed
+    // compile prints no summary.
+    const InRun r = ::tabforge(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
     diag_set_sink(nullptr);
     ASSERT_EQ(g_taken.size(), 3u);
     EXPECT_EQ(g_taken[0].severity, DIAG_WARNING);
