@@ -43,7 +43,8 @@ bool shared(const Known& a, const Known& b) {
   return a.known && b.known && a.id.kind != FILE_KIND_OTHER && file_same(a.id, b.id);
 }
 
-// Reports an output that is the source or the header file; false.
+// Reports an output that is the source, the header or an include file;
+// false.
 bool refuse_output(const char* name, const char* what) {
   diag_error("Output file '%s' is also the %s file.\n", name, what);
   return false;
@@ -62,7 +63,6 @@ bool refuse_deps() {
 void distinct_reset() { identities = DistinctState{}; }
 
 bool distinct_check(const FileId* source_id) {
-  distinct_reset();
   const Settings& s = settings();
   Known source = {};
   if (source_id != nullptr) source = Known{*source_id, true};
@@ -80,9 +80,16 @@ bool distinct_check(const FileId* source_id) {
 }
 
 bool distinct_include(int handle) {
-  if (!identities.deps_exists) return true;
-  FileId id;
-  if (!file_identify_handle(handle, &id) || !file_same(id, identities.deps)) return true;
+  Known include = {};
+  include.known = file_identify_handle(handle, &include.id);
+  if (!include.known) return true;
+  // The outputs as they stand now: created by this compile, or with
+  // -ifchanged the old files that the compile will replace.
+  const Settings& s = settings();
+  if (s.new_header && shared(include, output(s.header_name)))
+    return refuse_output(s.header_name, "include");
+  if (shared(include, output(s.output_name))) return refuse_output(s.output_name, "include");
+  if (!identities.deps_exists || !file_same(include.id, identities.deps)) return true;
   return refuse_deps();
 }
 

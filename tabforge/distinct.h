@@ -3,7 +3,8 @@
 // resource file and the dependency file must each be another file than the
 // source, the resource file another than the header file, and the
 // dependency file none of the three; an include file that turns out to be
-// the dependency file stops the compile. Files are told apart by identity
+// the header file being written, the resource file or the dependency file
+// stops the compile. Files are told apart by identity
 // (file_identify), so a link or another spelling of a name counts as that
 // file. Only a regular file, or a name no file has yet, can be shared: a
 // device or a pipe (/dev/null for two outputs) is no file to destroy.
@@ -23,8 +24,9 @@ void distinct_reset();
 // file." or "Dependency file '%s' is also an input or output of the
 // compile.".
 bool distinct_check(const FileId* source);
-// Checks an include file just opened on handle; false after the dependency
-// file's message when it is the dependency file.
+// Checks an include file just opened on handle; false after "Output file
+// '%s' is also the include file." when it is the header file of -new or the
+// resource file, or after the dependency file's message when it is that.
 bool distinct_include(int handle);
 // False once the dependency file was found to be another file of the
 // compile: then it is neither written nor removed.

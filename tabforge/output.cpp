@@ -177,7 +177,10 @@ int output_close(int handle) {
 }
 
 void output_delete(const char* name) {
-  if (!settings().if_changed || file_kind(name) == FILE_KIND_OTHER) file_delete(name);
+  // Only a regular file is this compile's to remove: never a device, a
+  // pipe or a symbolic link that the name stands for. With -ifchanged a
+  // regular file was never written, and its replacement is abandoned.
+  if (!settings().if_changed) file_delete_regular(name);
 }
 
 bool output_commit() {

@@ -22,8 +22,9 @@ int output_create(const char* name);
 int output_write(int handle, const void* buffer, int count);
 // Closes an output file.
 int output_close(int handle);
-// Removes an output file that a failed write left, as the plain file
-// services do; a replacement leaves nothing to remove, its old file stays.
+// Removes an output file that a failed write left, when it is a regular
+// file (never a device, a pipe or a symbolic link); a replacement leaves
+// nothing to remove, its old file stays.
 void output_delete(const char* name);
 // Puts every replacement whose bytes changed in its file's place, once the
 // compile has succeeded; false after "Cannot replace output file '%s'."

@@ -216,6 +216,60 @@ TEST(DepsSafety, IncludeThatIsTheDependencyFile) {
   EXPECT_EQ(read_file(dir + "/p.ri"), resource_file({{}}));
 }
 
+// An include file that is the header file being written or the resource
+// file (by its name, or by a hard link) stops the compile at the include
+// statement, where a plain run has already created that output: the
+// failure is reported, not a compile of the output's own lines. With
+// -ifchanged the include is the old file, and it stays as it was.
+TEST(OutputsApart, IncludeThatIsAnOutput) {
+  struct Case {
+    std::vector<std::string> args;  // before the source name
+    const char* shown;              // the output's name in the message
+    bool kept;                      // the include is left as it was
+  };
+  const Case cases[] = {
+      {{"-f", "a", "-new", "-h", "inc.src"}, "inc.src", false},
+      {{"-f", "a", "-new", "-o", "inc.src"}, "inc.src", false},
+      {{"-f", "a", "-new", "-ifchanged", "-h", "inc.src"}, "inc.src", true},
+      {{"-f", "a", "-new", "-ifchanged", "-o", "linked.ri"}, "linked.ri", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/s.src", "table T\n A \"hello\"\ninclude \"inc.src\"\n");
+    write_file(dir + "/inc.src", "table U\n B \"world\"\n");
+    ASSERT_EQ(link((dir + "/inc.src").c_str(), (dir + "/linked.ri").c_str()), 0);
+    std::vector<std::string> args = c.args;
+    args.push_back("s.src");
+    RunResult r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, crlf(std::string("Output file '") + c.shown + "' is also the include file.\n"));
+    if (c.kept) {
+      EXPECT_EQ(read_file(dir + "/inc.src"), "table U\n B \"world\"\n");
+    }
+  }
+}
+
+// A write error on the resource file removes it only when it is a regular
+// file: a symbolic link that the name stands for stays, with or without
+// -ifchanged.
+TEST(OutputsApart, WriteErrorLeavesALink) {
+  for (bool if_changed : {false, true}) {
+    SCOPED_TRACE(if_changed);
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/s.src", "table T\n A \"hello\"\n");
+    ASSERT_EQ(symlink("/dev/full", (dir + "/s.ri").c_str()), 0);
+    std::vector<std::string> args = {"-f", "a", "-new", "s.src"};
+    if (if_changed) args.insert(args.begin(), "-ifchanged");
+    RunResult r = tabforge(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, crlf("Write error on output file.\n"));
+    EXPECT_EQ(type_of(dir + "/s.ri"), static_cast<mode_t>(S_IFLNK));
+  }
+}
+
 // The source and the verified header are named as they were opened, as the
 // include files are: PROG.SRC found as prog.src, its derived header PROG.h
 // as prog.h.
