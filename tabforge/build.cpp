@@ -8,7 +8,7 @@
 #include "strict.h"
 
 void build_reset() {
-  output_reset();
+  output_abandon();
   strict_reset();
   deps_reset();
   distinct_reset();

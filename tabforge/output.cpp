@@ -202,4 +202,3 @@ void output_abandon() {
     if (s.used) drop(&s);
 }
 
-void output_reset() { output_abandon(); }

@@ -11,7 +11,7 @@
 // (a pipe, a device) is never read: it is written as without -ifchanged.
 //
 // Operations: output_create, output_write, output_close, output_delete,
-// output_commit, output_abandon, output_reset.
+// output_commit, output_abandon.
 #pragma once
 
 // Creates (or empties) the output file name, or with -ifchanged begins its
@@ -30,8 +30,6 @@ void output_delete(const char* name);
 // compile has succeeded; false after "Cannot replace output file '%s'."
 // when one could not be.
 bool output_commit();
-// Drops every replacement: the old files stay as they were.
+// Drops every replacement, closing what is still open: the old files stay
+// as they were. Also the reset of a new compile.
 void output_abandon();
-// Starts afresh: closes what an earlier compile left open and drops its
-// replacements.
-void output_reset();
