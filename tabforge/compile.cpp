@@ -70,6 +70,7 @@ void compile_reset() {
   header_set_memory(nullptr, 0);
   build_reset();
   warn_reset();
+  diag_reset();
 }
 
 bool compile_source() {

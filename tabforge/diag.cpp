@@ -2,6 +2,8 @@
 // place where an error or a warning leaves the compiler.
 #include "diag.h"
 
+#include <cstring>
+
 #include "file.h"
 #include "settings.h"
 #include "text.h"
@@ -29,6 +31,7 @@ struct DiagState {
   DiagSinkFn sink;                 // receives the diagnostics instead of printing; nullptr to print
   bool sink_drops_warnings;        // the sink takes errors only
   char name[NAME_MAX_LENGTH + 1];  // the file of the diagnostic being reported, as it opens
+  char asked[NAME_MAX_LENGTH + 1]; // the name that name was looked up for, or "" for none
   char text[TEXT_SIZE];            // the text of the diagnostic being reported
   char out[OUT_SIZE + 1];          // printed bytes waiting for the formatter, and a terminator
   int out_fill;                    // bytes waiting in out
@@ -98,6 +101,9 @@ void make_text(const char* format, const MsgArgList& args) {
 // rules; standard input has a name of its own. Kept in diags.name.
 const char* shown_name(const char* file) {
   if (file[0] == '\0') return STDIN_NAME;
+  // Many diagnostics name one file: it is looked up once a compile.
+  if (diags.asked[0] != '\0' && std::strcmp(diags.asked, file) == 0) return diags.name;
+  text_copy_cut(diags.asked, sizeof diags.asked, file);
   const int handle = file_open(file, FILE_READ_ONLY);
   text_copy_cut(diags.name, sizeof diags.name, handle >= 0 ? file_opened_name() : file);
   if (handle >= 0) file_close(handle);
@@ -321,6 +327,8 @@ void diag_set_sink(DiagSinkFn sink) {
 }
 
 void diag_sink_drop_warnings() { diags.sink_drops_warnings = true; }
+
+void diag_reset() { diags.asked[0] = '\0'; }
 
 void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
                       const char* format, const MsgArgList& args) {

@@ -13,8 +13,8 @@
 // in bytes from the start of the line, where the item the message is about
 // begins. The texts of a Diagnostic handed to a sink last for the call.
 //
-// Operations: diag_set_sink, diag_sink_drop_warnings, diag_report_list,
-// diag_error, diag_print_error, diag_at_line.
+// Operations: diag_set_sink, diag_sink_drop_warnings, diag_reset,
+// diag_report_list, diag_error, diag_print_error, diag_at_line.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@ void diag_set_sink(DiagSinkFn sink);
 // costs a source that warns millions of times next to nothing. Errors still
 // reach it; diag_set_sink takes warnings again.
 void diag_sink_drop_warnings();
+// Forgets what an earlier compile looked up: the files on disk may have
+// changed since (compile_reset calls it).
+void diag_reset();
 
 // Where in a file a diagnostic points.
 struct DiagPlace {
