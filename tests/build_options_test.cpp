@@ -20,9 +20,6 @@
 
 namespace {
 
-RunResult tabforge(const std::vector<std::string>& args, const std::string& dir, long fsize_limit = 0) {
-  return run_program(TABFORGE_EXE, args, dir, "", fsize_limit);
-}
 
 // A modification time far in the past, set on outputs before a run so that
 // any write shows without waiting for the clock.
@@ -60,7 +57,7 @@ TEST(DepsFile, IncludesAndNamesEscaped) {
   write_file(dir + "/a b.inc", "table - - \"x\"\n");
   write_file(dir + "/c$d.inc", "table - - 1\n");
   write_file(dir + "/whole.inc", "table - - 2\n");
-  RunResult r = tabforge({"-f", "a", "-new", "-o", "r#1.ri", "-deps", "d$ 1.d", "my src.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-o", "r#1.ri", "-deps", "d$ 1.d", "my src.src"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir + "/d$ 1.d"),
             "r\\#1.ri my\\ src.h: " + at + "/my\\ src.src " + at + "/a\\ b.inc " + at + "/c$$d.inc " + at +
@@ -77,7 +74,7 @@ TEST(DepsFile, IncludeFoundByCaseIsNamedAsOnDisk) {
   ASSERT_EQ(mkdir((dir + "/inc").c_str(), 0755), 0);
   write_file(dir + "/inc/keys.inc", "table K\n");
   write_file(dir + "/p.src", "include \"INC\\\\Keys.Inc\"\n");
-  RunResult r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string at = real_dir(dir);
   EXPECT_EQ(read_file(dir + "/p.d"), "p.ri p.h: " + at + "/p.src " + at + "/inc/keys.inc\n" + at + "/inc/keys.inc:\n");
@@ -102,7 +99,7 @@ TEST(DepsFile, EveryEscape) {
     for (const char* p = c.name; *p != 0; p++) quoted += *p == '\\' ? "\\\\" : std::string(1, *p);
     write_file(dir + "/p.src", "include \"" + quoted + "\"\n");
     write_file(dir + "/" + c.name, "table T\n");
-    RunResult r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
+    RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
     ASSERT_EQ(r.status, 0) << c.name << r.err;
     const std::string at = real_dir(dir);
     EXPECT_EQ(read_file(dir + "/p.d"),
@@ -119,11 +116,11 @@ TEST(DepsFile, VerifiedHeaderIsAPrerequisite) {
   write_file(dir + "/p.h", define_line("T", 0, "table"));
   write_file(dir + "/i.src", "include \"p.src\"\n");
   const std::string at = real_dir(dir);
-  RunResult r = tabforge({"-f", "a", "-deps", "p.d", "p.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-deps", "p.d", "p.src"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir + "/p.d"), "p.ri: " + at + "/p.src " + at + "/p.h\n");
 
-  r = tabforge({"-f", "a", "-h", "p.h", "-o", "i.ri", "-deps", "i.d", "i.src"}, dir);
+  r = run_tabforge({"-f", "a", "-h", "p.h", "-o", "i.ri", "-deps", "i.d", "i.src"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir + "/i.d"), "i.ri: " + at + "/i.src " + at + "/p.src " + at + "/p.h\n" + at + "/p.src:\n");
 
@@ -154,11 +151,11 @@ TEST(DepsFile, FailedCompileRemovesTheOldFile) {
     std::vector<std::string> args = {"-f", "a"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("p.src");
-    RunResult plain = tabforge(args, dir);
+    RunResult plain = run_tabforge(args, dir);
     write_file(dir + "/p.h", define_line("T", 0, "table"));
     write_file(dir + "/p.d", "p.ri: p.src\n");
     args.insert(args.begin(), {"-deps", "p.d"});
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(plain.status, 1) << c.what;
     EXPECT_EQ(r.out, plain.out) << c.what;
@@ -174,23 +171,23 @@ TEST(DepsFile, NameThatCannotBeWritten) {
   write_file(dir + "/p.src", "include \"t\tab\"\n");
   write_file(dir + "/t\tab", "table T\n");
   write_file(dir + "/p.d", "old\n");
-  RunResult r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, crlf("Cannot write the name 't\tab' into dependency file 'p.d'.\n"));
   EXPECT_FALSE(file_exists(dir + "/p.d"));
 
-  r = tabforge({"-f", "a", "-new", "-deps", "no/such/p.d", "p.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-deps", "no/such/p.d", "p.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, crlf("Cannot write the name 't\tab' into dependency file 'no/such/p.d'.\n"));
 
   write_file(dir + "/p.src", "table T\n");
-  r = tabforge({"-f", "a", "-new", "-deps", "no/such/p.d", "p.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-deps", "no/such/p.d", "p.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, crlf("Cannot create dependency file 'no/such/p.d'.\n"));
 
-  r = tabforge({"-f", "a", "p.src", "-deps"}, dir);
+  r = run_tabforge({"-f", "a", "p.src", "-deps"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, crlf("Missing value for -deps option.\n"));
 }
@@ -207,7 +204,7 @@ TEST(DepsFile, WorkingDirectoryJoinedWithOneSeparator) {
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     write_file(dir + "/p.src", "include \"k.inc\"\n");
     write_file(dir + "/k.inc", "table K\n");
-    RunResult r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
+    RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string at = real_dir(dir);
     ASSERT_EQ(at.substr(at.size() - 2), "/a");
@@ -219,7 +216,7 @@ TEST(DepsFile, WorkingDirectoryJoinedWithOneSeparator) {
   const std::string at = real_dir(make_scratch_dir());
   write_file(at + "/p.src", "include \"k.inc\"\n");
   write_file(at + "/k.inc", "table K\n");
-  RunResult r = tabforge({"-f", "a", "-new", "-o", at + "/p.ri", "-h", at + "/p.h", "-deps", at + "/p.d",
+  RunResult r = run_tabforge({"-f", "a", "-new", "-o", at + "/p.ri", "-h", at + "/p.h", "-deps", at + "/p.d",
                           at.substr(1) + "/p.src"},
                          "/");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -243,13 +240,13 @@ TEST(DepsFile, WriteErrorRemovesTheCutFile) {
   const std::vector<std::string> args = {"-f", "a", "-new", "-deps", "p.d", "p.src"};
   // Without a limit: 136 and 29 bytes of outputs, and the dependency file
   // names each include twice, with the directory in front.
-  RunResult whole = tabforge(args, dir);
+  RunResult whole = run_tabforge(args, dir);
   ASSERT_EQ(whole.status, 0) << whole.err;
   ASSERT_GT(read_file(dir + "/p.d").size(), 1200u);
   for (long limit : {300L, 1100L}) {
     SCOPED_TRACE(limit);
     write_file(dir + "/p.d", "old\n");
-    RunResult r = tabforge(args, dir, limit);
+    RunResult r = run_tabforge(args, dir, "", limit);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, crlf("Write error on dependency file 'p.d'.\n"));
@@ -271,15 +268,15 @@ TEST(DepsFile, TooManyIncludeFiles) {
     if (i == 255) write_file(dir + "/max.src", source);
   }
   write_file(dir + "/over.src", source);
-  RunResult r = tabforge({"-f", "a", "-new", "-deps", "max.d", "max.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "max.d", "max.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(file_exists(dir + "/max.d"));
-  r = tabforge({"-f", "a", "-new", "-deps", "over.d", "over.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-deps", "over.d", "over.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, crlf("Too many include files for dependency file 'over.d'.\n"));
   EXPECT_FALSE(file_exists(dir + "/over.d"));
-  r = tabforge({"-f", "a", "-new", "over.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "over.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -295,12 +292,12 @@ std::string two_tables(const std::string& greeting, bool swapped) {
 TEST(IfChanged, SameCompileKeepsBothFiles) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/w.src", two_tables("Hello", false));
-  ASSERT_EQ(tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
+  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
   const std::string ri = read_file(dir + "/w.ri");
   const std::string h = read_file(dir + "/w.h");
   set_old_time(dir + "/w.ri");
   set_old_time(dir + "/w.h");
-  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "2 tables, largest has 4 entries, 7 entries, 5 labels, 159 bytes\r\n");
   EXPECT_TRUE(untouched(dir + "/w.ri"));
@@ -309,7 +306,7 @@ TEST(IfChanged, SameCompileKeepsBothFiles) {
   EXPECT_EQ(read_file(dir + "/w.h"), h);
 
   // Verifying the header (no -new) leaves the resource file alone too.
-  r = tabforge({"-f", "a", "-ifchanged", "w.src"}, dir);
+  r = run_tabforge({"-f", "a", "-ifchanged", "w.src"}, dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(untouched(dir + "/w.ri"));
 }
@@ -317,12 +314,12 @@ TEST(IfChanged, SameCompileKeepsBothFiles) {
 TEST(IfChanged, ChangedStringRewritesOnlyTheResourceFile) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/w.src", two_tables("Hello", false));
-  ASSERT_EQ(tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
+  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
   set_old_time(dir + "/w.ri");
   set_old_time(dir + "/w.h");
   // A shorter string: the file shrinks by one byte, so its end is cut.
   write_file(dir + "/w.src", two_tables("Hell", false));
-  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
   ASSERT_EQ(r.status, 0);
   EXPECT_FALSE(untouched(dir + "/w.ri"));
   EXPECT_TRUE(untouched(dir + "/w.h"));
@@ -335,11 +332,11 @@ TEST(IfChanged, ChangedStringRewritesOnlyTheResourceFile) {
 TEST(IfChanged, ChangedLabelOrderRewritesTheHeader) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/w.src", two_tables("Hello", false));
-  ASSERT_EQ(tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
+  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
   set_old_time(dir + "/w.ri");
   set_old_time(dir + "/w.h");
   write_file(dir + "/w.src", two_tables("Hello", true));
-  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
   ASSERT_EQ(r.status, 0);
   EXPECT_FALSE(untouched(dir + "/w.h"));
   EXPECT_FALSE(untouched(dir + "/w.ri"));
@@ -391,7 +388,7 @@ TEST(IfChanged, EveryOutcomeAsWithoutOrOldFilesKept) {
       args.insert(args.end(), c.args.begin(), c.args.end());
       if (k == 1) args.push_back("-ifchanged");
       args.push_back("w.src");
-      results[k] = tabforge(args, dir, c.fsize_limit);
+      results[k] = run_tabforge(args, dir, "", c.fsize_limit);
       ri[k] = read_file(dir + "/w.ri");
       h[k] = read_file(dir + "/w.h");
     }
@@ -424,7 +421,7 @@ TEST(IfChanged, FailuresLeaveWhatTheRulesSay) {
     write_file(dir + "/w.ri", old_ri);
     std::vector<std::string> args = {"-f", "a", "-new", "w.src"};
     if (if_changed) args.insert(args.begin(), "-ifchanged");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(dir + "/w.h"), if_changed ? old_h : good_h + define_line("BYE", 1, "entry"));
     EXPECT_EQ(read_file(dir + "/w.ri"), if_changed ? old_ri : resource_file({{std::string("Hello", 6)}}));
@@ -432,7 +429,7 @@ TEST(IfChanged, FailuresLeaveWhatTheRulesSay) {
     // The header file is created before the resource file fails to be.
     write_file(dir + "/w.h", old_h);
     args.insert(args.begin(), {"-o", "no/such.ri"});
-    r = tabforge(args, dir);
+    r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, crlf("Cannot create ouput file 'no/such.ri'.\n"));
     EXPECT_EQ(read_file(dir + "/w.h"), if_changed ? old_h : "");
@@ -470,12 +467,12 @@ TEST(Strict, EachWarningFailsTheCompile) {
     std::vector<std::string> args = {"-f", "a", "-new"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("s.src");
-    RunResult plain = tabforge(args, dir);
+    RunResult plain = run_tabforge(args, dir);
     EXPECT_EQ(plain.status, 0) << c.what << plain.err;
     EXPECT_TRUE(plain.out.size() > c.out.size() && plain.out.substr(0, c.out.size()) == c.out) << c.what;
     EXPECT_EQ(plain.err, c.err) << c.what;
     args.insert(args.begin(), "-strict");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
@@ -486,7 +483,7 @@ TEST(Strict, EachWarningFailsTheCompile) {
 TEST(Strict, CleanSourceUnaffected) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/w.src", two_tables("Hello", false));
-  RunResult r = tabforge({"-f", "a", "-new", "-strict", "w.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-strict", "w.src"}, dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "2 tables, largest has 4 entries, 7 entries, 5 labels, 159 bytes\r\n");
   EXPECT_EQ(r.err, "");
@@ -516,10 +513,10 @@ TEST(Strict, StringOpenAtTheEnd) {
     std::string dir = make_scratch_dir();
     write_file(dir + "/s.src", c.source);
     if (!c.include.empty()) write_file(dir + "/i.inc", c.include);
-    RunResult plain = tabforge({"-f", "a", "-new", "s.src"}, dir);
+    RunResult plain = run_tabforge({"-f", "a", "-new", "s.src"}, dir);
     EXPECT_EQ(plain.status, 0) << c.what;
     EXPECT_EQ(plain.err, "") << c.what;
-    RunResult r = tabforge({"-f", "a", "-new", "-strict", "s.src"}, dir);
+    RunResult r = run_tabforge({"-f", "a", "-new", "-strict", "s.src"}, dir);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
@@ -532,7 +529,7 @@ TEST(Strict, FailureRemovesTheDependencyFile) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/s.src", "table T\n  A \"ab\ncd\"\n");
   write_file(dir + "/s.d", "old\n");
-  RunResult r = tabforge({"-f", "a", "-new", "-strict", "-deps", "s.d", "s.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-strict", "-deps", "s.d", "s.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(file_exists(dir + "/s.d"));
   EXPECT_EQ(read_file(dir + "/s.ri"), resource_file({{std::string("abcd", 5)}}));

@@ -25,9 +25,6 @@
 
 namespace {
 
-RunResult tabforge(const std::vector<std::string>& args, const std::string& dir) {
-  return run_program(TABFORGE_EXE, args, dir);
-}
 
 // The directory as the program sees it, which is how relative
 // prerequisites are written.
@@ -126,7 +123,7 @@ TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
       if (if_changed) args.push_back("-ifchanged");
       args.insert(args.end(), c.args.begin(), c.args.end());
       args.push_back(c.source);
-      RunResult r = tabforge(args, dir);
+      RunResult r = run_tabforge(args, dir);
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, crlf(c.err));
@@ -147,7 +144,7 @@ TEST(OutputsApart, DevicesMayBeShared) {
     std::vector<std::string> args = {"-f", "a", "-new", "-h", "/dev/null", "-o", "/dev/null", "-deps", "/dev/null"};
     if (if_changed) args.push_back("-ifchanged");
     args.push_back("p.src");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, crlf("1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\n"));
     EXPECT_EQ(entries(dir), std::vector<std::string>{"p.src"});
@@ -177,7 +174,7 @@ TEST(DepsSafety, FailedCompileRemovesOnlyARegularFile) {
     write_file(dir + "/bad.src", BAD_SOURCE);
     write_file(dir + "/target.txt", "kept\n");
     c.make(dir);
-    RunResult r = tabforge({"-f", "a", "-new", "-deps", "x.d", "bad.src"}, dir);
+    RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "x.d", "bad.src"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, crlf("bad.src line 3: got '5' when expecting quoted key sequence.\n"));
     EXPECT_EQ(type_of(dir + "/x.d"), c.type);
@@ -191,7 +188,7 @@ TEST(DepsSafety, FailedCompileLeavesADevice) {
   if (mknod((dir + "/dev").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
     GTEST_SKIP() << "a device node can only be made as root";
   write_file(dir + "/bad.src", BAD_SOURCE);
-  RunResult r = tabforge({"-f", "a", "-new", "-deps", "dev", "bad.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "dev", "bad.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(type_of(dir + "/dev"), static_cast<mode_t>(S_IFCHR));
 }
@@ -205,7 +202,7 @@ TEST(DepsSafety, IncludeThatIsTheDependencyFile) {
   write_file(dir + "/old.d", "table U\n");
   ASSERT_EQ(symlink("old.d", (dir + "/p.d").c_str()), 0);
   set_old_time(dir + "/old.d");
-  RunResult r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, crlf("Dependency file 'p.d' is also an input or output of the compile.\n"));
@@ -241,7 +238,7 @@ TEST(OutputsApart, IncludeThatIsAnOutput) {
     ASSERT_EQ(link((dir + "/inc.src").c_str(), (dir + "/linked.ri").c_str()), 0);
     std::vector<std::string> args = c.args;
     args.push_back("s.src");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, crlf(std::string("Output file '") + c.shown + "' is also the include file.\n"));
@@ -262,7 +259,7 @@ TEST(OutputsApart, WriteErrorLeavesALink) {
     ASSERT_EQ(symlink("/dev/full", (dir + "/s.ri").c_str()), 0);
     std::vector<std::string> args = {"-f", "a", "-new", "s.src"};
     if (if_changed) args.insert(args.begin(), "-ifchanged");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, crlf("Write error on output file.\n"));
@@ -277,7 +274,7 @@ TEST(DepsSafety, PrerequisitesNamedAsOpened) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/prog.src", GOOD_SOURCE);
   write_file(dir + "/prog.h", define_line("T", 0, "table") + define_line("A", 0, "entry"));
-  RunResult r = tabforge({"-f", "a", "-o", "out.ri", "-deps", "out.d", "PROG.SRC"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-o", "out.ri", "-deps", "out.d", "PROG.SRC"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string at = real_dir(dir);
   EXPECT_EQ(read_file(dir + "/out.d"), "out.ri: " + at + "/prog.src " + at + "/prog.h\n");
@@ -313,7 +310,7 @@ TEST(DepsSafety, NamesWrittenOrRefused) {
     write_file(dir + "/p.src", "include \"" + quoted + "\"\n");
     write_file(dir + "/" + c.name, "table T\n");
     write_file(dir + "/p.d", "old\n");
-    RunResult r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
+    RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, dir);
     const std::string at = real_dir(dir);
     if (c.written != nullptr) {
       EXPECT_EQ(r.status, 0) << r.err;
@@ -334,17 +331,17 @@ TEST(DepsSafety, NamesWrittenOrRefused) {
 TEST(DepsSafety, TargetsAndDirectoryRefused) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/p.src", GOOD_SOURCE);
-  RunResult r = tabforge({"-f", "a", "-new", "-o", "50%.ri", "-deps", "p.d", "p.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-o", "50%.ri", "-deps", "p.d", "p.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, crlf("Cannot write the name '50%.ri' into dependency file 'p.d'.\n"));
-  r = tabforge({"-f", "a", "-new", "-o", "~x.ri", "-deps", "p.d", "p.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-o", "~x.ri", "-deps", "p.d", "p.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, crlf("Cannot write the name '~x.ri' into dependency file 'p.d'.\n"));
 
   const std::string toms = dir + "/Tom's dir";
   ASSERT_EQ(mkdir(toms.c_str(), 0755), 0);
   write_file(toms + "/p.src", GOOD_SOURCE);
-  r = tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, toms);
+  r = run_tabforge({"-f", "a", "-new", "-deps", "p.d", "p.src"}, toms);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, crlf("Cannot write the name 'p.src' into dependency file 'p.d'.\n"));
   EXPECT_FALSE(file_exists(toms + "/p.d"));
@@ -365,9 +362,9 @@ TEST(IfChangedSafety, OutputsByTheirExactNames) {
   }
   const std::string h = define_line("T", 0, "table") + define_line("A", 0, "entry");
   const std::string ri = resource_file({{bytes({1})}});
-  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "-o", "OUT.RI", "-h", "HDR.H", "p.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "-o", "OUT.RI", "-h", "HDR.H", "p.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  r = tabforge({"-f", "a", "-new", "-ifchanged", "-o", "sub\\x.ri", "-h", "HDR.H", "p.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-ifchanged", "-o", "sub\\x.ri", "-h", "HDR.H", "p.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir + "/OUT.RI"), ri);
   EXPECT_EQ(read_file(dir + "/HDR.H"), h);
@@ -405,7 +402,7 @@ TEST(IfChangedSafety, OutputsThatAreNoRegularFile) {
     std::vector<std::string> args = {"-f", "a", "-new", "-o", "pipe.ri"};
     if (if_changed) args.push_back("-ifchanged");
     args.push_back("p.src");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     int wstatus = 0;
     waitpid(reader, &wstatus, 0);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -414,7 +411,7 @@ TEST(IfChangedSafety, OutputsThatAreNoRegularFile) {
     args = {"-f", "a", "-new", "-o", "/dev/stdout"};
     if (if_changed) args.push_back("-ifchanged");
     args.push_back("p.src");
-    r = tabforge(args, dir);
+    r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, ri + summary);
   }
@@ -429,7 +426,7 @@ struct OldOutputs {
 
 OldOutputs make_old_outputs(const std::string& dir) {
   write_file(dir + "/w.src", GOOD_SOURCE);
-  RunResult r = tabforge({"-f", "a", "-new", "-deps", "w.d", "w.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-deps", "w.d", "w.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   OldOutputs old = {read_file(dir + "/w.h"), read_file(dir + "/w.ri"), read_file(dir + "/w.d")};
   for (const char* f : {"w.h", "w.ri", "w.d"}) set_old_time(dir + "/" + f);
@@ -470,7 +467,7 @@ TEST(IfChangedSafety, FailedCompileLeavesEveryOutput) {
     std::vector<std::string> args = {"-f", "a", "-ifchanged", "-deps", "w.d"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("w.src");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, crlf(c.err));
     expect_old_outputs(dir, old);
@@ -529,7 +526,7 @@ TEST(IfChangedSafety, ReplacementKeepsLinksAndPermissions) {
   write_file(dir + "/w.ri", "old resource file");
   ASSERT_EQ(chmod((dir + "/w.ri").c_str(), 0604), 0);
   ASSERT_EQ(chmod((dir + "/real/w.h").c_str(), 0640), 0);
-  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(type_of(dir + "/w.h"), static_cast<mode_t>(S_IFLNK));
   EXPECT_EQ(read_file(dir + "/real/w.h"), define_line("T", 0, "table") + define_line("A", 0, "entry"));
@@ -555,7 +552,7 @@ TEST(IfChangedSafety, ReadOnlyOutputIsNotReplaced) {
   for (bool if_changed : {false, true}) {
     std::vector<std::string> args = {"-f", "a", "-new", "w.src"};
     if (if_changed) args.insert(args.begin(), "-ifchanged");
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, crlf("Cannot create ouput file 'w.ri'.\n"));
     EXPECT_EQ(read_file(dir + "/w.ri"), "read-only");
@@ -564,9 +561,9 @@ TEST(IfChangedSafety, ReadOnlyOutputIsNotReplaced) {
   // In a directory that may not be written, outputs that stay the same
   // need no temporary file: the run goes through.
   ASSERT_EQ(unlink((dir + "/w.ri").c_str()), 0);
-  ASSERT_EQ(tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
+  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
   ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-  RunResult r = tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
   chmod(dir.c_str(), 0755);
   EXPECT_EQ(r.status, 0) << r.err;
 }

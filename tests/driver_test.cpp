@@ -66,9 +66,6 @@ std::string help() {
       std::string(VERSION_BLOCK));
 }
 
-RunResult tabforge(const std::vector<std::string>& args, const std::string& dir, const std::string& input = "") {
-  return run_program(TABFORGE_EXE, args, dir, input);
-}
 
 // The names in a directory, without "." and "..".
 std::set<std::string> dir_names(const std::string& dir) {
@@ -96,7 +93,7 @@ TEST(DriverUsage, FewerThanTwoArgumentsPrintUsage) {
   write_file(dir + "/prog.src", FIVE_SOURCE);
   const std::vector<std::vector<std::string>> cases = {{}, {"prog.src"}, {"-dump"}, {"-f"}, {"-x"}, {""}};
   for (const auto& args : cases) {
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1) << args.size();
     EXPECT_EQ(r.out, usage());
     EXPECT_EQ(r.err, "");
@@ -128,7 +125,7 @@ TEST(DriverUsage, UnknownOptionThenUsageOnStdout) {
       {{"-dump", "-new", "-Q"}, "-Q"},  // before the checks of the settings
   };
   for (const Case& c : cases) {
-    RunResult r = tabforge(c.args, dir);
+    RunResult r = run_tabforge(c.args, dir);
     EXPECT_EQ(r.status, 1) << c.unknown;
     EXPECT_EQ(r.out, "Unknown option '" + c.unknown + "'.\r\n" + usage()) << c.unknown;
     EXPECT_EQ(r.err, "") << c.unknown;
@@ -165,7 +162,7 @@ TEST(DriverUsage, HelpAndVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
-    RunResult r = tabforge(c.args, dir);
+    RunResult r = run_tabforge(c.args, dir);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -192,7 +189,7 @@ TEST(DriverOptions, MissingValueMessages) {
       {"-Include", "Missing value for -i option.\r\n"},
   };
   for (const Case& c : cases) {
-    RunResult r = tabforge({"prog.src", c.option}, dir);
+    RunResult r = run_tabforge({"prog.src", c.option}, dir);
     EXPECT_EQ(r.status, 1) << c.option;
     EXPECT_EQ(r.out, "") << c.option;
     EXPECT_EQ(r.err, c.message) << c.option;
@@ -219,7 +216,7 @@ TEST(DriverOptions, ChecksComeInTheirOrder) {
       {{"-dump", "-new", "-c"}, "Missing value for -c option.\r\n"},  // the parse comes first
   };
   for (const Case& c : cases) {
-    RunResult r = tabforge(c.args, dir);
+    RunResult r = run_tabforge(c.args, dir);
     EXPECT_EQ(r.status, 1) << c.err;
     EXPECT_EQ(r.out, "") << c.err;
     EXPECT_EQ(r.err, c.err);
@@ -231,7 +228,7 @@ TEST(DriverOptions, DumpNeedsNoConfiguration) {
   std::string dir = make_scratch_dir();
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"-dump", "prog.src"}, {"-DUMP", "prog.src"}, {"-Dump", "-f", "", "prog.src"}}) {
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Unable to load resource file prog.ri\r\n");
@@ -242,13 +239,13 @@ TEST(DriverOptions, ValueIsTakenEvenWhenItLooksLikeAnOption) {
   std::string dir = make_scratch_dir();
   // -o takes -v as the resource file name and verbose stays off: the dump
   // then reports that file alone, with no listing of the header.
-  RunResult r = tabforge({"-dump", "-o", "-v", "prog.src"}, dir);
+  RunResult r = run_tabforge({"-dump", "-o", "-v", "prog.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Unable to load resource file -v\r\n");
 
   // -f takes -x as its value, so -x is not an unknown option.
-  r = tabforge({"-f", "-x", "missing.src"}, dir);
+  r = run_tabforge({"-f", "-x", "missing.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Cannot open the source file 'missing.src'.\r\n");
@@ -290,7 +287,7 @@ TEST(DriverNames, TooLongNamesAreRefusedBeforeAnyFileIsCreated) {
   for (const Case& c : cases) {
     std::string dir = make_scratch_dir();
     write_file(dir + "/" + c.source, FIVE_SOURCE);
-    RunResult r = tabforge(c.args, dir);
+    RunResult r = run_tabforge(c.args, dir);
     EXPECT_EQ(r.status, 1) << c.named.size();
     EXPECT_EQ(r.out, "") << c.named.size();
     EXPECT_EQ(r.err, "File name '" + c.named + "' is too long.\r\n");
@@ -302,7 +299,7 @@ TEST(DriverNames, NamesOfEightyCharactersFit) {
   const std::string s77(77, 's'), h80 = std::string(76, 'h') + ".inc", o80 = std::string(77, 'o') + ".ri";
   std::string dir = make_scratch_dir();
   write_file(dir + "/" + s77, FIVE_SOURCE);
-  RunResult r = tabforge({"-f", "a", "-new", s77}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", s77}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(r.err, "");
@@ -310,7 +307,7 @@ TEST(DriverNames, NamesOfEightyCharactersFit) {
 
   dir = make_scratch_dir();
   write_file(dir + "/prog.src", FIVE_SOURCE);
-  r = tabforge({"-f", "a", "-new", "-h", h80, "-o", o80, "prog.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-h", h80, "-o", o80, "prog.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", h80, o80}));
@@ -324,7 +321,7 @@ TEST(DriverNames, NamesOfTheLongestPathFit) {
                     o4095 = padded_name(4095, "o.ri");
   std::string dir = make_scratch_dir();
   write_file(dir + "/s", FIVE_SOURCE);
-  RunResult r = tabforge({"-f", "a", "-new", s4092}, dir);  // s.h of 4094, s.ri of 4095 characters
+  RunResult r = run_tabforge({"-f", "a", "-new", s4092}, dir);  // s.h of 4094, s.ri of 4095 characters
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(r.err, "");
@@ -332,7 +329,7 @@ TEST(DriverNames, NamesOfTheLongestPathFit) {
 
   dir = make_scratch_dir();
   write_file(dir + "/prog.src", FIVE_SOURCE);
-  r = tabforge({"-f", "a", "-new", "-h", h4095, "-o", o4095, "prog.src"}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-h", h4095, "-o", o4095, "prog.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(dir_names(dir), (std::set<std::string>{"prog.src", "h.inc", "o.ri"}));
@@ -341,7 +338,7 @@ TEST(DriverNames, NamesOfTheLongestPathFit) {
   // A source of 4095 characters, with both names given, and its position.
   const std::string s4095 = padded_name(4095, "bad.src");
   write_file(dir + "/bad.src", "bogus\n");
-  r = tabforge({"-f", "a", "-new", "-h", "b.h", "-o", "b.ri", s4095}, dir);
+  r = run_tabforge({"-f", "a", "-new", "-h", "b.h", "-o", "b.ri", s4095}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, s4095 + " line 1: got 'bogus' when expecting keyword.\r\n");
   EXPECT_EQ(r.err, "");
@@ -376,7 +373,7 @@ TEST(DriverNames, DerivedAndGivenNames) {
     std::string dir = make_scratch_dir();
     mkdir((dir + "/old.dir").c_str(), 0755);
     write_file(dir + "/" + c.source, source);
-    RunResult r = tabforge(c.args, dir);
+    RunResult r = run_tabforge(c.args, dir);
     EXPECT_EQ(r.status, 0) << c.output_file << r.err;
     EXPECT_EQ(r.out, summary) << c.output_file;
     EXPECT_EQ(r.err, "") << c.output_file;
@@ -392,7 +389,7 @@ TEST(DriverNames, DerivedAndGivenNames) {
 
 TEST(DriverNames, EmptyNameReadsStandardInputAndLoneDashIsAFile) {
   std::string dir = make_scratch_dir();
-  RunResult r = tabforge({"-f", "a", "-new", ""}, dir, FIVE_SOURCE);
+  RunResult r = run_tabforge({"-f", "a", "-new", ""}, dir, FIVE_SOURCE);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(dir_names(dir), (std::set<std::string>{".h", ".ri"}));
@@ -400,7 +397,7 @@ TEST(DriverNames, EmptyNameReadsStandardInputAndLoneDashIsAFile) {
 
   dir = make_scratch_dir();
   write_file(dir + "/-", FIVE_SOURCE);
-  r = tabforge({"-f", "a", "-new", "-"}, dir, "table - - 7\n");
+  r = run_tabforge({"-f", "a", "-new", "-"}, dir, "table - - 7\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(dir_names(dir), (std::set<std::string>{"-", "-.h", "-.ri"}));
@@ -416,7 +413,7 @@ TEST(DriverCompile, ConfigurationIsTheFirstCharacterInLowerCase) {
   write_file(dir + "/p.src", "table - - \"^&\"\n");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"-f", "Nx", "-new", "p.src"}, {"-FOR", "n", "-new", "p.src"}, {"-f", "q", "-f", "N", "-new", "p.src"}}) {
-    RunResult r = tabforge(args, dir);
+    RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1 tables, largest has 3 entries, 3 entries, 0 labels, 142 bytes\r\n");
     EXPECT_EQ(r.err, "");
@@ -427,7 +424,7 @@ TEST(DriverCompile, ConfigurationIsTheFirstCharacterInLowerCase) {
 TEST(DriverCompile, CodePageOptionInAnyCase) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/p.src", "table - - \"^$\"\n");
-  RunResult r = tabforge({"-f", "a", "-CodePage", "437", "-NEW", "p.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-CodePage", "437", "-NEW", "p.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 tables, largest has 3 entries, 3 entries, 0 labels, 144 bytes\r\n");
   EXPECT_EQ(r.err, "");
@@ -439,7 +436,7 @@ TEST(DriverCompile, WorkedExampleAndItsListing) {
   const std::string expected = resource_header(1, {138}) + bytes({5, 'A', 'B', 0, 3, 0, 134, 0, 135, 0, 138, 0});
   std::string dir = make_scratch_dir();
   write_file(dir + "/prog.src", "# a comment line\ntable MAIN\n  - 5\n  - \"AB\"\n");
-  RunResult r = tabforge({"-f", "a", "-new", "prog.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "prog.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 tables, largest has 4 entries, 4 entries, 1 labels, 146 bytes\r\n");
   EXPECT_EQ(r.err, "");
@@ -447,13 +444,13 @@ TEST(DriverCompile, WorkedExampleAndItsListing) {
   EXPECT_EQ(read_file(dir + "/prog.h"), "#define\tRES_MAIN\t0\t/* table */\r\n");
 
   // Without -new the header file is verified and left as it is.
-  r = tabforge({"-f", "b", "prog.src"}, dir);
+  r = run_tabforge({"-f", "b", "prog.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1 tables, largest has 4 entries, 4 entries, 1 labels, 146 bytes\r\n");
   EXPECT_EQ(read_file(dir + "/prog.h"), "#define\tRES_MAIN\t0\t/* table */\r\n");
 
   // -dump lists prog.ri and still ends with 1.
-  r = tabforge({"-dump", "prog.src"}, dir);
+  r = run_tabforge({"-dump", "prog.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -465,7 +462,7 @@ TEST(DriverCompile, WorkedExampleAndItsListing) {
 
 TEST(DriverCompile, MissingSourceCreatesNothing) {
   std::string dir = make_scratch_dir();
-  RunResult r = tabforge({"-f", "a", "-new", "nope.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "nope.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Cannot open the source file 'nope.src'.\r\n");
@@ -475,7 +472,7 @@ TEST(DriverCompile, MissingSourceCreatesNothing) {
 TEST(DriverCompile, MissingHeaderStopsBeforeTheResourceFile) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/prog.src", FIVE_SOURCE);
-  RunResult r = tabforge({"-f", "a", "prog.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "prog.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Cannot open header file 'prog.h'.\r\n");
@@ -485,7 +482,7 @@ TEST(DriverCompile, MissingHeaderStopsBeforeTheResourceFile) {
 TEST(DriverCompile, ResourceFileFailureLeavesTheNewHeader) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/prog.src", "table T - 5\n");
-  RunResult r = tabforge({"-f", "a", "-new", "-o", "nodir/x.ri", "prog.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "-o", "nodir/x.ri", "prog.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Cannot create ouput file 'nodir/x.ri'.\r\n");
@@ -496,7 +493,7 @@ TEST(DriverCompile, ResourceFileFailureLeavesTheNewHeader) {
 // Compiles source as p.src in dir with -f a -new.
 RunResult compile_new(const std::string& dir, const std::string& source) {
   write_file(dir + "/p.src", source);
-  return tabforge({"-f", "a", "-new", "p.src"}, dir);
+  return run_tabforge({"-f", "a", "-new", "p.src"}, dir);
 }
 
 TEST(DriverCompile, ParserErrorStillWritesTheResourceFile) {
@@ -576,7 +573,7 @@ TEST(DriverSettings, IncludeDirectoriesInOrderUpTo32) {
   std::string dir = make_scratch_dir();
   write_file(dir + "/prog.src", FIVE_SOURCE);
   args.insert(args.begin(), {"-i", "d32", "-new"});  // 33 directories, and -dump with -new
-  RunResult r = tabforge(args, dir);
+  RunResult r = run_tabforge(args, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Too many -i directories (at most 32).\r\n");
@@ -629,7 +626,7 @@ TEST(DriverExample, DemoCompilesForBothModels) {
   // SCREEN 1 + 1 + 2 + 2 + 768 + 6 and 8 words: 1048 bytes in all, the
   // directories at 187, 222, 242 and 1032; 4 table and 15 entry labels.
   std::string dir = example_copy();
-  RunResult r = tabforge({"-f", "a", "-new", "demo.src"}, dir);
+  RunResult r = run_tabforge({"-f", "a", "-new", "demo.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "4 tables, largest has 8 entries, 24 entries, 19 labels, 1048 bytes\r\n");
   EXPECT_EQ(r.err, "");
@@ -666,7 +663,7 @@ TEST(DriverExample, DemoCompilesForBothModels) {
 
   // Model b has the longer message (28 bytes, not 14) and the shorter menu
   // line (6, not 7); its labels are the same, so the header file checks.
-  r = tabforge({"-f", "B", "demo.src"}, dir);
+  r = run_tabforge({"-f", "B", "demo.src"}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "4 tables, largest has 8 entries, 24 entries, 19 labels, 1061 bytes\r\n");
   EXPECT_EQ(r.err, "");

@@ -253,3 +253,8 @@ std::string bytes(std::initializer_list<int> values) {
   for (int v : values) s.push_back(static_cast<char>(v));
   return s;
 }
+
+RunResult run_tabforge(const std::vector<std::string>& args, const std::string& cwd,
+                       const std::string& input, long fsize_limit) {
+  return run_program(TABFORGE_EXE, args, cwd, input, fsize_limit);
+}

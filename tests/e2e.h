@@ -22,6 +22,9 @@ struct RunResult {
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& input = "",
                       long fsize_limit = 0);
+// run_program of the built tabforge.
+RunResult run_tabforge(const std::vector<std::string>& args, const std::string& cwd,
+                       const std::string& input = "", long fsize_limit = 0);
 
 // How much run_program lets a program do: by default 4 MiB of output and
 // 60 seconds, far above any real run.

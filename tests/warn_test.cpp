@@ -12,9 +12,6 @@
 
 namespace {
 
-RunResult tabforge(const std::vector<std::string>& args, const std::string& dir) {
-  return run_program(TABFORGE_EXE, args, dir);
-}
 
 struct WarnCase {
   const char* what;
@@ -126,25 +123,25 @@ void check(const WarnCase& c) {
   const std::string dir = make_scratch_dir();
   write_file(dir + "/t.src", c.source);
   write_file(dir + "/\xc3\xa9.inc", "");
-  RunResult plain = tabforge(c.args, dir);
+  RunResult plain = run_tabforge(c.args, dir);
   const std::string ri = read_file(dir + "/t.ri"), h = read_file(dir + "/t.h");
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");
 
-  RunResult warned = tabforge(with({"-warn"}, c.args), dir);
+  RunResult warned = run_tabforge(with({"-warn"}, c.args), dir);
   EXPECT_EQ(warned.status, plain.status);
   EXPECT_EQ(warned.out, plain.out);
   EXPECT_EQ(warned.err, c.classic);
   EXPECT_EQ(read_file(dir + "/t.ri"), ri);
   EXPECT_EQ(read_file(dir + "/t.h"), h);
 
-  RunResult g = tabforge(with({"-warn", "-diagnostics", "gnu"}, c.args), dir);
+  RunResult g = run_tabforge(with({"-warn", "-diagnostics", "gnu"}, c.args), dir);
   EXPECT_EQ(g.status, plain.status);
   EXPECT_EQ(g.out, plain.out);
   EXPECT_EQ(first_lines(g.err), c.lines);
   EXPECT_EQ(read_file(dir + "/t.ri"), ri);
 
-  RunResult strict = tabforge(with({"-warn", "-strict"}, c.args), dir);
+  RunResult strict = run_tabforge(with({"-warn", "-strict"}, c.args), dir);
   EXPECT_EQ(strict.err, c.classic);
   if (c.classic.empty()) {
     EXPECT_EQ(strict.status, plain.status);
@@ -169,13 +166,13 @@ TEST(Quiet, NoSummaryLine) {
   const std::string dir = make_scratch_dir();
   write_file(dir + "/t.src", "table T A 1\n");
   for (const char* q : {"-q", "-quiet"}) {
-    RunResult r = tabforge({q, "-f", "a", "-new", "t.src"}, dir);
+    RunResult r = run_tabforge({q, "-f", "a", "-new", "t.src"}, dir);
     EXPECT_EQ(r.status, 0) << q;
     EXPECT_EQ(r.out, "") << q;
     EXPECT_EQ(r.err, "") << q;
   }
   write_file(dir + "/t.src", "table T A zork\n");
-  RunResult r = tabforge({"-q", "-f", "a", "-new", "t.src"}, dir);
+  RunResult r = run_tabforge({"-q", "-f", "a", "-new", "t.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "t.src line 1: label 'zork' not found.\r\nt.src line 1: invalid value 'zork':\r\n"
                    "must be number, symbol, or 'key' or string.\r\n");
