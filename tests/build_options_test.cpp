@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // A modification time far in the past, set on outputs before a run so that
 // any write shows without waiting for the clock.
 constexpr time_t OLD_TIME = 1000000000;

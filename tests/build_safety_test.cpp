@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // The directory as the program sees it, which is how relative
 // prerequisites are written.
 std::string real_dir(const std::string& dir) {

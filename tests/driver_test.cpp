@@ -66,7 +66,6 @@ std::string help() {
       std::string(VERSION_BLOCK));
 }
 
-
 // The names in a directory, without "." and "..".
 std::set<std::string> dir_names(const std::string& dir) {
   std::set<std::string> names;

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 struct WarnCase {
   const char* what;
   std::string source;              // t.src
