@@ -48,8 +48,9 @@ int file_open_exact(const char* name, int mode);
 // the name as given, or its spelling on disk; empty before any.
 const char* file_opened_name();
 // Reads up to count bytes; fewer only at the end of the file, 0 at its end.
-// Reading handle 0 (standard input) first writes out what waits for
-// standard output and standard error (sys_out_flush).
+// Handle 0 (standard input) is read as any other; sys_in_read is the read
+// of it that first writes out what waits for standard output and standard
+// error.
 int file_read(int handle, void* buffer, int count);
 // Writes count bytes; fewer when the disk is full.
 int file_write(int handle, const void* buffer, int count);

@@ -15,8 +15,8 @@
 namespace {
 
 // The last part of the temporary file's name; mkstemp fills the X's.
-constexpr const char* TEMP_PART = ".tabforge-XXXXXX";
-constexpr size_t TEMP_PART_LENGTH = 16;
+constexpr char TEMP_PART[] = ".tabforge-XXXXXX";
+constexpr size_t TEMP_PART_LENGTH = sizeof TEMP_PART - 1;
 
 // The permission bits a created file gets under the process's mask.
 unsigned created_mode() {

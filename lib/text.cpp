@@ -165,7 +165,11 @@ bool num_parse_info(const char* text, uint16_t* value, NumInfo* info) {
   uint16_t v;
   if (!convert_span(text, len - 1, none, base, &v, info)) return false;
   *value = kilo ? static_cast<uint16_t>(v << 10) : v;
-  if (kilo && info != nullptr) info->exact *= 1024;
+  if (kilo && info != nullptr) {
+    info->exact *= 1024;
+    if (info->exact > EXACT_CAP) info->exact = EXACT_CAP;
+    if (info->exact < -EXACT_CAP) info->exact = -EXACT_CAP;
+  }
   return true;
 }
 

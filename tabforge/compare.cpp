@@ -52,8 +52,6 @@ namespace {
 
 // Most entries of a file: every table full.
 constexpr int FILE_ENTRIES = RESFILE_MAX_TABLES * RESFILE_MAX_ENTRIES;
-// Bytes of a glyph's bitmap in a font map.
-constexpr int GLYPH_BYTES = 3;
 // The two files, as the loader holds them.
 constexpr int OLD = 0;
 constexpr int NEW = 1;

@@ -86,6 +86,9 @@ void align_reset(int old_count, int new_count) {
   alignment.new_count = bounded(new_count, ALIGN_MAX);
   std::memset(alignment.equal, 0, sizeof alignment.equal);
   std::memset(alignment.alike, 0, sizeof alignment.alike);
+  // Until align_keep every item lies in the one gap 0.
+  std::memset(alignment.old_gap, 0, sizeof alignment.old_gap);
+  std::memset(alignment.new_gap, 0, sizeof alignment.new_gap);
 }
 
 void align_equal(int i, int j) {

@@ -87,8 +87,10 @@ bool compile_source() {
   }
   if (!header_open()) return false;
   if (!image_create()) {
-    // The header file is closed here, as every other path closes it, so
-    // that with -ifchanged it is cut to what was written.
+    // The header file is closed here, as every other path closes it.
+    // Without -ifchanged it keeps what was written; with it, the close ends
+    // the header's replacement, and the failed compile then drops it, so
+    // the old header file stays as it was.
     header_close();
     return false;
   }

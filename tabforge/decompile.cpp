@@ -32,8 +32,6 @@
 
 namespace {
 
-// Bytes of the bitmap of one glyph in the font map.
-constexpr int GLYPH_BYTES = 3;
 // Bytes for the header lines that the labels taken should compile to.
 constexpr int HEADER_SIZE = HEADER_MEMORY_SIZE;
 

@@ -13,8 +13,6 @@ EventsState listener = {nullptr};
 
 void events_set(const CompileEvents* observer) { listener.observer = observer; }
 
-const CompileEvents* events() { return listener.observer; }
-
 void events_item(int kind, const char* text, uint32_t offset) {
   if (listener.observer != nullptr && listener.observer->item != nullptr) listener.observer->item(kind, text, offset);
 }

@@ -4,8 +4,8 @@
 // opened. A compile without an observer (the default) tells nobody, and
 // runs exactly as before. The observer must not change the compile.
 //
-// Operations: events_set, events, and the events_* calls the reader, the
-// labels and the parser make.
+// Operations: events_set, and the events_* calls the reader, the labels and
+// the parser make.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,6 @@ struct CompileEvents {
 // Makes observer the one that the compiles that follow tell (nullptr for
 // none); compile_reset leaves it as it is.
 void events_set(const CompileEvents* observer);
-// The observer, or nullptr.
-const CompileEvents* events();
 
 // The reader: an item begins at offset.
 void events_item(int kind, const char* text, uint32_t offset);

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int GLYPH_COUNT = 256;
-constexpr int GLYPH_BYTES = 3;  // six 4-bit rows, two to a byte
 constexpr int ALIAS_PAIRS = 256 * 256;  // the two-character aliases there can be
 
 struct GlyphRecord {

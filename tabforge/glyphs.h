@@ -5,7 +5,10 @@
 // glyph_font_map, glyph_alias, glyph_alias_lookup.
 #pragma once
 
-constexpr int FONT_MAP_SIZE = 768;
+// Bytes of one glyph in the font map: six 4-bit rows, two to a byte.
+constexpr int GLYPH_BYTES = 3;
+// Bytes of the font map: 256 glyphs.
+constexpr int FONT_MAP_SIZE = 256 * GLYPH_BYTES;
 
 // Empties the font map, the aliases and the list state for a new compile.
 void glyph_reset();

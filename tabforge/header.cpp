@@ -163,23 +163,19 @@ const char* terminated(const HeaderText& t) {
   return t.text;
 }
 
-// Bytes of the number of a header line: a sign, five digits, the terminator.
-constexpr int NUMBER_SIZE = 8;
+// Bytes of the number of a header line: a sign and what num_to_decimal
+// writes.
+constexpr int NUMBER_SIZE = 1 + NUM_DECIMAL_SIZE;
 
-// The number of a header line as the formatter's %d gives it: the value
-// taken as 16 bits, with its sign, zero-terminated at the end of digits
-// (NUMBER_SIZE bytes), its digits made from there back; where it begins.
-inline const char* number_text(char* digits, int value) {
+// Writes the number of a header line as the formatter's %d gives it, the
+// value taken as 16 bits, with its sign, zero-terminated, to digits
+// (NUMBER_SIZE bytes); its length.
+inline int number_text(char* digits, int value) {
   const int16_t number = static_cast<int16_t>(value);
-  int first = NUMBER_SIZE - 1;
-  digits[first] = '\0';
-  uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -static_cast<int32_t>(number) : number);
-  do {
-    digits[--first] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (number < 0) digits[--first] = '-';
-  return digits + first;
+  const int sign = number < 0 ? 1 : 0;
+  if (sign != 0) digits[0] = '-';
+  const uint32_t magnitude = static_cast<uint32_t>(number < 0 ? -static_cast<int32_t>(number) : number);
+  return sign + num_to_decimal(digits + sign, magnitude);
 }
 
 // Writes the header line of a label to the new header file.
@@ -210,8 +206,8 @@ bool header_verify_line(const char* name, int value, const char* kind) {
                  "header file is misformatted, use -new to rebuild.\n");
     return false;
   }
-  char digits[NUMBER_SIZE];
-  const char* number = number_text(digits, value);
+  char number[NUMBER_SIZE];
+  number_text(number, value);
   if (text_is(parts.name, name) && text_is(parts.number, number) && text_is(parts.kind, kind)) return true;
   const char* header_name = terminated(parts.name);
   const char* header_number = terminated(parts.number);
@@ -279,9 +275,8 @@ int header_memory_length() { return hfile.memory_length; }
 
 int header_format_line(char* out, int size, const char* name, int value, const char* kind) {
   if (size <= 0) return 0;
-  char digits[NUMBER_SIZE];
-  const char* const number = number_text(digits, value);
-  const size_t number_length = static_cast<size_t>(digits + NUMBER_SIZE - 1 - number);
+  char number[NUMBER_SIZE];
+  const size_t number_length = static_cast<size_t>(number_text(number, value));
 
   // A line that fits whole, as every line of a compile does, is copied in
   // pieces; one that must be cut is built word by word below.

@@ -15,7 +15,6 @@ struct PositionState {
   unsigned name_serial;                 // changes with every change of name
   char item_name[NAME_MAX_LENGTH + 1];  // the file in which the item read last begins
   unsigned item_serial;                 // name_serial when item_name was copied
-  int32_t item_offset;                  // file offset of the item's first byte
   DiagPlace item;                       // the item's place; its file is item_name
 };
 
@@ -59,13 +58,14 @@ void src_item_begin(int32_t offset, int32_t line_offset) {
     name_keep(pos.item_name, pos.name);
     pos.item_serial = pos.name_serial;
   }
-  pos.item_offset = offset;
   pos.item = DiagPlace{pos.item_name, pos.full_line, static_cast<int>(offset - line_offset + 1), 1, line_offset};
 }
 
 void src_item_end(int32_t end) {
   const bool same_file = pos.item_serial == pos.name_serial;
-  pos.item.length = (same_file && end > pos.item_offset) ? static_cast<int>(end - pos.item_offset) : 1;
+  // The file offset of the item's first byte, as src_item_begin placed it.
+  const int32_t offset = pos.item.line_offset + pos.item.column - 1;
+  pos.item.length = (same_file && end > offset) ? static_cast<int>(end - offset) : 1;
 }
 
 void src_item_whole(int32_t offset, int32_t line_offset, int32_t end) {

@@ -109,8 +109,15 @@ TEST(CompareAlign, LargestSequences) {
   EXPECT_EQ(aligned(all_old, all_new), expected);
   EXPECT_EQ(aligned(all_old, all_old).size(), all_old.size() + 256 - 1);  // "=" for each blank
   align_reset(300, 1000);
+  align_keep();
   std::vector<AlignStep> steps(600);
-  EXPECT_EQ(align_steps(steps.data()), 256);  // not yet kept: nothing equal, all paired
+  ASSERT_EQ(align_steps(steps.data()), 256);  // nothing equal, all paired
+  for (int i = 0; i < 256; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(steps[i].kind, ALIGN_CHANGED);
+    EXPECT_EQ(steps[i].old_item, i);
+    EXPECT_EQ(steps[i].new_item, i);
+  }
 }
 
 // ---- Whole runs on compiled sources ----

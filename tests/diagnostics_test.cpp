@@ -477,13 +477,11 @@ TEST(DiagnosticsSink, TakesEveryDiagnosticInsteadOfPrinting) {
   g_files.clear();
   g_texts.clear();
   diag_set_sink(take);
-  int status;
-  {
-    OutputCapture capture;
-    status = run_tabforge_main({"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src});
-  }
+  const InRun with_sink = ::tabforge({"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src});
   diag_set_sink(nullptr);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(with_sink.status, 1);
+  EXPECT_EQ(with_sink.out, "");
+  EXPECT_EQ(with_sink.err, "");
   ASSERT_EQ(g_taken.size(), 3u);
   EXPECT_EQ(g_taken[0].severity, DIAG_WARNING);
   EXPECT_EQ(g_files[0], src);
@@ -500,8 +498,9 @@ TEST(DiagnosticsSink, TakesEveryDiagnosticInsteadOfPrinting) {
   EXPECT_EQ(g_texts[1], "label 'zork' not found.");
   EXPECT_EQ(g_texts[2], "invalid value 'zork': must be number, symbol, or 'key' or string.");
 
-  OutputCapture capture;
-  EXPECT_EQ(run_tabforge_main({"-f", "a", "t.src", "-x"}), 1);
+  const InRun without_sink = ::tabforge({"-f", "a", "t.src", "-x"});
+  EXPECT_EQ(without_sink.status, 1);
+  EXPECT_NE(without_sink.out + without_sink.err, "");
   EXPECT_EQ(g_taken.size(), 3u);
 }
 

@@ -388,10 +388,7 @@ TEST_F(Dump, DamageBeforeTheLastTableEndsTheListing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string file = c.file;
-    file[c.offset] = static_cast<char>(c.word & 0xff);
-    file[c.offset + 1] = static_cast<char>(c.word >> 8);
-    dump(file);
+    dump(patched(c.file, static_cast<size_t>(c.offset), {c.word & 0xff, c.word >> 8}));
     EXPECT_EQ(g_out, c.listed);
     EXPECT_EQ(g_err, damaged(c.message));
   }

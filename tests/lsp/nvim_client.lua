@@ -37,7 +37,7 @@ for _, d in ipairs(diagnostics) do
   out:write(string.format('%d:%d-%d %s %s\n', d.lnum + 1, d.col + 1, d.end_col + 1, severity[d.severity], d.message))
 end
 
--- Line 5, column 23: the M in "^!M_OPEN`".
+-- Line 5, column 23: the O of M_OPEN in "^!M_OPEN`", inside the label.
 local params = { textDocument = { uri = vim.uri_from_bufnr(buf) }, position = { line = 4, character = 22 } }
 local hover = vim.lsp.buf_request_sync(buf, 'textDocument/hover', params, 5000)
 out:write('hover:\n')
