@@ -17,10 +17,6 @@
 
 namespace {
 
-RunResult tabforge(const std::vector<std::string>& args, const std::string& dir) {
-  return run_program(TABFORGE_EXE, args, dir);
-}
-
 // One diagnostic as the new shapes show it.
 struct Expected {
   const char* severity;  // "error" or "warning"
@@ -328,13 +324,13 @@ TEST(Diagnostics, EveryShapeOfEachMessage) {
     SCOPED_TRACE(c.what);
     const std::string dir = make_scratch_dir();
     write_files(dir, c);
-    RunResult classic = tabforge(c.args, dir);
+    RunResult classic = run_tabforge(c.args, dir);
     EXPECT_EQ(classic.status, c.status);
     EXPECT_EQ(classic.out, c.classic_out);
     EXPECT_EQ(classic.err, c.classic_err);
 
     write_files(dir, c);
-    RunResult g = tabforge(with_shape("gnu", c.args), dir);
+    RunResult g = run_tabforge(with_shape("gnu", c.args), dir);
     std::string expected;
     for (const Expected& e : c.diags) expected += gnu(e);
     EXPECT_EQ(g.status, c.status);
@@ -342,7 +338,7 @@ TEST(Diagnostics, EveryShapeOfEachMessage) {
     EXPECT_EQ(g.err, expected);
 
     write_files(dir, c);
-    RunResult j = tabforge(with_shape("json", c.args), dir);
+    RunResult j = run_tabforge(with_shape("json", c.args), dir);
     EXPECT_EQ(j.status, c.status);
     EXPECT_EQ(j.out, c.new_out);
     size_t at = 0;
@@ -372,14 +368,14 @@ TEST(Diagnostics, EveryShapeOfEachMessage) {
 // for word; only the message before it changes its shape and stream.
 TEST(Diagnostics, UnknownOptionKeepsTheUsageText) {
   const std::string dir = make_scratch_dir();
-  RunResult classic = tabforge({"-x", "t.src"}, dir);
-  RunResult g = tabforge({"-diagnostics", "gnu", "-x", "t.src"}, dir);
+  RunResult classic = run_tabforge({"-x", "t.src"}, dir);
+  RunResult g = run_tabforge({"-diagnostics", "gnu", "-x", "t.src"}, dir);
   const std::string first = "Unknown option '-x'.\r\n";
   ASSERT_EQ(classic.out.rfind(first, 0), 0u);
   EXPECT_EQ(g.status, 1);
   EXPECT_EQ(g.out, classic.out.substr(first.size()));
   EXPECT_EQ(g.err, "tabforge: error: Unknown option '-x'.\n");
-  RunResult j = tabforge({"-diagnostics", "JSON", "-x", "t.src"}, dir);
+  RunResult j = run_tabforge({"-diagnostics", "JSON", "-x", "t.src"}, dir);
   EXPECT_EQ(j.err, "{\"file\":null,\"line\":null,\"column\":null,\"severity\":\"error\",\"message\":"
                    "\"Unknown option '-x'.\"}\n");
 }
@@ -389,7 +385,7 @@ TEST(Diagnostics, UnknownOptionKeepsTheUsageText) {
 TEST(Diagnostics, TraceAndSummaryStayOnStandardOutput) {
   const std::string dir = make_scratch_dir();
   write_file(dir + "/t.src", "table T A 1\nglyph 300 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n");
-  RunResult classic = tabforge({"-v", "-f", "a", "-new", "t.src"}, dir);
+  RunResult classic = run_tabforge({"-v", "-f", "a", "-new", "t.src"}, dir);
   ASSERT_EQ(classic.status, 0);
   EXPECT_EQ(classic.err, "t.src line 2: WARNING: value '300' is >= 256, 44 used.\r\n");
   ASSERT_NE(classic.out.find("value num 300\r\n"), std::string::npos);
@@ -398,7 +394,7 @@ TEST(Diagnostics, TraceAndSummaryStayOnStandardOutput) {
       {"json", "{\"file\":\"t.src\",\"line\":2,\"column\":7,\"severity\":\"warning\",\"message\":"
                "\"value '300' is >= 256, 44 used.\"}\n"}};
   for (const auto& [shape, first] : shapes) {
-    RunResult r = tabforge({"-diagnostics", shape, "-v", "-f", "a", "-new", "t.src"}, dir);
+    RunResult r = run_tabforge({"-diagnostics", shape, "-v", "-f", "a", "-new", "t.src"}, dir);
     EXPECT_EQ(r.status, 0) << shape;
     EXPECT_EQ(r.out, classic.out) << shape;
     EXPECT_EQ(r.err.substr(0, std::string(first).size()), first) << shape;
@@ -407,11 +403,11 @@ TEST(Diagnostics, TraceAndSummaryStayOnStandardOutput) {
 
 TEST(Diagnostics, UnknownShapeIsRefused) {
   const std::string dir = make_scratch_dir();
-  RunResult r = tabforge({"-diagnostics", "xml", "-f", "a", "t.src"}, dir);
+  RunResult r = run_tabforge({"-diagnostics", "xml", "-f", "a", "t.src"}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Unknown diagnostics shape 'xml' (classic, gnu or json).\r\n");
-  r = tabforge({"-f", "a", "t.src", "-diagnostics"}, dir);
+  r = run_tabforge({"-f", "a", "t.src", "-diagnostics"}, dir);
   EXPECT_EQ(r.err, "Missing value for -diagnostics option.\r\n");
 }
 
@@ -423,7 +419,7 @@ TEST(Diagnostics, JsonEscapesEveryByte) {
   const std::string dir = make_scratch_dir();
   const std::string name = "q\"b\\c\x01" "d\xe9" "f\xc3\xa9.src";
   write_file(dir + "/" + name, "\"\t\x7f\x1f\xff\"\n");
-  RunResult r = tabforge({"-diagnostics", "json", "-f", "a", "-new", "-h", "t.h", "-o", "t.ri", name}, dir);
+  RunResult r = run_tabforge({"-diagnostics", "json", "-f", "a", "-new", "-h", "t.h", "-o", "t.ri", name}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "{\"file\":\"q\\\"b\\\\c\\u0001d\\u00e9f\xc3\xa9.src\",\"line\":1,\"column\":1,\"severity\":\"error\","
@@ -439,7 +435,7 @@ TEST(Diagnostics, LongLinesAndLineNumbers) {
   const std::string dir = make_scratch_dir();
   const std::string pad(3000, ' ');
   write_file(dir + "/t.src", "table T\n" + std::string(12344, '\n') + pad + "\"s\"\n");
-  RunResult r = tabforge({"-diagnostics", "gnu", "-f", "a", "-new", "t.src"}, dir);
+  RunResult r = run_tabforge({"-diagnostics", "gnu", "-f", "a", "-new", "t.src"}, dir);
   EXPECT_EQ(r.err, "t.src:12346:3001: error: Unexpected quoted string 's', expecting entry name.\n"
                    " 12346 | " + pad + "\"s\"\n"
                    "       | " + pad + "^~~\n");
@@ -449,7 +445,7 @@ TEST(Diagnostics, LongLinesAndLineNumbers) {
 TEST(Diagnostics, CaretAfterUtf8) {
   const std::string dir = make_scratch_dir();
   write_file(dir + "/t.src", "table T A \"\xc3\xa9\" B zork\n");
-  RunResult r = tabforge({"-diagnostics", "gnu", "-f", "a", "-new", "t.src"}, dir);
+  RunResult r = run_tabforge({"-diagnostics", "gnu", "-f", "a", "-new", "t.src"}, dir);
   const std::string shown = "    1 | table T A \"\xc3\xa9\" B zork\n      |                 ^~~~\n";
   EXPECT_EQ(r.err, "t.src:1:18: error: label 'zork' not found.\n" + shown +
                        "t.src:1:18: error: invalid value 'zork': must be number, symbol, or 'key' or string.\n" +
@@ -477,7 +473,7 @@ TEST(DiagnosticsSink, TakesEveryDiagnosticInsteadOfPrinting) {
   g_files.clear();
   g_texts.clear();
   diag_set_sink(take);
-  const InRun with_sink = ::tabforge({"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src});
+  const InRun with_sink = tabforge({"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src});
   diag_set_sink(nullptr);
   EXPECT_EQ(with_sink.status, 1);
   EXPECT_EQ(with_sink.out, "");
@@ -498,7 +494,7 @@ TEST(DiagnosticsSink, TakesEveryDiagnosticInsteadOfPrinting) {
   EXPECT_EQ(g_texts[1], "label 'zork' not found.");
   EXPECT_EQ(g_texts[2], "invalid value 'zork': must be number, symbol, or 'key' or string.");
 
-  const InRun without_sink = ::tabforge({"-f", "a", "t.src", "-x"});
+  const InRun without_sink = tabforge({"-f", "a", "t.src", "-x"});
   EXPECT_EQ(without_sink.status, 1);
   EXPECT_NE(without_sink.out + without_sink.err, "");
   EXPECT_EQ(g_taken.size(), 3u);
@@ -542,7 +538,7 @@ TEST(DiagnosticsSink, DropsTheWarningsItHasEnoughOf) {
     diag_set_sink(take_one_warning);
     // With a sink set nothing of a diagnostic is printed, and the failed
     // compile prints no summary.
-    const InRun r = ::tabforge(args);
+    const InRun r = tabforge(args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
