@@ -39,9 +39,9 @@
 #include <cstring>
 
 #include "compare_align.h"
-#include "decomp_forms.h"
-#include "decomp_labels.h"
-#include "decomp_out.h"
+#include "value_forms.h"
+#include "header_labels.h"
+#include "text_buffer.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "loader.h"

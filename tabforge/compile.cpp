@@ -4,7 +4,7 @@
 // line, or from text in memory to an image and header lines in memory.
 #include "compile.h"
 
-#include "build.h"
+#include "build_options.h"
 #include "diag.h"
 #include "file.h"
 #include "fmt.h"

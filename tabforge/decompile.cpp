@@ -17,10 +17,10 @@
 #include <cstring>
 
 #include "compile.h"
-#include "decomp_forms.h"
-#include "decomp_labels.h"
+#include "value_forms.h"
+#include "header_labels.h"
 #include "decomp_layout.h"
-#include "decomp_out.h"
+#include "text_buffer.h"
 #include "loader.h"
 #include "fmt.h"
 #include "glyphs.h"

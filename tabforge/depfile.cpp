@@ -26,7 +26,7 @@
 #include "distinct.h"
 #include "file.h"
 #include "fmt.h"
-#include "output.h"
+#include "output_files.h"
 #include "path.h"
 #include "settings.h"
 #include "text.h"

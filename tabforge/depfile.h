@@ -22,7 +22,7 @@ void deps_note_header(const char* name);
 // Records an include file that has just been opened (once per name).
 void deps_note_include(const char* name);
 // Writes the dependency file named by -deps, if any, as an output
-// (output.h), so that -ifchanged replaces it whole; false after a report.
+// (output_files.h), so that -ifchanged replaces it whole; false after a report.
 bool deps_write();
 // Removes the dependency file named by -deps, if any, when it is a regular
 // file of its own (never a link, a device, a pipe or another file of the

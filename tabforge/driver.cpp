@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "build.h"
+#include "build_options.h"
 #include "compare.h"
 #include "compile.h"
 #include "decompile.h"
@@ -35,7 +35,7 @@ enum OptionAction : unsigned char {
   OPT_NEW,        // -new: write the header file afresh
   OPT_OUTPUT,     // -o: the resource file name
   OPT_VERBOSE,      // -v: trace the compile
-  // Build-tool options (build.h).
+  // Build-tool options (build_options.h).
   OPT_DEPS,         // -deps: the dependency file name
   OPT_IF_CHANGED,   // -ifchanged: keep unchanged outputs untouched
   OPT_STRICT,       // -strict: warnings fail the compile
@@ -74,7 +74,7 @@ constexpr Option OPTIONS[] = {
     {"-o", OPT_OUTPUT, "Missing value for -o option.\n"},
     {"-v", OPT_VERBOSE, nullptr},
     {"-verbose", OPT_VERBOSE, nullptr},
-    // Build-tool options (build.h).
+    // Build-tool options (build_options.h).
     {"-deps", OPT_DEPS, "Missing value for -deps option.\n"},
     {"-ifchanged", OPT_IF_CHANGED, nullptr},
     {"-strict", OPT_STRICT, nullptr},
@@ -221,7 +221,7 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_NEW: s.new_header = true; break;
     case OPT_OUTPUT: cmdline.output_value = value; break;
     case OPT_VERBOSE: s.verbose = true; break;
-    // Build-tool options (build.h).
+    // Build-tool options (build_options.h).
     case OPT_DEPS: s.deps_name = value; break;
     case OPT_IF_CHANGED: s.if_changed = true; break;
     case OPT_STRICT: s.strict = true; break;

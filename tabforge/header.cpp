@@ -13,7 +13,7 @@
 #include "diag.h"
 #include "file.h"
 #include "fmt.h"
-#include "output.h"
+#include "output_files.h"
 #include "position.h"
 #include "settings.h"
 #include "text.h"

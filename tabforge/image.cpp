@@ -8,7 +8,7 @@
 
 #include "diag.h"
 #include "fmt.h"
-#include "output.h"
+#include "output_files.h"
 #include "position.h"
 #include "settings.h"
 

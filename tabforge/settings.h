@@ -34,7 +34,7 @@ struct Settings {
   char output_name[NAME_MAX_LENGTH + 1];  // the resource file, its whole name
   const char* include_dirs[INCLUDE_DIR_MAX];  // -i values, searched in order
   int include_dir_count;                      // how many include_dirs holds
-  // Build-tool options (build.h).
+  // Build-tool options (build_options.h).
   const char* deps_name;    // -deps value: the dependency file to write, or nullptr
   bool if_changed;          // -ifchanged: leave outputs whose bytes stay the same untouched
   bool strict;              // -strict: the compile's warnings fail it

@@ -3,7 +3,7 @@
 // (-ifchanged), warnings that fail the compile (-strict) and outputs that
 // never overwrite another file of the compile. The compile pipeline and
 // the driver call these around every compile; the pieces live in depfile,
-// output, strict and distinct.
+// output_files, strict and distinct.
 //
 // Operations: build_reset, build_start, build_finish, build_end.
 #pragma once

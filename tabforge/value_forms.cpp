@@ -17,11 +17,11 @@
 // - list16 and list8: any words, any bytes; list8 takes every value of at
 //   least one byte, and key "" the value of no bytes, so every entry has a
 //   form.
-#include "decomp_forms.h"
+#include "value_forms.h"
 
 #include <cstdint>
 
-#include "decomp_out.h"
+#include "text_buffer.h"
 #include "token.h"
 
 namespace {

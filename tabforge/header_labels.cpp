@@ -12,7 +12,7 @@
 // before the table of the next table label; staying in a table never rules
 // out a later label that moving on would allow, so every header that fits
 // the file in some way is matched.
-#include "decomp_labels.h"
+#include "header_labels.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,10 +1,10 @@
 // The build-tool options around a compile: the driver's three calls, each
 // handing on to the modules that do the work.
-#include "build.h"
+#include "build_options.h"
 
 #include "depfile.h"
 #include "distinct.h"
-#include "output.h"
+#include "output_files.h"
 #include "strict.h"
 
 void build_reset() {

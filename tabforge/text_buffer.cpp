@@ -1,7 +1,7 @@
 // The bounded buffer of the source text that -decompile builds. What does
 // not fit is dropped and remembered, so that the caller refuses the text
 // rather than printing a part of it.
-#include "decomp_out.h"
+#include "text_buffer.h"
 
 #include <cstdint>
 

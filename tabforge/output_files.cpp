@@ -2,7 +2,7 @@
 // holding the old file it is compared with, how far the comparison has
 // come and, once the new content parts from the old one, the temporary
 // file that takes it. An output that stays the same never gets one.
-#include "output.h"
+#include "output_files.h"
 
 #include <cstdint>
 #include <cstring>
