@@ -7,25 +7,25 @@
 #include "output_files.h"
 #include "strict.h"
 
-void build_reset() {
-  output_abandon();
+void buildopt_reset() {
+  outfile_abandon();
   strict_reset();
   deps_reset();
   distinct_reset();
 }
 
-bool build_start(const FileId* source) { return distinct_check(source); }
+bool buildopt_start(const FileId* source) { return distinct_check(source); }
 
-bool build_finish() {
+bool buildopt_finish() {
   if (!strict_passed()) return false;
   // The dependency file first: a compile that cannot write it has failed,
   // and its outputs must not be replaced.
-  return deps_write() && output_commit();
+  return deps_write() && outfile_commit();
 }
 
-bool build_end(bool ok) {
+bool buildopt_end(bool ok) {
   if (ok) return true;
-  output_abandon();
+  outfile_abandon();
   deps_remove();
   return ok;
 }

@@ -5,7 +5,7 @@
 // the driver call these around every compile; the pieces live in depfile,
 // output_files, strict and distinct.
 //
-// Operations: build_reset, build_start, build_finish, build_end.
+// Operations: buildopt_reset, buildopt_start, buildopt_finish, buildopt_end.
 #pragma once
 
 #include "file.h"
@@ -13,17 +13,17 @@
 // Starts a compile afresh (compile_reset calls it): no warnings counted, no
 // files recorded, no replacement of an output left, no dependency file
 // watched for.
-void build_reset();
+void buildopt_reset();
 // The first step of a compile once the source is open (source its
 // identity, nullptr when it cannot be told), before any file is created:
 // false, after its report, when an output would be another file of the
 // compile (distinct.h).
-bool build_start(const FileId* source);
+bool buildopt_start(const FileId* source);
 // The last step of a compile that went well, before its summary line:
 // false, after its report, when -strict finds warnings or the dependency
 // file cannot be written.
-bool build_finish();
+bool buildopt_finish();
 // Ends a compile whose outcome is ok: with -ifchanged puts the new outputs
 // in place when it succeeded or drops them when it failed; when it failed,
 // removes the dependency file. Returns ok.
-bool build_end(bool ok);
+bool buildopt_end(bool ok);

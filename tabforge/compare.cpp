@@ -124,13 +124,13 @@ bool read_labels() {
   const FileEntries& file = comparison.files[NEW];
   int entries[RESFILE_MAX_TABLES];
   for (int t = 0; t < file.tables; t++) entries[t] = entry_count(NEW, t);
-  if (!dlabel_match(settings().header_name, settings().header_given, file.tables, entries)) return false;
+  if (!hlabel_match(settings().header_name, settings().header_given, file.tables, entries)) return false;
   std::memset(comparison.table_label, -1, sizeof comparison.table_label);
   std::memset(comparison.entry_label, -1, sizeof comparison.entry_label);
-  for (int i = 0; i < dlabel_count(); i++) {
-    const int t = dlabel_table(i);
-    const int value = dlabel_value(i);
-    if (dlabel_is_table(i))
+  for (int i = 0; i < hlabel_count(); i++) {
+    const int t = hlabel_table(i);
+    const int value = hlabel_value(i);
+    if (hlabel_is_table(i))
       comparison.table_label[t] = static_cast<int16_t>(i);
     else if (value < entries[t])
       // Of two labels on one entry the first is a label whose value was
@@ -189,42 +189,42 @@ int tables_alike(int a, int b) {
 
 // Prints the line built in the text buffer, with its line end.
 void print_line() {
-  dout_char('\n');
-  msg_print("%s", dout_data());
+  tbuf_char('\n');
+  msg_print("%s", tbuf_data());
   comparison.lines++;
 }
 
 // Starts the line of an entry with its kind word and, when either side has
 // a label, the name of new table t (-1 for none) and of its entry e (-1).
 void begin_entry_line(const char* kind, int t, int e) {
-  dout_reset();
-  dout_text(kind);
+  tbuf_reset();
+  tbuf_text(kind);
   const int table = t >= 0 ? comparison.table_label[t] : -1;
   const int entry = t >= 0 && e >= 0 ? comparison.entry_label[t][e] : -1;
   if (table < 0 && entry < 0) return;
-  dout_char(' ');
-  dout_text(table >= 0 ? dlabel_name(table) : "-");
-  dout_char('.');
-  dout_text(entry >= 0 ? dlabel_name(entry) : "-");
+  tbuf_char(' ');
+  tbuf_text(table >= 0 ? hlabel_name(table) : "-");
+  tbuf_char('.');
+  tbuf_text(entry >= 0 ? hlabel_name(entry) : "-");
 }
 
 // Appends " (table T" with a table's number, or " (was table T".
 void put_table(bool was, int t) {
-  dout_text(was ? " (was table " : " (table ");
-  dout_number(t);
+  tbuf_text(was ? " (was table " : " (table ");
+  tbuf_number(t);
 }
 
 // Appends " entry E".
 void put_entry(int e) {
-  dout_text(" entry ");
-  dout_number(e);
+  tbuf_text(" entry ");
+  tbuf_number(e);
 }
 
 // Appends ": N entries" for a table of count entries.
 void put_entries(int count) {
-  dout_text("): ");
-  dout_number(count);
-  dout_text(count == 1 ? " entry" : " entries");
+  tbuf_text("): ");
+  tbuf_number(count);
+  tbuf_text(count == 1 ? " entry" : " entries");
 }
 
 // Appends the glyphs of a font map that differ from those of base (nullptr
@@ -237,28 +237,28 @@ void put_glyphs(const unsigned char* base, const unsigned char* map) {
     const unsigned char* was = base != nullptr ? base + GLYPH_BYTES * code : EMPTY;
     const unsigned char* is = map + GLYPH_BYTES * code;
     if (std::memcmp(was, is, GLYPH_BYTES) == 0) continue;
-    if (any) dout_text(", ");
-    dout_text("glyph ");
-    dout_number(code);
-    dout_char(' ');
+    if (any) tbuf_text(", ");
+    tbuf_text("glyph ");
+    tbuf_number(code);
+    tbuf_char(' ');
     if (base != nullptr) {
-      dform_glyph_rows(was);
-      dout_text(" -> ");
+      form_glyph_rows(was);
+      tbuf_text(" -> ");
     }
-    dform_glyph_rows(is);
+    form_glyph_rows(is);
     any = true;
   }
-  if (!any) dout_text("no glyphs");
+  if (!any) tbuf_text("no glyphs");
 }
 
 // Appends an entry's value in the form of -decompile, on one line.
 void put_value(const unsigned char* bytes, int length) {
   if (length == FONT_MAP_SIZE) {
-    dout_text("font map with ");
+    tbuf_text("font map with ");
     put_glyphs(nullptr, bytes);
     return;
   }
-  dform_write_line(dform_choose(bytes, length), bytes, length);
+  form_write_line(form_choose(bytes, length), bytes, length);
 }
 
 // The line of an entry that changed: entry i of old table a became entry j
@@ -268,24 +268,24 @@ void changed_entry(int a, int i, int b, int j) {
   put_table(false, b);
   put_entry(j);
   if (a != b) {
-    dout_text(", was table ");
-    dout_number(a);
+    tbuf_text(", was table ");
+    tbuf_number(a);
     put_entry(i);
   } else if (i != j) {
-    dout_text(", was");
+    tbuf_text(", was");
     put_entry(i);
   }
-  dout_text("): ");
+  tbuf_text("): ");
   int old_length = 0;
   int new_length = 0;
   const unsigned char* was = entry_bytes(OLD, a, i, &old_length);
   const unsigned char* is = entry_bytes(NEW, b, j, &new_length);
   if (old_length == FONT_MAP_SIZE && new_length == FONT_MAP_SIZE) {
-    dout_text("font map ");
+    tbuf_text("font map ");
     put_glyphs(was, is);
   } else {
     put_value(was, old_length);
-    dout_text(" -> ");
+    tbuf_text(" -> ");
     put_value(is, new_length);
   }
   print_line();
@@ -297,7 +297,7 @@ void added_or_removed_entry(int f, int t, int e, int named) {
   begin_entry_line(f == NEW ? "added" : "removed", f == NEW ? t : named, f == NEW ? e : -1);
   put_table(f == OLD, t);
   put_entry(e);
-  dout_text("): ");
+  tbuf_text("): ");
   int length = 0;
   const unsigned char* bytes = entry_bytes(f, t, e, &length);
   put_value(bytes, length);
@@ -327,11 +327,11 @@ void changed_table(int a, int b) {
 
 // The line of table t of file f, added (new) or removed (old).
 void added_or_removed_table(int f, int t) {
-  dout_reset();
-  dout_text(f == NEW ? "added" : "removed");
+  tbuf_reset();
+  tbuf_text(f == NEW ? "added" : "removed");
   if (f == NEW && comparison.table_label[t] >= 0) {
-    dout_char(' ');
-    dout_text(dlabel_name(comparison.table_label[t]));
+    tbuf_char(' ');
+    tbuf_text(hlabel_name(comparison.table_label[t]));
   }
   put_table(f == OLD, t);
   put_entries(entry_count(f, t));
@@ -375,8 +375,8 @@ CompareResult compare_run() {
   const FileEntries& was = comparison.files[OLD];
   const FileEntries& is = comparison.files[NEW];
   if (comparison.lines == 0 && (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
-    dout_reset();
-    dout_text("changed (layout): the tables and entries are the same, other bytes differ");
+    tbuf_reset();
+    tbuf_text("changed (layout): the tables and entries are the same, other bytes differ");
     print_line();
   }
   return comparison.lines == 0 ? COMPARE_SAME : COMPARE_DIFFERENT;

@@ -68,7 +68,7 @@ void compile_reset() {
   image_reset();
   image_set_memory(false);
   header_set_memory(nullptr, 0);
-  build_reset();
+  buildopt_reset();
   warn_reset();
   diag_reset();
 }
@@ -81,7 +81,7 @@ bool compile_source() {
   }
   // Nothing is created before the outputs are known to be other files.
   FileId source;
-  if (!build_start(source_identify(&source) ? &source : nullptr)) {
+  if (!buildopt_start(source_identify(&source) ? &source : nullptr)) {
     source_close();
     return false;
   }
@@ -95,7 +95,7 @@ bool compile_source() {
     return false;
   }
   if (!compile_tokens()) return false;
-  if (!build_finish()) return false;
+  if (!buildopt_finish()) return false;
   if (!settings().quiet) print_summary();
   return true;
 }

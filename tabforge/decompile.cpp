@@ -50,7 +50,7 @@ DecompileState decomp = {};
 void put_name(const char* name) {
   for (; *name != '\0'; name++) {
     unsigned char c = static_cast<unsigned char>(*name);
-    dout_char(c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?');
+    tbuf_char(c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?');
   }
 }
 
@@ -77,9 +77,9 @@ void short_number(ShortText* c, int value) {
 // Appends an entry's name, indented and padded to the names of its table.
 void put_padded(const char* name) {
   int n = static_cast<int>(std::strlen(name));
-  dout_text("  ");
-  dout_text(name);
-  for (int i = n; i < decomp.name_width + 1; i++) dout_char(' ');
+  tbuf_text("  ");
+  tbuf_text(name);
+  for (int i = n; i < decomp.name_width + 1; i++) tbuf_char(' ');
 }
 
 // The font map of a table: its first entry of the font map's size, or
@@ -102,17 +102,17 @@ void write_glyphs(const unsigned char* map) {
     const unsigned char* want = map + GLYPH_BYTES * code;
     unsigned char* have = decomp.font_map + GLYPH_BYTES * code;
     if (std::memcmp(want, have, GLYPH_BYTES) == 0) continue;
-    dform_glyph(code, want);
+    form_glyph(code, want);
     std::memcpy(have, want, GLYPH_BYTES);
     any = true;
   }
-  if (any) dout_char('\n');
+  if (any) tbuf_char('\n');
 }
 
 // True while the next label names an entry of table at number value.
 bool label_at(int table, int value) {
   int i = decomp.next_label;
-  return i < dlabel_count() && !dlabel_is_table(i) && dlabel_table(i) == table && dlabel_value(i) == value;
+  return i < hlabel_count() && !hlabel_is_table(i) && hlabel_table(i) == table && hlabel_value(i) == value;
 }
 
 // Writes the labels at entry number value that come before its own, as
@@ -120,9 +120,9 @@ bool label_at(int table, int value) {
 const char* entry_name(int table, int value, bool has_entry) {
   while (label_at(table, value)) {
     int i = decomp.next_label++;
-    if (has_entry && !label_at(table, value)) return dlabel_name(i);
-    put_padded(dlabel_name(i));
-    dout_text("list8 .  # a label on no entry\n");
+    if (has_entry && !label_at(table, value)) return hlabel_name(i);
+    put_padded(hlabel_name(i));
+    tbuf_text("list8 .  # a label on no entry\n");
   }
   return "-";
 }
@@ -145,12 +145,12 @@ void write_entry(int table, int entry) {
   short_text(&comment, length == 1 ? " byte" : " bytes");
   if (font_map) short_text(&comment, ", the font map");
   if (font_map) {
-    dout_text("list8 fontmap .");
-    dout_text(comment.text);
+    tbuf_text("list8 fontmap .");
+    tbuf_text(comment.text);
   } else {
-    dform_write(dform_choose(bytes, length), bytes, length, comment.text);
+    form_write(form_choose(bytes, length), bytes, length, comment.text);
   }
-  dout_char('\n');
+  tbuf_char('\n');
 }
 
 // Writes a table: its glyph blocks, its statement and its entries.
@@ -158,12 +158,12 @@ void write_table(int table) {
   const unsigned char* map = table_font_map(table);
   if (map != nullptr) write_glyphs(map);
   const char* name = "-";
-  if (decomp.next_label < dlabel_count() && dlabel_is_table(decomp.next_label) && dlabel_table(decomp.next_label) == table)
-    name = dlabel_name(decomp.next_label++);
+  if (decomp.next_label < hlabel_count() && hlabel_is_table(decomp.next_label) && hlabel_table(decomp.next_label) == table)
+    name = hlabel_name(decomp.next_label++);
   // Entry names line up after the longest label of the table.
   decomp.name_width = 1;
-  for (int i = decomp.next_label; i < dlabel_count() && dlabel_table(i) == table && !dlabel_is_table(i); i++) {
-    int n = static_cast<int>(std::strlen(dlabel_name(i)));
+  for (int i = decomp.next_label; i < hlabel_count() && hlabel_table(i) == table && !hlabel_is_table(i); i++) {
+    int n = static_cast<int>(std::strlen(hlabel_name(i)));
     if (n > decomp.name_width) decomp.name_width = n;
   }
   const int entries = layout_entries(table);
@@ -176,7 +176,7 @@ void write_table(int table) {
     end += length + 2 * (entries + 2);
   }
   int size = entries > 0 ? end - start : 2;
-  dout_format("table %s  # table %d: %d entr%s, %d bytes\n", name, table, entries, entries == 1 ? "y" : "ies",
+  tbuf_format("table %s  # table %d: %d entr%s, %d bytes\n", name, table, entries, entries == 1 ? "y" : "ies",
               size);
   for (int j = 0; j < entries; j++) write_entry(table, j);
   entry_name(table, entries, false);
@@ -184,19 +184,19 @@ void write_table(int table) {
 
 // Builds the whole source text in the bounded buffer.
 void write_source() {
-  dout_reset();
+  tbuf_reset();
   std::memset(decomp.font_map, 0, sizeof decomp.font_map);
   decomp.next_label = 0;
-  dout_text("# ");
+  tbuf_text("# ");
   put_name(settings().output_name);
-  dout_format(": %d table%s, %d bytes", layout_tables(), layout_tables() == 1 ? "" : "s", layout_size());
-  if (dlabel_taken()) {
-    dout_text("; labels from ");
+  tbuf_format(": %d table%s, %d bytes", layout_tables(), layout_tables() == 1 ? "" : "s", layout_size());
+  if (hlabel_taken()) {
+    tbuf_text("; labels from ");
     put_name(settings().header_name);
   }
-  dout_text("\n\n");
+  tbuf_text("\n\n");
   for (int t = 0; t < layout_tables(); t++) {
-    if (t > 0) dout_char('\n');
+    if (t > 0) tbuf_char('\n');
     write_table(t);
   }
 }
@@ -205,10 +205,10 @@ void write_source() {
 // writes them.
 void format_header() {
   decomp.header_length = 0;
-  for (int i = 0; i < dlabel_count(); i++) {
+  for (int i = 0; i < hlabel_count(); i++) {
     char line[HEADER_LINE_MAX + 1];
-    const int n = header_format_line(line, sizeof line, dlabel_name(i), dlabel_value(i),
-                                     dlabel_is_table(i) ? "table" : "entry");
+    const int n = header_format_line(line, sizeof line, hlabel_name(i), hlabel_value(i),
+                                     hlabel_is_table(i) ? "table" : "entry");
     if (decomp.header_length + n > HEADER_SIZE) return;
     std::memcpy(decomp.header + decomp.header_length, line, static_cast<size_t>(n));
     decomp.header_length += n;
@@ -243,7 +243,7 @@ bool prove() {
   // messages are dropped.
   sys_out_flush();
   MsgWriteFn writer = msg_set_writer(discard);
-  bool compiled = compile_memory(saved.output_name, dout_data(), dout_length());
+  bool compiled = compile_memory(saved.output_name, tbuf_data(), tbuf_length());
   msg_set_writer(writer);
   settings_edit() = saved;
   if (!compiled) return layout_refuse("its source does not compile", 0, 0, 0);
@@ -261,10 +261,10 @@ bool prove() {
 
 bool decompile_run() {
   if (!layout_read(settings().output_name)) return false;
-  if (!dlabel_read(settings().header_name, settings().header_given)) return false;
+  if (!hlabel_read(settings().header_name, settings().header_given)) return false;
   write_source();
-  if (dout_full()) return layout_refuse("its source would be longer than %d bytes", DOUT_SIZE, 0, 0);
+  if (tbuf_full()) return layout_refuse("its source would be longer than %d bytes", TBUF_SIZE, 0, 0);
   if (!prove()) return false;
-  msg_print("%s", dout_data());
+  msg_print("%s", tbuf_data());
   return true;
 }

@@ -82,7 +82,7 @@ bool name_writable(const char* name) {
 }
 
 void flush() {
-  if (deps.out_used > 0 && output_write(deps.handle, deps.out, deps.out_used) != deps.out_used) deps.write_failed = true;
+  if (deps.out_used > 0 && outfile_write(deps.handle, deps.out, deps.out_used) != deps.out_used) deps.write_failed = true;
   deps.out_used = 0;
 }
 
@@ -193,7 +193,7 @@ bool deps_write() {
     return false;
   }
   if (!names_writable()) return false;
-  deps.handle = output_create(s.deps_name);
+  deps.handle = outfile_create(s.deps_name);
   if (deps.handle < 0) {
     deps.handle = -1;
     diag_error("Cannot create dependency file '%s'.\n", s.deps_name);
@@ -219,7 +219,7 @@ bool deps_write() {
     put('\n');
   }
   flush();
-  output_close(deps.handle);
+  outfile_close(deps.handle);
   deps.handle = -1;
   if (deps.write_failed) {
     diag_error("Write error on dependency file '%s'.\n", s.deps_name);

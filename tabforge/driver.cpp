@@ -334,5 +334,5 @@ int tabforge_main(int argc, char** argv) {
     resfile_dump();
     return 1;
   }
-  return build_end(compile_source()) ? 0 : 1;
+  return buildopt_end(compile_source()) ? 0 : 1;
 }

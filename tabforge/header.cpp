@@ -191,7 +191,7 @@ bool header_write_line(const char* name, int value, const char* kind) {
     hfile.memory_length += length;
     return true;
   }
-  if (!hfile.writing || output_write(hfile.header_handle, line, length) != length) {
+  if (!hfile.writing || outfile_write(hfile.header_handle, line, length) != length) {
     src_write_error("write error on header file.\n");
     return false;
   }
@@ -232,7 +232,7 @@ bool header_open() {
   const char* name = settings().header_name;
   if (settings().new_header && hfile.memory != nullptr) return true;
   if (settings().new_header) {
-    hfile.header_handle = output_create(name);
+    hfile.header_handle = outfile_create(name);
     hfile.writing = hfile.header_handle >= 0;
     if (!hfile.writing) {
       diag_error("Cannot create header file '%s'.\n", name);
@@ -255,7 +255,7 @@ bool header_open() {
 }
 
 void header_close() {
-  if (hfile.writing) output_close(hfile.header_handle);
+  if (hfile.writing) outfile_close(hfile.header_handle);
   hfile.writing = false;
   if (hfile.reader.fp != nullptr) text_stream_close(&hfile.reader);
   hfile.reader.fp = nullptr;

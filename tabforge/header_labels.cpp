@@ -166,13 +166,13 @@ bool match_tables(const char* header) {
 
 }  // namespace
 
-bool dlabel_read(const char* name, bool given) {
+bool hlabel_read(const char* name, bool given) {
   int entries[RESFILE_MAX_TABLES];
   for (int t = 0; t < layout_tables(); t++) entries[t] = layout_entries(t);
-  return dlabel_match(name, given, layout_tables(), entries);
+  return hlabel_match(name, given, layout_tables(), entries);
 }
 
-bool dlabel_match(const char* name, bool given, int tables, const int* entries) {
+bool hlabel_match(const char* name, bool given, int tables, const int* entries) {
   hlabels.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
   for (int t = 0; t < hlabels.tables; t++) hlabels.entries[t] = entries[t];
   hlabels.count = 0;
@@ -195,14 +195,14 @@ bool dlabel_match(const char* name, bool given, int tables, const int* entries) 
   return true;
 }
 
-bool dlabel_taken() { return hlabels.taken; }
+bool hlabel_taken() { return hlabels.taken; }
 
-int dlabel_count() { return hlabels.count; }
+int hlabel_count() { return hlabels.count; }
 
-const char* dlabel_name(int i) { return hlabels.labels[i].name; }
+const char* hlabel_name(int i) { return hlabels.labels[i].name; }
 
-bool dlabel_is_table(int i) { return hlabels.labels[i].is_table; }
+bool hlabel_is_table(int i) { return hlabels.labels[i].is_table; }
 
-int dlabel_table(int i) { return hlabels.labels[i].table; }
+int hlabel_table(int i) { return hlabels.labels[i].table; }
 
-int dlabel_value(int i) { return hlabels.labels[i].value; }
+int hlabel_value(int i) { return hlabels.labels[i].value; }

@@ -3,27 +3,27 @@
 // resource file read by layout_read, or of a file whose tables are given. A
 // header that does not fit the file is reported and left out whole.
 //
-// Operations: dlabel_read, dlabel_match, dlabel_taken, dlabel_count,
-// dlabel_name, dlabel_is_table, dlabel_table, dlabel_value.
+// Operations: hlabel_read, hlabel_match, hlabel_taken, hlabel_count,
+// hlabel_name, hlabel_is_table, hlabel_table, hlabel_value.
 #pragma once
 
 // Reads the header file name, when it exists, and matches its labels with
 // the tables and entries of the file read; reports a header that does not
 // fit, which then gives no labels. False after "Cannot open header file"
 // when the file was named (given is set) and cannot be read.
-bool dlabel_read(const char* name, bool given);
+bool hlabel_read(const char* name, bool given);
 // The same for any resource file: its number of tables and the entries of
 // each (-compare matches the header with the newer file so).
-bool dlabel_match(const char* name, bool given, int tables, const int* entries);
+bool hlabel_match(const char* name, bool given, int tables, const int* entries);
 // True when a header file was read and fits (it may hold no labels).
-bool dlabel_taken();
+bool hlabel_taken();
 // Number of labels taken, in the order of the header file.
-int dlabel_count();
+int hlabel_count();
 // The name of label i.
-const char* dlabel_name(int i);
+const char* hlabel_name(int i);
 // True when label i names a table, false for an entry.
-bool dlabel_is_table(int i);
+bool hlabel_is_table(int i);
 // The table that label i names, or whose entry it names.
-int dlabel_table(int i);
+int hlabel_table(int i);
 // The number label i gives: its table's, or its entry's within the table.
-int dlabel_value(int i);
+int hlabel_value(int i);

@@ -45,7 +45,7 @@ void store_word(int offset, int value) {
 
 void image_reset() {
   // A handle left open by an earlier image that was never written is ours.
-  if (img.has_file) output_close(img.handle);
+  if (img.has_file) outfile_close(img.handle);
   img.has_file = false;
   // Nothing is ever stored past the position (the table slots lie in the
   // header before it), so only the bytes before it need clearing.
@@ -64,7 +64,7 @@ bool image_create() {
   image_reset();
   if (img.in_memory) return true;
   const char* name = settings().output_name;
-  img.handle = output_create(name);
+  img.handle = outfile_create(name);
   img.has_file = img.handle >= 0;
   if (!img.has_file) {
     // "ouput" is misspelt on purpose: the message reads as it always has.
@@ -165,18 +165,18 @@ bool image_write() {
   int tables = image_close_table();
   if (tables < 0) {
     // The file stays as image_create left it: empty.
-    output_close(img.handle);
+    outfile_close(img.handle);
     img.has_file = false;
     return false;
   }
   store_word(RESFILE_COUNT_OFFSET, tables);
 
-  int written = output_write(img.handle, img.image, img.position);
-  output_close(img.handle);
+  int written = outfile_write(img.handle, img.image, img.position);
+  outfile_close(img.handle);
   img.has_file = false;
   if (written != img.position) {
     diag_error("Write error on output file.\n");
-    output_delete(settings().output_name);
+    outfile_delete(settings().output_name);
     return false;
   }
   return true;

@@ -120,7 +120,7 @@ void drop(Slot* s) {
 
 }  // namespace
 
-int output_create(const char* name) {
+int outfile_create(const char* name) {
   if (!settings().if_changed) return file_create(name);
   FileKind kind = file_kind(name);
   // A pipe or a device holds nothing to compare and cannot be replaced.
@@ -151,7 +151,7 @@ int output_create(const char* name) {
   return s->handle;
 }
 
-int output_write(int handle, const void* buffer, int count) {
+int outfile_write(int handle, const void* buffer, int count) {
   Slot* s = slot_of(handle);
   if (s == nullptr) return file_write(handle, buffer, count);
   const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
@@ -165,7 +165,7 @@ int output_write(int handle, const void* buffer, int count) {
   return n;
 }
 
-int output_close(int handle) {
+int outfile_close(int handle) {
   Slot* s = slot_of(handle);
   if (s == nullptr) return file_close(handle);
   // A new content that ends before the old one is a change too.
@@ -176,14 +176,14 @@ int output_close(int handle) {
   return result;
 }
 
-void output_delete(const char* name) {
+void outfile_delete(const char* name) {
   // Only a regular file is this compile's to remove: never a device, a
   // pipe or a symbolic link that the name stands for. With -ifchanged a
   // regular file was never written, and its replacement is abandoned.
   if (!settings().if_changed) file_delete_regular(name);
 }
 
-bool output_commit() {
+bool outfile_commit() {
   bool ok = true;
   for (Slot& s : outputs.slot) {
     if (!s.used) continue;
@@ -197,7 +197,7 @@ bool output_commit() {
   return ok;
 }
 
-void output_abandon() {
+void outfile_abandon() {
   for (Slot& s : outputs.slot)
     if (s.used) drop(&s);
 }

@@ -10,26 +10,26 @@
 // and keeps its modification time. An output that is not a regular file
 // (a pipe, a device) is never read: it is written as without -ifchanged.
 //
-// Operations: output_create, output_write, output_close, output_delete,
-// output_commit, output_abandon.
+// Operations: outfile_create, outfile_write, outfile_close, outfile_delete,
+// outfile_commit, outfile_abandon.
 #pragma once
 
 // Creates (or empties) the output file name, or with -ifchanged begins its
 // replacement; its handle, negative when it cannot be created.
-int output_create(const char* name);
+int outfile_create(const char* name);
 // Writes count bytes at the file's position; the count that was written,
 // as file_write counts.
-int output_write(int handle, const void* buffer, int count);
+int outfile_write(int handle, const void* buffer, int count);
 // Closes an output file.
-int output_close(int handle);
+int outfile_close(int handle);
 // Removes an output file that a failed write left, when it is a regular
 // file (never a device, a pipe or a symbolic link); a replacement leaves
 // nothing to remove, its old file stays.
-void output_delete(const char* name);
+void outfile_delete(const char* name);
 // Puts every replacement whose bytes changed in its file's place, once the
 // compile has succeeded; false after "Cannot replace output file '%s'."
 // when one could not be.
-bool output_commit();
+bool outfile_commit();
 // Drops every replacement, closing what is still open: the old files stay
 // as they were. Also the reset of a new compile.
-void output_abandon();
+void outfile_abandon();

@@ -10,7 +10,7 @@
 namespace {
 
 struct OutState {
-  char text[DOUT_SIZE + 1];  // the source text built so far, and room for its terminator
+  char text[TBUF_SIZE + 1];  // the source text built so far, and room for its terminator
   int length;                // bytes of text in use
   bool full;                 // something was dropped for want of room
 };
@@ -19,40 +19,40 @@ OutState out_text = {{}, 0, false};
 
 }  // namespace
 
-void dout_reset() {
+void tbuf_reset() {
   out_text.length = 0;
   out_text.full = false;
 }
 
-void dout_char(char c) {
-  if (out_text.length >= DOUT_SIZE) {
+void tbuf_char(char c) {
+  if (out_text.length >= TBUF_SIZE) {
     out_text.full = true;
     return;
   }
   out_text.text[out_text.length++] = c;
 }
 
-void dout_text(const char* text) {
-  for (; *text != '\0'; text++) dout_char(*text);
+void tbuf_text(const char* text) {
+  for (; *text != '\0'; text++) tbuf_char(*text);
 }
 
-void dout_text_lf(const char* text) {
+void tbuf_text_lf(const char* text) {
   for (; *text != '\0'; text++)
-    if (*text != '\r') dout_char(*text);
+    if (*text != '\r') tbuf_char(*text);
 }
 
-void dout_number(int value) {
+void tbuf_number(int value) {
   char digits[NUM_DECIMAL_SIZE];
   num_to_decimal(digits, value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
-  if (value < 0) dout_char('-');
-  dout_text(digits);
+  if (value < 0) tbuf_char('-');
+  tbuf_text(digits);
 }
 
-const char* dout_data() {
+const char* tbuf_data() {
   out_text.text[out_text.length] = '\0';
   return out_text.text;
 }
 
-int dout_length() { return out_text.length; }
+int tbuf_length() { return out_text.length; }
 
-bool dout_full() { return out_text.full; }
+bool tbuf_full() { return out_text.full; }

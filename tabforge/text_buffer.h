@@ -2,8 +2,8 @@
 // writers append to, and that is compiled in memory before it is printed.
 // -compare builds each of its lines in it, one at a time.
 //
-// Operations: dout_reset, dout_text, dout_text_lf, dout_char, dout_number,
-// dout_format, dout_data, dout_length, dout_full.
+// Operations: tbuf_reset, tbuf_text, tbuf_text_lf, tbuf_char, tbuf_number,
+// tbuf_format, tbuf_data, tbuf_length, tbuf_full.
 #pragma once
 
 #include "fmt.h"
@@ -12,31 +12,31 @@
 // about 23 characters of source for each of its bytes (a glyph block of 67
 // characters for the 3 bytes of a glyph, the line of an empty entry, some
 // 45 characters, for its 2 directory bytes), so under 400 KiB.
-constexpr int DOUT_SIZE = 1 << 20;
+constexpr int TBUF_SIZE = 1 << 20;
 
 // Empties the buffer.
-void dout_reset();
+void tbuf_reset();
 // Appends a text.
-void dout_text(const char* text);
+void tbuf_text(const char* text);
 // Appends a text, leaving out its carriage returns.
-void dout_text_lf(const char* text);
+void tbuf_text_lf(const char* text);
 // Appends one character.
-void dout_char(char c);
+void tbuf_char(char c);
 // Appends a number in decimal, with a minus sign when it is negative: the
 // numbers of lists and values, many to a file, without the formatter.
-void dout_number(int value);
+void tbuf_number(int value);
 // Appends a text formatted by msg_format (at most 255 characters), without
 // the carriage returns that the formatter puts before line feeds: the text
 // has bare line feeds, and printing it puts them back.
 template <class... A>
-void dout_format(const char* format, const A&... args) {
+void tbuf_format(const char* format, const A&... args) {
   char piece[256];
   msg_format(piece, sizeof piece, format, args...);
-  dout_text_lf(piece);
+  tbuf_text_lf(piece);
 }
 // The text built so far, zero-terminated.
-const char* dout_data();
+const char* tbuf_data();
 // Its length in bytes.
-int dout_length();
+int tbuf_length();
 // True when something did not fit: the text is then incomplete.
-bool dout_full();
+bool tbuf_full();

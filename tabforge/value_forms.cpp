@@ -117,21 +117,21 @@ bool is_words(const unsigned char* bytes, int length) {
 }
 
 // A byte as a hexadecimal escape of two digits.
-void put_hex(unsigned char c) { dout_format("\\x%02X", static_cast<int>(c)); }
+void put_hex(unsigned char c) { tbuf_format("\\x%02X", static_cast<int>(c)); }
 
 // A character of a quoted string, escaped where the tokenizer needs it.
 void put_string_char(unsigned char c) {
   if (c == '"' || c == '\\') {
-    dout_char('\\');
-    dout_char(static_cast<char>(c));
+    tbuf_char('\\');
+    tbuf_char(static_cast<char>(c));
   } else if (printable(c)) {
-    dout_char(static_cast<char>(c));
+    tbuf_char(static_cast<char>(c));
   } else if (c == '\t') {
-    dout_text("\\t");
+    tbuf_text("\\t");
   } else if (c == '\n') {
-    dout_text("\\n");
+    tbuf_text("\\n");
   } else if (c == '\r') {
-    dout_text("\\r");
+    tbuf_text("\\r");
   } else {
     put_hex(c);
   }
@@ -139,26 +139,26 @@ void put_string_char(unsigned char c) {
 
 // A key sequence as key and its quoted string.
 void write_key(const unsigned char* bytes, int length) {
-  dout_text("key \"");
+  tbuf_text("key \"");
   for (int i = 0; i < length; i += 2) {
     unsigned char code = bytes[i];
     if (bytes[i + 1] == 1) {
       if (code == 1 && digit_after(bytes, length, i)) {
-        dout_text("^:");
+        tbuf_text("^:");
       } else {
-        dout_char('^');
-        dout_number(code);
+        tbuf_char('^');
+        tbuf_number(code);
       }
     } else if (code == '^') {
-      dout_text("^=");
+      tbuf_text("^=");
     } else if (code < 0x20) {
-      dout_char('^');
+      tbuf_char('^');
       put_string_char(static_cast<unsigned char>(code ^ 0x40));
     } else {
       put_string_char(code);
     }
   }
-  dout_char('"');
+  tbuf_char('"');
 }
 
 // A list16 of words or a list8 of bytes, up to its "." and the comment; on
@@ -166,26 +166,26 @@ void write_key(const unsigned char* bytes, int length) {
 void write_list(bool words, const unsigned char* bytes, int length, const char* comment, bool one_line) {
   const int step = words ? 2 : 1;
   const int count = length / step;
-  dout_text(words ? "list16" : "list8");
+  tbuf_text(words ? "list16" : "list8");
   one_line = one_line || count <= LIST_LINE;
   if (!one_line) {
-    dout_text(comment);
-    dout_char('\n');
+    tbuf_text(comment);
+    tbuf_char('\n');
   }
   for (int k = 0; k < count; k++) {
     if (!one_line && k % LIST_LINE == 0) {
-      if (k > 0) dout_char('\n');
-      dout_text("    ");
+      if (k > 0) tbuf_char('\n');
+      tbuf_text("    ");
     } else {
-      dout_char(' ');
+      tbuf_char(' ');
     }
     if (words)
-      dout_number(static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)));
+      tbuf_number(static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)));
     else
-      dout_number(bytes[k]);
+      tbuf_number(bytes[k]);
   }
-  dout_text(" .");
-  if (one_line) dout_text(comment);
+  tbuf_text(" .");
+  if (one_line) tbuf_text(comment);
 }
 
 }  // namespace
@@ -193,8 +193,8 @@ void write_list(bool words, const unsigned char* bytes, int length, const char* 
 // In order of preference: a string of printable characters; a number; a
 // string of which at least half the characters are printable, tabs, line
 // feeds or carriage returns; a key sequence that reads as one; words; bytes.
-DformKind dform_choose(const unsigned char* bytes, int length) {
-  if (length == 0) return DFORM_EMPTY;
+FormKind form_choose(const unsigned char* bytes, int length) {
+  if (length == 0) return FORM_EMPTY;
   const bool string = is_string(bytes, length);
   int plain = 0;
   int text = 0;
@@ -203,77 +203,77 @@ DformKind dform_choose(const unsigned char* bytes, int length) {
     if (texty(bytes[i])) text++;
   }
   const int chars = length - 1;
-  if (string && chars >= 1 && plain == chars) return DFORM_STRING;
-  if (is_number(bytes, length)) return DFORM_NUMBER;
-  if (string && chars >= 1 && 2 * text >= chars) return DFORM_STRING;
-  if (is_key(bytes, length)) return DFORM_KEY;
-  if (is_words(bytes, length)) return DFORM_LIST16;
-  return DFORM_LIST8;
+  if (string && chars >= 1 && plain == chars) return FORM_STRING;
+  if (is_number(bytes, length)) return FORM_NUMBER;
+  if (string && chars >= 1 && 2 * text >= chars) return FORM_STRING;
+  if (is_key(bytes, length)) return FORM_KEY;
+  if (is_words(bytes, length)) return FORM_LIST16;
+  return FORM_LIST8;
 }
 
 namespace {
 
 // The value in the form chosen, then the comment; lists on one line when
 // one_line asks for it.
-void write_value(DformKind form, const unsigned char* bytes, int length, const char* comment, bool one_line) {
+void write_value(FormKind form, const unsigned char* bytes, int length, const char* comment, bool one_line) {
   switch (form) {
-    case DFORM_EMPTY:
-      dout_text("key \"\"");
+    case FORM_EMPTY:
+      tbuf_text("key \"\"");
       break;
-    case DFORM_STRING:
-      dout_char('"');
+    case FORM_STRING:
+      tbuf_char('"');
       for (int i = 0; i < length - 1; i++) put_string_char(bytes[i]);
-      dout_char('"');
+      tbuf_char('"');
       break;
-    case DFORM_NUMBER:
+    case FORM_NUMBER:
       if (length == 1)
-        dout_number(bytes[0]);
+        tbuf_number(bytes[0]);
       else
-        dout_number(static_cast<int16_t>(bytes[0] | (bytes[1] << 8)));
+        tbuf_number(static_cast<int16_t>(bytes[0] | (bytes[1] << 8)));
       break;
-    case DFORM_KEY:
+    case FORM_KEY:
       write_key(bytes, length);
       break;
-    case DFORM_LIST16:
-    case DFORM_LIST8:
-      write_list(form == DFORM_LIST16, bytes, length, comment, one_line);
+    case FORM_LIST16:
+    case FORM_LIST8:
+      write_list(form == FORM_LIST16, bytes, length, comment, one_line);
       return;
   }
-  dout_text(comment);
+  tbuf_text(comment);
 }
 
 // Row line (0 to 5) of a glyph's bitmap as a quoted string of X and blanks.
 void put_glyph_row(const unsigned char* bitmap, int line) {
   int row = (line % 2 == 0) ? bitmap[line / 2] >> 4 : bitmap[line / 2] & 0x0F;
-  dout_char('"');
-  for (int bit = 3; bit >= 0; bit--) dout_char((row >> bit) & 1 ? 'X' : ' ');
-  dout_char('"');
+  tbuf_char('"');
+  for (int bit = 3; bit >= 0; bit--) tbuf_char((row >> bit) & 1 ? 'X' : ' ');
+  tbuf_char('"');
 }
 
 }  // namespace
 
-void dform_write(DformKind form, const unsigned char* bytes, int length, const char* comment) {
+void form_write(FormKind form, const unsigned char* bytes, int length, const char* comment) {
   write_value(form, bytes, length, comment, false);
 }
 
-void dform_write_line(DformKind form, const unsigned char* bytes, int length) {
+void form_write_line(FormKind form, const unsigned char* bytes, int length) {
   write_value(form, bytes, length, "", true);
 }
 
-void dform_glyph(int code, const unsigned char* bitmap) {
-  dout_text("glyph ");
-  dout_number(code);
-  dout_text(" \"\"\n");
+void form_glyph(int code, const unsigned char* bitmap) {
+  tbuf_text("glyph ");
+  tbuf_number(code);
+  tbuf_text(" \"\"\n");
   for (int line = 0; line < GLYPH_ROWS; line++) {
-    dout_text("  ");
+    tbuf_text("  ");
     put_glyph_row(bitmap, line);
-    dout_char('\n');
+    tbuf_char('\n');
   }
 }
 
-void dform_glyph_rows(const unsigned char* bitmap) {
+void form_glyph_rows(const unsigned char* bitmap) {
   for (int line = 0; line < GLYPH_ROWS; line++) {
-    if (line > 0) dout_char(' ');
+    if (line > 0) tbuf_char(' ');
     put_glyph_row(bitmap, line);
   }
 }
