@@ -14,6 +14,7 @@
 //   msg_error       format to standard error (handle 2)
 //   msg_format      format into a caller's buffer, zero-terminated
 //   msg_set_writer  replace the write call of msg_print and msg_error
+//   msg_args        the arguments of one message, as the _list operations take them
 //
 // Arguments are typed values (MsgArg) rather than C varargs. Numbers are
 // taken as 16-bit values by D U X O , C and as 32-bit values by L H; a text
@@ -64,20 +65,30 @@ void msg_format_list(char* dest, size_t size, const char* format, MsgArgList arg
 // sys_out_write, the standard streams); the write call it replaces.
 MsgWriteFn msg_set_writer(MsgWriteFn writer);
 
+// The arguments of one formatted message, held while the call that they are
+// handed to runs: msg_args(a, b).list() is the list of a and b.
+template <size_t N>
+struct MsgArgs {
+  MsgArg items[N + 1];  // the arguments, and one more, so that no array is empty
+  MsgArgList list() const { return MsgArgList{items, static_cast<int>(N)}; }
+};
+
+template <class... A>
+MsgArgs<sizeof...(A)> msg_args(const A&... args) {
+  return MsgArgs<sizeof...(A)>{{MsgArg(args)..., MsgArg(0)}};
+}
+
 template <class... A>
 int msg_print(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  return msg_print_list(format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  return msg_print_list(format, msg_args(args...).list());
 }
 
 template <class... A>
 int msg_error(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  return msg_error_list(format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  return msg_error_list(format, msg_args(args...).list());
 }
 
 template <class... A>
 void msg_format(char* dest, size_t size, const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  msg_format_list(dest, size, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  msg_format_list(dest, size, format, msg_args(args...).list());
 }

@@ -76,18 +76,16 @@ constexpr DiagPlace DIAG_NOWHERE = {nullptr, 0, 0, 0, -1};
 // classic shape prints it on standard error as it stands.
 template <class... A>
 void diag_error(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
   diag_report_list(DIAG_ERROR, DiagClassic{2, nullptr, 0, false, nullptr, nullptr}, DIAG_NOWHERE, format,
-                   MsgArgList{list, static_cast<int>(sizeof...(A))});
+                   msg_args(args...).list());
 }
 
 // Reports an error without a position that the classic shape prints on
 // standard output (the unknown option, before the usage text).
 template <class... A>
 void diag_print_error(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
   diag_report_list(DIAG_ERROR, DiagClassic{1, nullptr, 0, false, nullptr, nullptr}, DIAG_NOWHERE, format,
-                   MsgArgList{list, static_cast<int>(sizeof...(A))});
+                   msg_args(args...).list());
 }
 
 // Reports a diagnostic about a whole line of a file other than the source
@@ -95,7 +93,6 @@ void diag_print_error(const char* format, const A&... args) {
 // new shapes at column 1 of that line.
 template <class... A>
 void diag_at_line(DiagSeverity severity, const char* file, int line, const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
   diag_report_list(severity, DiagClassic{2, file, line, false, nullptr, nullptr}, DiagPlace{file, line, 1, 1, -1},
-                   format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+                   format, msg_args(args...).list());
 }

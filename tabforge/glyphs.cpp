@@ -249,9 +249,8 @@ int glyph_alias_lookup(int c1, int c2) {
     return code;
   }
   if (s.glyph_check) {
-    const MsgArg list[2] = {MsgArg(c1 & 0xFF), MsgArg(c2 & 0xFF)};
     diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, nullptr, nullptr}, src_item_place(),
-                     "alias %c%c encountered, but no glyph\n", MsgArgList{list, 2});
+                     "alias %c%c encountered, but no glyph\n", msg_args(c1 & 0xFF, c2 & 0xFF).list());
     strict_warning();
   }
   return -1;

@@ -36,24 +36,21 @@ void src_report_list(DiagSeverity severity, SrcForm form, int handle, const char
 // Reports an error at the source position on standard error.
 template <class... A>
 void src_error(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  src_report_list(DIAG_ERROR, SRC_AT, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  src_report_list(DIAG_ERROR, SRC_AT, 2, format, msg_args(args...).list());
 }
 
 // Reports an error at the source position on standard output (the one
 // message that goes there).
 template <class... A>
 void src_print(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  src_report_list(DIAG_ERROR, SRC_AT, 1, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  src_report_list(DIAG_ERROR, SRC_AT, 1, format, msg_args(args...).list());
 }
 
 // Reports a warning at the source position on standard error; the caller
 // counts it (strict.h).
 template <class... A>
 void src_warning(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  src_report_list(DIAG_WARNING, SRC_AT, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  src_report_list(DIAG_WARNING, SRC_AT, 2, format, msg_args(args...).list());
 }
 
 // Reports an error of the source whose classic shape has no position
@@ -61,16 +58,14 @@ void src_warning(const char* format, const A&... args) {
 // item.
 template <class... A>
 void src_error_bare(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  src_report_list(DIAG_ERROR, SRC_BARE, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  src_report_list(DIAG_ERROR, SRC_BARE, 2, format, msg_args(args...).list());
 }
 
 // Reports a write error during the compile: at the source position in the
 // classic shape, without a position in the new ones.
 template <class... A>
 void src_write_error(const char* format, const A&... args) {
-  const MsgArg list[sizeof...(A) + 1] = {MsgArg(args)..., MsgArg(0)};
-  src_report_list(DIAG_ERROR, SRC_UNPLACED, 2, format, MsgArgList{list, static_cast<int>(sizeof...(A))});
+  src_report_list(DIAG_ERROR, SRC_UNPLACED, 2, format, msg_args(args...).list());
 }
 
 // The reader: reading goes on in file name (kept for the messages) at line.

@@ -417,11 +417,10 @@ void item_begin() {
 // and the file reached; counted for -strict.
 void reader_warning(const char* format, const char* tail) {
   src_item_end(static_cast<int32_t>(reader.position));
-  const MsgArg list[2] = {MsgArg(TOKEN_LIMIT_SHOWN), MsgArg(0)};
-  const MsgArg tail_list[2] = {MsgArg(src_line()), MsgArg(src_file_name())};
-  const MsgArgList tail_args = {tail_list, 2};
+  const auto tail_list = msg_args(src_line(), src_file_name());
+  const MsgArgList tail_args = tail_list.list();
   diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, tail, &tail_args}, src_item_place(), format,
-                   MsgArgList{list, 1});
+                   msg_args(TOKEN_LIMIT_SHOWN).list());
   strict_warning();
 }
 

@@ -39,9 +39,8 @@ void strict_string_opened(const char* file, int line) {
 
 void strict_string_unclosed() {
   if (!settings().strict) return;
-  const MsgArgList none = {nullptr, 0};
   diag_report_list(DIAG_WARNING, DiagClassic{2, strictness.string_file, strictness.string_line, false, nullptr, nullptr},
-                   src_item_place(), "quoted string not closed at the end of the file.\n", none);
+                   src_item_place(), "quoted string not closed at the end of the file.\n", msg_args().list());
   strict_warning();
 }
 

@@ -127,9 +127,9 @@ void warn_entry_end() {
   if (!on() || !e.waiting) return;
   e.waiting = false;
   if (image_open_table() != e.table || image_entry_count() != e.entry) return;
-  const MsgArg list[2] = {MsgArg(e.name), MsgArg(0)};
   diag_report_list(DIAG_WARNING, DiagClassic{2, e.file, e.classic_line, true, nullptr, nullptr}, e.place,
-                   "entry '%s' has no value; its label takes the number of the entry after it.\n", MsgArgList{list, 1});
+                   "entry '%s' has no value; its label takes the number of the entry after it.\n",
+                   msg_args(e.name).list());
   strict_warning();
 }
 
@@ -139,8 +139,7 @@ void warn_compile_end() {
   const int c = static_cast<unsigned char>(settings().config_char);
   const bool named = ch_is_lower(c) && (warnings.named & (1u << (c - 'a'))) != 0;
   if (!warnings.selectors || named) return;
-  const MsgArg list[2] = {MsgArg(c), MsgArg(0)};
   diag_report_list(DIAG_WARNING, DiagClassic{2, nullptr, 0, true, nullptr, nullptr}, DIAG_NOWHERE,
-                   "configuration '%c' is named by no skip selector of the source.\n", MsgArgList{list, 1});
+                   "configuration '%c' is named by no skip selector of the source.\n", msg_args(c).list());
   strict_warning();
 }
