@@ -119,11 +119,11 @@ void print_classic(const DiagClassic& c, const char* format, const MsgArgList& a
   const MsgArgList* tail_args = c.tail_args != nullptr ? c.tail_args : &none;
   // One formatter call, so that the message reaches its stream in one piece.
   if (c.at_file != nullptr) {
-    if (c.handle == 1)
+    if (c.stream == DIAG_STDOUT)
       msg_print("%s line %d: %s%r%r", c.at_file, c.at_line, word, format, &args, tail, tail_args);
     else
       msg_error("%s line %d: %s%r%r", c.at_file, c.at_line, word, format, &args, tail, tail_args);
-  } else if (c.handle == 1) {
+  } else if (c.stream == DIAG_STDOUT) {
     msg_print("%s%r%r", word, format, &args, tail, tail_args);
   } else {
     msg_error("%s%r%r", word, format, &args, tail, tail_args);

@@ -14,7 +14,9 @@
 // begins. The texts of a Diagnostic handed to a sink last for the call.
 //
 // Operations: diag_set_sink, diag_sink_drop_warnings, diag_reset,
-// diag_report_list, diag_error, diag_print_error, diag_at_line.
+// diag_report_list, diag_error, diag_print_error, diag_at_line, and the
+// makers of a classic shape: diag_classic, diag_classic_at,
+// diag_warning_word, diag_with_tail.
 #pragma once
 
 #include <cstdint>
@@ -54,15 +56,39 @@ struct DiagPlace {
   int32_t line_offset;  // file offset of the line's first byte; -1 when only the line number is known
 };
 
-// How the classic shape prints a message: its stream and its prefix.
+// The stream that the classic shape prints a message on.
+enum DiagStream : unsigned char { DIAG_STDOUT, DIAG_STDERR };
+
+// How the classic shape prints a message: its stream and its prefix. Made
+// by the helpers below.
 struct DiagClassic {
-  int handle;                   // 1 standard output, 2 standard error
+  DiagStream stream;            // standard output or standard error
   const char* at_file;          // "<at_file> line <at_line>: " comes first; nullptr for no prefix
   int at_line;                  // the line of that prefix
   bool warning_word;            // "WARNING: " follows the prefix
   const char* tail;             // a format printed after the text in the classic shape only, or nullptr
   const MsgArgList* tail_args;  // the arguments of tail
 };
+
+// A classic message on stream as it stands: no prefix, no "WARNING: ", no tail.
+constexpr DiagClassic diag_classic(DiagStream stream) {
+  return DiagClassic{stream, nullptr, 0, false, nullptr, nullptr};
+}
+// A classic message on stream behind the prefix "<file> line <line>: ".
+constexpr DiagClassic diag_classic_at(DiagStream stream, const char* file, int line) {
+  return DiagClassic{stream, file, line, false, nullptr, nullptr};
+}
+// classic with "WARNING: " after its prefix, or first when it has none.
+constexpr DiagClassic diag_warning_word(DiagClassic classic) {
+  classic.warning_word = true;
+  return classic;
+}
+// classic with tail, formatted with tail_args, printed after the text.
+constexpr DiagClassic diag_with_tail(DiagClassic classic, const char* tail, const MsgArgList* tail_args) {
+  classic.tail = tail;
+  classic.tail_args = tail_args;
+  return classic;
+}
 
 // Reports one diagnostic: format with args is its text as the classic shape
 // prints it behind the prefix.
@@ -76,16 +102,14 @@ constexpr DiagPlace DIAG_NOWHERE = {nullptr, 0, 0, 0, -1};
 // classic shape prints it on standard error as it stands.
 template <class... A>
 void diag_error(const char* format, const A&... args) {
-  diag_report_list(DIAG_ERROR, DiagClassic{2, nullptr, 0, false, nullptr, nullptr}, DIAG_NOWHERE, format,
-                   msg_args(args...).list());
+  diag_report_list(DIAG_ERROR, diag_classic(DIAG_STDERR), DIAG_NOWHERE, format, msg_args(args...).list());
 }
 
 // Reports an error without a position that the classic shape prints on
 // standard output (the unknown option, before the usage text).
 template <class... A>
 void diag_print_error(const char* format, const A&... args) {
-  diag_report_list(DIAG_ERROR, DiagClassic{1, nullptr, 0, false, nullptr, nullptr}, DIAG_NOWHERE, format,
-                   msg_args(args...).list());
+  diag_report_list(DIAG_ERROR, diag_classic(DIAG_STDOUT), DIAG_NOWHERE, format, msg_args(args...).list());
 }
 
 // Reports a diagnostic about a whole line of a file other than the source
@@ -93,6 +117,6 @@ void diag_print_error(const char* format, const A&... args) {
 // new shapes at column 1 of that line.
 template <class... A>
 void diag_at_line(DiagSeverity severity, const char* file, int line, const char* format, const A&... args) {
-  diag_report_list(severity, DiagClassic{2, file, line, false, nullptr, nullptr}, DiagPlace{file, line, 1, 1, -1},
-                   format, msg_args(args...).list());
+  diag_report_list(severity, diag_classic_at(DIAG_STDERR, file, line), DiagPlace{file, line, 1, 1, -1}, format,
+                   msg_args(args...).list());
 }

@@ -249,7 +249,7 @@ int glyph_alias_lookup(int c1, int c2) {
     return code;
   }
   if (s.glyph_check) {
-    diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, nullptr, nullptr}, src_item_place(),
+    diag_report_list(DIAG_WARNING, diag_classic(DIAG_STDOUT), src_item_place(),
                      "alias %c%c encountered, but no glyph\n", msg_args(c1 & 0xFF, c2 & 0xFF).list());
     strict_warning();
   }

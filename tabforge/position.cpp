@@ -26,11 +26,13 @@ const char* src_file_name() { return pos.name; }
 
 int src_line() { return pos.line; }
 
-void src_report_list(DiagSeverity severity, SrcForm form, int handle, const char* format,
+void src_report_list(DiagSeverity severity, SrcForm form, DiagStream stream, const char* format,
                      const MsgArgList& args) {
-  const bool prefix = form != SRC_BARE;
-  const DiagClassic classic = {handle, prefix ? pos.name : nullptr, src_line(), prefix && severity == DIAG_WARNING,
-                               nullptr, nullptr};
+  DiagClassic classic = diag_classic(stream);
+  if (form != SRC_BARE) {
+    classic = diag_classic_at(stream, pos.name, src_line());
+    if (severity == DIAG_WARNING) classic = diag_warning_word(classic);
+  }
   diag_report_list(severity, classic, form == SRC_UNPLACED ? DIAG_NOWHERE : src_item_place(), format, args);
 }
 

@@ -29,28 +29,28 @@ enum SrcForm : unsigned char {
 
 // Reports a diagnostic at the source: in the classic shape the prefix the
 // form asks for ("WARNING: " after it for a warning) and format with args on
-// handle (1 standard output, 2 standard error), in one message.
-void src_report_list(DiagSeverity severity, SrcForm form, int handle, const char* format,
+// stream, in one message.
+void src_report_list(DiagSeverity severity, SrcForm form, DiagStream stream, const char* format,
                      const MsgArgList& args);
 
 // Reports an error at the source position on standard error.
 template <class... A>
 void src_error(const char* format, const A&... args) {
-  src_report_list(DIAG_ERROR, SRC_AT, 2, format, msg_args(args...).list());
+  src_report_list(DIAG_ERROR, SRC_AT, DIAG_STDERR, format, msg_args(args...).list());
 }
 
 // Reports an error at the source position on standard output (the one
 // message that goes there).
 template <class... A>
 void src_print(const char* format, const A&... args) {
-  src_report_list(DIAG_ERROR, SRC_AT, 1, format, msg_args(args...).list());
+  src_report_list(DIAG_ERROR, SRC_AT, DIAG_STDOUT, format, msg_args(args...).list());
 }
 
 // Reports a warning at the source position on standard error; the caller
 // counts it (strict.h).
 template <class... A>
 void src_warning(const char* format, const A&... args) {
-  src_report_list(DIAG_WARNING, SRC_AT, 2, format, msg_args(args...).list());
+  src_report_list(DIAG_WARNING, SRC_AT, DIAG_STDERR, format, msg_args(args...).list());
 }
 
 // Reports an error of the source whose classic shape has no position
@@ -58,14 +58,14 @@ void src_warning(const char* format, const A&... args) {
 // item.
 template <class... A>
 void src_error_bare(const char* format, const A&... args) {
-  src_report_list(DIAG_ERROR, SRC_BARE, 2, format, msg_args(args...).list());
+  src_report_list(DIAG_ERROR, SRC_BARE, DIAG_STDERR, format, msg_args(args...).list());
 }
 
 // Reports a write error during the compile: at the source position in the
 // classic shape, without a position in the new ones.
 template <class... A>
 void src_write_error(const char* format, const A&... args) {
-  src_report_list(DIAG_ERROR, SRC_UNPLACED, 2, format, msg_args(args...).list());
+  src_report_list(DIAG_ERROR, SRC_UNPLACED, DIAG_STDERR, format, msg_args(args...).list());
 }
 
 // The reader: reading goes on in file name (kept for the messages) at line.

@@ -419,7 +419,7 @@ void reader_warning(const char* format, const char* tail) {
   src_item_end(static_cast<int32_t>(reader.position));
   const auto tail_list = msg_args(src_line(), src_file_name());
   const MsgArgList tail_args = tail_list.list();
-  diag_report_list(DIAG_WARNING, DiagClassic{1, nullptr, 0, false, tail, &tail_args}, src_item_place(), format,
+  diag_report_list(DIAG_WARNING, diag_with_tail(diag_classic(DIAG_STDOUT), tail, &tail_args), src_item_place(), format,
                    msg_args(TOKEN_LIMIT_SHOWN).list());
   strict_warning();
 }

@@ -39,7 +39,7 @@ void strict_string_opened(const char* file, int line) {
 
 void strict_string_unclosed() {
   if (!settings().strict) return;
-  diag_report_list(DIAG_WARNING, DiagClassic{2, strictness.string_file, strictness.string_line, false, nullptr, nullptr},
+  diag_report_list(DIAG_WARNING, diag_classic_at(DIAG_STDERR, strictness.string_file, strictness.string_line),
                    src_item_place(), "quoted string not closed at the end of the file.\n", msg_args().list());
   strict_warning();
 }

@@ -127,7 +127,7 @@ void warn_entry_end() {
   if (!on() || !e.waiting) return;
   e.waiting = false;
   if (image_open_table() != e.table || image_entry_count() != e.entry) return;
-  diag_report_list(DIAG_WARNING, DiagClassic{2, e.file, e.classic_line, true, nullptr, nullptr}, e.place,
+  diag_report_list(DIAG_WARNING, diag_warning_word(diag_classic_at(DIAG_STDERR, e.file, e.classic_line)), e.place,
                    "entry '%s' has no value; its label takes the number of the entry after it.\n",
                    msg_args(e.name).list());
   strict_warning();
@@ -139,7 +139,7 @@ void warn_compile_end() {
   const int c = static_cast<unsigned char>(settings().config_char);
   const bool named = ch_is_lower(c) && (warnings.named & (1u << (c - 'a'))) != 0;
   if (!warnings.selectors || named) return;
-  diag_report_list(DIAG_WARNING, DiagClassic{2, nullptr, 0, true, nullptr, nullptr}, DIAG_NOWHERE,
+  diag_report_list(DIAG_WARNING, diag_warning_word(diag_classic(DIAG_STDERR)), DIAG_NOWHERE,
                    "configuration '%c' is named by no skip selector of the source.\n", msg_args(c).list());
   strict_warning();
 }
