@@ -18,6 +18,7 @@ constexpr int MARGIN_MIN = 4;        // narrowest line-number margin of the exce
 constexpr int COLUMN_CAP = 1 << 28;  // display columns counted; a longer line stays there
 constexpr char PROGRAM_NAME[] = "tabforge";
 constexpr char STDIN_NAME[] = "<stdin>";
+constexpr int WARNINGS_MAX = 0x7FFF;  // warnings counted; more stay at this
 
 // A file read byte by byte for the excerpt.
 struct ExcerptReader {
@@ -30,6 +31,7 @@ struct ExcerptReader {
 struct DiagState {
   DiagSinkFn sink;                 // receives the diagnostics instead of printing; nullptr to print
   bool sink_drops_warnings;        // the sink takes errors only
+  int warnings;                    // warnings reported since diag_reset, up to WARNINGS_MAX
   char name[NAME_MAX_LENGTH + 1];  // the file of the diagnostic being reported, as it opens
   char asked[NAME_MAX_LENGTH + 1]; // the name that name was looked up for, or "" for none
   char text[TEXT_SIZE];            // the text of the diagnostic being reported
@@ -328,10 +330,17 @@ void diag_set_sink(DiagSinkFn sink) {
 
 void diag_sink_drop_warnings() { diags.sink_drops_warnings = true; }
 
-void diag_reset() { diags.asked[0] = '\0'; }
+void diag_reset() {
+  diags.asked[0] = '\0';
+  diags.warnings = 0;
+}
+
+int diag_warning_count() { return diags.warnings; }
 
 void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
                       const char* format, const MsgArgList& args) {
+  // Counted before anything can drop it, so that -strict sees every one.
+  if (severity == DIAG_WARNING && diags.warnings < WARNINGS_MAX) diags.warnings++;
   if (diags.sink != nullptr && diags.sink_drops_warnings && severity == DIAG_WARNING) return;
   const DiagShape shape = settings().diagnostics;
   if (diags.sink == nullptr && shape == DIAG_SHAPE_CLASSIC) {

@@ -14,7 +14,7 @@
 // begins. The texts of a Diagnostic handed to a sink last for the call.
 //
 // Operations: diag_set_sink, diag_sink_drop_warnings, diag_reset,
-// diag_report_list, diag_error, diag_print_error, diag_at_line, and the
+// diag_warning_count, diag_report_list, diag_error, diag_print_error, diag_at_line, and the
 // makers of a classic shape: diag_classic, diag_classic_at,
 // diag_warning_word, diag_with_tail.
 #pragma once
@@ -43,9 +43,12 @@ void diag_set_sink(DiagSinkFn sink);
 // costs a source that warns millions of times next to nothing. Errors still
 // reach it; diag_set_sink takes warnings again.
 void diag_sink_drop_warnings();
-// Forgets what an earlier compile looked up: the files on disk may have
-// changed since (compile_reset calls it).
+// Forgets what an earlier compile looked up, since the files on disk may
+// have changed, and the warnings it counted (compile_reset calls it).
 void diag_reset();
+// The warnings reported since diag_reset, those a sink dropped too (at most
+// 32767): what -strict fails a compile for.
+int diag_warning_count();
 
 // Where in a file a diagnostic points.
 struct DiagPlace {
@@ -90,8 +93,8 @@ constexpr DiagClassic diag_with_tail(DiagClassic classic, const char* tail, cons
   return classic;
 }
 
-// Reports one diagnostic: format with args is its text as the classic shape
-// prints it behind the prefix.
+// Reports one diagnostic, and counts it when it is a warning: format with
+// args is its text as the classic shape prints it behind the prefix.
 void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
                       const char* format, const MsgArgList& args);
 

@@ -10,7 +10,6 @@
 #include "labels.h"
 #include "position.h"
 #include "settings.h"
-#include "strict.h"
 #include "text.h"
 #include "token.h"
 

@@ -15,7 +15,6 @@
 #include "reader.h"
 #include "selector.h"
 #include "settings.h"
-#include "strict.h"
 #include "text.h"
 #include "warn.h"
 
@@ -111,7 +110,6 @@ int glyph_code(const char* text, int* next_state) {
   // Negative codes wrap without a word.
   if (value >= GLYPH_COUNT) {
     src_warning("value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
-    strict_warning();
   }
   glyphs.cursor = GLYPH_BYTES * code;
   *next_state = EXPGLYPH2;
@@ -251,7 +249,6 @@ int glyph_alias_lookup(int c1, int c2) {
   if (s.glyph_check) {
     diag_report_list(DIAG_WARNING, diag_classic(DIAG_STDOUT), src_item_place(),
                      "alias %c%c encountered, but no glyph\n", msg_args(c1 & 0xFF, c2 & 0xFF).list());
-    strict_warning();
   }
   return -1;
 }

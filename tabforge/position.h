@@ -46,8 +46,7 @@ void src_print(const char* format, const A&... args) {
   src_report_list(DIAG_ERROR, SRC_AT, DIAG_STDOUT, format, msg_args(args...).list());
 }
 
-// Reports a warning at the source position on standard error; the caller
-// counts it (strict.h).
+// Reports a warning at the source position on standard error.
 template <class... A>
 void src_warning(const char* format, const A&... args) {
   src_report_list(DIAG_WARNING, SRC_AT, DIAG_STDERR, format, msg_args(args...).list());

@@ -414,14 +414,13 @@ void item_begin() {
 
 // Reports a warning of the reader about the item being read: format with
 // its one number (or none), then, in the classic shape, tail with the line
-// and the file reached; counted for -strict.
+// and the file reached.
 void reader_warning(const char* format, const char* tail) {
   src_item_end(static_cast<int32_t>(reader.position));
   const auto tail_list = msg_args(src_line(), src_file_name());
   const MsgArgList tail_args = tail_list.list();
   diag_report_list(DIAG_WARNING, diag_with_tail(diag_classic(DIAG_STDOUT), tail, &tail_args), src_item_place(), format,
                    msg_args(TOKEN_LIMIT_SHOWN).list());
-  strict_warning();
 }
 
 constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";

@@ -1,4 +1,4 @@
-// Strict mode: a count of the compile's warnings, and the place of the
+// Strict mode: the verdict on the compile's warnings, and the place of the
 // quoted string being read, for the report of one left open at the end.
 #include "strict.h"
 
@@ -11,23 +11,17 @@
 namespace {
 
 struct StrictState {
-  int warnings;                             // warnings counted in this compile
   char string_file[NAME_MAX_LENGTH + 1];    // the file in which the last quoted string began
   int string_line;                          // the line on which it began
 };
 
-StrictState strictness = {0, {0}, 0};
+StrictState strictness = {{0}, 0};
 
 }  // namespace
 
 void strict_reset() {
-  strictness.warnings = 0;
   strictness.string_file[0] = 0;
   strictness.string_line = 0;
-}
-
-void strict_warning() {
-  if (strictness.warnings < 0x7FFF) strictness.warnings++;
 }
 
 void strict_string_opened(const char* file, int line) {
@@ -41,7 +35,6 @@ void strict_string_unclosed() {
   if (!settings().strict) return;
   diag_report_list(DIAG_WARNING, diag_classic_at(DIAG_STDERR, strictness.string_file, strictness.string_line),
                    src_item_place(), "quoted string not closed at the end of the file.\n", msg_args().list());
-  strict_warning();
 }
 
-bool strict_passed() { return !settings().strict || strictness.warnings == 0; }
+bool strict_passed() { return !settings().strict || diag_warning_count() == 0; }

@@ -9,7 +9,6 @@
 #include "names.h"
 #include "position.h"
 #include "settings.h"
-#include "strict.h"
 #include "text.h"
 
 namespace {
@@ -38,13 +37,6 @@ WarnState warnings = {};
 
 bool on() { return settings().warn; }
 
-// Reports a warning at the item read last and counts it.
-template <class... A>
-void warn_here(const char* format, const A&... args) {
-  src_warning(format, args...);
-  strict_warning();
-}
-
 }  // namespace
 
 void warn_reset() { warnings = WarnState{}; }
@@ -56,14 +48,14 @@ void warn_label_long(const char* name, int longest) {
   if (length <= longest || longest >= ENTRY_NAME_ROOM) return;
   char cut[ENTRY_NAME_ROOM];
   text_copy_cut(cut, static_cast<size_t>(longest) + 1, name);
-  warn_here("label '%s' is longer than %d characters, cut to '%s'.\n", name, longest, cut);
+  src_warning("label '%s' is longer than %d characters, cut to '%s'.\n", name, longest, cut);
 }
 
 void warn_label_number(const char* name) {
   uint16_t value = 0;
   if (!on() || !num_parse(name, &value)) return;
-  warn_here("label '%s' reads as the number %u, so a value that names it is that number.\n", name,
-            static_cast<unsigned>(value));
+  src_warning("label '%s' reads as the number %u, so a value that names it is that number.\n", name,
+              static_cast<unsigned>(value));
 }
 
 void warn_number(const char* text, int bits) {
@@ -71,14 +63,14 @@ void warn_number(const char* text, int bits) {
   NumInfo info = {0, true};
   if (!on() || !num_parse_info(text, &value, &info)) return;
   if (!info.digits) {
-    warn_here("value '%s' has no digit; it reads as the number 0.\n", text);
+    src_warning("value '%s' has no digit; it reads as the number 0.\n", text);
     return;
   }
   const int64_t low = bits == 8 ? -128 : -32768;
   const int64_t high = bits == 8 ? 255 : 65535;
   if (info.exact >= low && info.exact <= high) return;
   const unsigned stored = bits == 8 ? (value & 0xFFu) : value;
-  warn_here("value '%s' does not fit in %d bits; %u is stored.\n", text, bits, stored);
+  src_warning("value '%s' does not fit in %d bits; %u is stored.\n", text, bits, stored);
 }
 
 void warn_string(const char* text) {
@@ -94,8 +86,8 @@ void warn_string(const char* text) {
       shown[3 * i + 1] = HEX[b & 15];
       shown[3 * i + 2] = i + 1 < n ? ' ' : '\0';
     }
-    warn_here("quoted string holds a UTF-8 sequence of %d bytes (%s); the target does not use UTF-8.\n", n,
-              shown);
+    src_warning("quoted string holds a UTF-8 sequence of %d bytes (%s); the target does not use UTF-8.\n", n,
+                shown);
     return;
   }
 }
@@ -130,7 +122,6 @@ void warn_entry_end() {
   diag_report_list(DIAG_WARNING, diag_warning_word(diag_classic_at(DIAG_STDERR, e.file, e.classic_line)), e.place,
                    "entry '%s' has no value; its label takes the number of the entry after it.\n",
                    msg_args(e.name).list());
-  strict_warning();
 }
 
 void warn_compile_end() {
@@ -141,5 +132,4 @@ void warn_compile_end() {
   if (!warnings.selectors || named) return;
   diag_report_list(DIAG_WARNING, diag_warning_word(diag_classic(DIAG_STDERR)), DIAG_NOWHERE,
                    "configuration '%c' is named by no skip selector of the source.\n", msg_args(c).list());
-  strict_warning();
 }
