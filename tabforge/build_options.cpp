@@ -9,7 +9,6 @@
 
 void buildopt_reset() {
   outfile_abandon();
-  strict_reset();
   deps_reset();
   distinct_reset();
 }

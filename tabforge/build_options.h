@@ -10,9 +10,8 @@
 
 #include "file.h"
 
-// Starts a compile afresh (compile_reset calls it): no warnings counted, no
-// files recorded, no replacement of an output left, no dependency file
-// watched for.
+// Starts a compile afresh (compile_reset calls it): no files recorded, no
+// replacement of an output left, no dependency file watched for.
 void buildopt_reset();
 // The first step of a compile once the source is open (source its
 // identity, nullptr when it cannot be told), before any file is created:

@@ -12,9 +12,9 @@
 // compiled and the resource file was written.
 bool compile_source();
 // Resets the state of a compile in every module (reader, parser, labels,
-// header, glyphs and lists, image, and the build options' warnings,
-// include names and compared outputs), so that a next compile in the same
-// process starts afresh. The settings are left as they are.
+// header, glyphs and lists, image, the build options' include names and
+// compared outputs, and the warnings counted), so that a next compile in
+// the same process starts afresh. The settings are left as they are.
 void compile_reset();
 // Compiles length bytes of source text held in memory, named name in
 // messages, into the image and (with -new) header lines in memory, writing

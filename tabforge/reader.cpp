@@ -428,7 +428,6 @@ constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";
 // Reads a quoted string opened by the byte open into text.
 void read_string(char* text, int open) {
   int length = 0;
-  strict_string_opened(src_file_name(), src_line());
   for (;;) {
     length = take_string_in_buffer(text, length, open);
     int c = read_char();

@@ -4,16 +4,12 @@
 // quoted string still open at the end of the source is reported here, and
 // only under -strict.
 //
-// Operations: strict_reset, strict_string_opened, strict_string_unclosed,
-// strict_passed.
+// Operations: strict_string_unclosed, strict_passed.
 #pragma once
 
-// Forgets the quoted string of an earlier compile.
-void strict_reset();
-// Notes where a quoted string begins: its file and line.
-void strict_string_opened(const char* file, int line);
-// The quoted string begun last met the end of the source: reported and
-// counted under -strict, nothing without it.
+// The quoted string being read, the item read last (position.h), met the
+// end of the source: reported at the file and line where it began under
+// -strict, nothing without it.
 void strict_string_unclosed();
 // True unless -strict is on and a warning was reported in this compile.
 bool strict_passed();
