@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diag.h"
 #include "file.h"
-#include "fmt.h"
 #include "replace.h"
 #include "settings.h"
 #include "text.h"
@@ -189,7 +189,7 @@ bool outfile_commit() {
     if (!s.used) continue;
     close_slot_files(&s);
     if (!s.same && ok && (s.broken || replace_commit(&s.replacement) < 0)) {
-      msg_error("Cannot replace output file '%s'.\n", s.name);
+      diag_error("Cannot replace output file '%s'.\n", s.name);
       ok = false;
     }
     drop(&s);

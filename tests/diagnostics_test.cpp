@@ -77,6 +77,10 @@ std::vector<Case> cases() {
   const std::string q800(800, 'q');
   const std::string q767(767, 'q');
   const std::string x770(770, 'x');
+  // A header name of 4095 characters whose directory part leaves no room
+  // for the name of a temporary file beside it.
+  const std::string far_header = "." + std::string(4091, '/') + "t.h";
+  const std::string cannot_replace = "Cannot replace output file '" + far_header + "'.";
   return {
       {"string too long: underlined up to the character dropped (classic: standard output)",
        {{"t.src", "table T A \"" + x770 + "\"\n"}}, a, 1,
@@ -292,6 +296,11 @@ std::vector<Case> cases() {
        {{"t.src", "table T\n"}, {"t.h", ""}}, {"-f", "a", "t.src"}, 1, "",
        "t.h line 1: header file is misformatted, use -new to rebuild.\r\n", "",
        {{"error", "t.h", 1, 1, "header file is misformatted, use -new to rebuild.", "-", ""}}},
+      {"-ifchanged: a header that cannot be replaced (its old lines and one more): no position",
+       {{"t.src", "table T A 1\n"},
+        {"t.h", "#define\tRES_T\t0\t/* table */\r\n#define\tRES_A\t0\t/* entry */\r\nextra\r\n"}},
+       {"-ifchanged", "-f", "a", "-new", "-h", far_header, "t.src"}, 1, "", cannot_replace + "\r\n", "",
+       {{"error", nullptr, 0, 0, cannot_replace, "-", ""}}},
       {"source that does not open: no position",
        {}, {"-f", "a", "no.src"}, 1, "", "Cannot open the source file 'no.src'.\r\n", "",
        {{"error", nullptr, 0, 0, "Cannot open the source file 'no.src'.", "-", ""}}},
