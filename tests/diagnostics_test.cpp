@@ -525,6 +525,29 @@ TEST(DiagnosticsSink, WithoutAPosition) {
   EXPECT_EQ(g_texts[0], "Cannot open the source file '/nonexistent/no.src'.");
 }
 
+// A warning that the sink never receives still counts for -strict: two
+// warnings and no error fail the compile with it, and pass without it.
+TEST(DiagnosticsSink, DroppedWarningsStillFailStrict) {
+  const std::string dir = make_scratch_dir();
+  const std::string src = dir + "/t.src";
+  write_file(src, "table T\n  A \"x\n\ny\"\n");
+  const std::vector<std::string> args = {"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src};
+  for (bool strict : {true, false}) {
+    SCOPED_TRACE(strict);
+    std::vector<std::string> all = args;
+    if (strict) all.insert(all.begin(), "-strict");
+    g_taken.clear();
+    g_files.clear();
+    g_texts.clear();
+    diag_set_sink(take);
+    diag_sink_drop_warnings();
+    const InRun r = tabforge(all);
+    diag_set_sink(nullptr);
+    EXPECT_EQ(r.status, strict ? 1 : 0);
+    EXPECT_EQ(g_taken.size(), 0u);
+  }
+}
+
 // A sink that has its first warning asks for no more.
 void take_one_warning(const Diagnostic& d) {
   take(d);
