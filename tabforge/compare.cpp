@@ -96,14 +96,12 @@ bool load(int f, const char* name) {
   file.first[0] = 0;
   resfile_select(f);
   if (resfile_load(name) < 0) return false;
-  const int tables = resfile_check_count();
+  const int tables = resfile_check_all();
   if (tables < 0) return false;
   int k = 0;
   for (int t = 0; t < tables; t++) {
-    if (!resfile_check_table(t)) return false;
     const int count = resfile_value(t, -1);
     for (int e = 0; e < count - 1; e++) {
-      if (!resfile_check_entry(t, e)) return false;
       int length = 0;
       file.offset[k] = static_cast<uint16_t>(resfile_locate(t, e, &length));
       file.length[k] = static_cast<uint16_t>(length);

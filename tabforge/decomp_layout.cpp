@@ -29,15 +29,12 @@ struct LayoutState {
 
 LayoutState layout = {{}, 0, 0};
 
-// The checks of the listing, in its order, for the whole file.
+// The checks of the listing for the whole file, then its tables noted.
 bool check_damage() {
-  int tables = resfile_check_count();
+  int tables = resfile_check_all();
   if (tables < 0) return false;
   for (int t = 0; t < tables; t++) {
-    if (!resfile_check_table(t)) return false;
     int count = resfile_value(t, -1);
-    for (int j = 0; j < count - 1; j++)
-      if (!resfile_check_entry(t, j)) return false;
     layout.tables[t] = TableRead{resfile_dir_word(RESFILE_COUNT_OFFSET, t), count > 0 ? count - 1 : 0};
   }
   layout.table_count = tables;

@@ -159,3 +159,15 @@ bool resfile_check_entry(int table, int entry) {
   }
   return true;
 }
+
+int resfile_check_all() {
+  const int tables = resfile_check_count();
+  if (tables < 0) return -1;
+  for (int t = 0; t < tables; t++) {
+    if (!resfile_check_table(t)) return -1;
+    const int count = resfile_value(t, -1);
+    for (int e = 0; e < count - 1; e++)
+      if (!resfile_check_entry(t, e)) return -1;
+  }
+  return tables;
+}

@@ -4,7 +4,8 @@
 //
 // Operations: resfile_select, resfile_load, resfile_size, resfile_data,
 // resfile_word, resfile_dir_word, resfile_locate, resfile_value,
-// resfile_check_count, resfile_check_table, resfile_check_entry.
+// resfile_check_count, resfile_check_table, resfile_check_entry,
+// resfile_check_all.
 #pragma once
 
 // Files the loader holds at once.
@@ -29,8 +30,8 @@ int resfile_dir_word(int offset, int index);
 int resfile_locate(int table, int entry, int* length);
 // The value of an entry (a byte for length 1, else a word).
 int resfile_value(int table, int entry);
-// The checks of a loaded file that -dump and -decompile make before they
-// use what it says: each reports a damaged file on standard error
+// The checks of a loaded file that -dump, -decompile and -compare make
+// before they use what it says: each reports a damaged file on standard error
 // ("Resource file %s is damaged: ...", named as it was loaded).
 // The table count, or -1 after the report when it is past 64.
 int resfile_check_count();
@@ -40,3 +41,7 @@ bool resfile_check_table(int table);
 // False after the report when the bytes of an entry of a checked table lie
 // outside the loaded bytes or end before they start.
 bool resfile_check_entry(int table, int entry);
+// Every check of the whole file, in the listing's order: the count, then
+// each table and its entries. The table count, or -1 after the report of
+// the first check that fails. (-dump makes them one by one, as it lists.)
+int resfile_check_all();
