@@ -1,6 +1,7 @@
-// Labels for -decompile from a header file. Only lines exactly as a compile
-// writes them are taken (header_read_line, HEADER_EXACT); blank lines are
-// passed over, as the header check of a compile passes over them.
+// Labels for -decompile and -compare from a header file. Only lines exactly
+// as a compile writes them are taken (header_read_line, HEADER_EXACT);
+// blank lines are passed over, as the header check of a compile passes over
+// them.
 //
 // The header lists the labels in the order in which they were defined, so
 // a table label is followed by the labels of its entries. Tables without a

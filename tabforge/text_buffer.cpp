@@ -1,6 +1,6 @@
-// The bounded buffer of the source text that -decompile builds. What does
-// not fit is dropped and remembered, so that the caller refuses the text
-// rather than printing a part of it.
+// The bounded buffer of the source text that -decompile builds, and of each
+// line of -compare. What does not fit is dropped and remembered, so that the
+// caller refuses the text rather than printing a part of it.
 #include "text_buffer.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Value forms for -decompile, and what makes each one rebuild its bytes:
+// Value forms for -decompile and -compare, and what makes each one rebuild
+// its bytes:
 //
 // - a quoted string stores its characters and a zero byte. The characters
 //   must hold no zero byte and be at most 766 (a longer string draws the
