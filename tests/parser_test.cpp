@@ -96,51 +96,56 @@ std::vector<Item> worked_example() {
 
 // The worked example, once per configuration, with the trace showing the
 // state before each item and the entry-value flag.
-TEST_F(Parser, WorkedExampleForB) {
-  settings_edit().config_char = 'b';
-  settings_edit().verbose = true;
-  ASSERT_EQ(feed(worked_example()), 0);
-  EXPECT_EQ(g_out,
-            "EXPTABLE token 'table' f\r\n"
-            "EXPTABNAME token 'MAIN' f\r\n"
-            "registered table 'MAIN' value 0\r\n"
-            "EXPENTNAME token 'GREETING' f\r\n"
-            "registered entry 'GREETING' value 0\r\n"
-            "EXPENTVAL token '_ab' f\r\n"
-            "EXPENTVAL string 'Hello' f\r\n"
-            "value string 'Hello'\r\n"
-            "EXPENTNAME token '_*' t\r\n"
-            "SKIPENTVAL string 'Hi' t\r\n"
-            "EXPENTNAME token 'COUNT' t\r\n"
-            "registered entry 'COUNT' value 1\r\n"
-            "EXPENTVAL token '12' f\r\n"
-            "value num 12\r\n");
-  EXPECT_EQ(g_err, "");
-  EXPECT_EQ(parser_state(), EXPENTNAME);
-  EXPECT_EQ(data(), std::string("Hello\0\x0c", 7));
-  EXPECT_EQ(image_entry_count(), 2);
-}
-
-TEST_F(Parser, WorkedExampleForC) {
-  settings_edit().config_char = 'c';
-  settings_edit().verbose = true;
-  ASSERT_EQ(feed(worked_example()), 0);
-  EXPECT_EQ(g_out,
-            "EXPTABLE token 'table' f\r\n"
-            "EXPTABNAME token 'MAIN' f\r\n"
-            "registered table 'MAIN' value 0\r\n"
-            "EXPENTNAME token 'GREETING' f\r\n"
-            "registered entry 'GREETING' value 0\r\n"
-            "EXPENTVAL token '_ab' f\r\n"
-            "SKIPENTVAL string 'Hello' f\r\n"
-            "EXPENTNAME token '_*' f\r\n"
-            "EXPENTVAL string 'Hi' f\r\n"
-            "value string 'Hi'\r\n"
-            "EXPENTNAME token 'COUNT' t\r\n"
-            "registered entry 'COUNT' value 1\r\n"
-            "EXPENTVAL token '12' f\r\n"
-            "value num 12\r\n");
-  EXPECT_EQ(data(), std::string("Hi\0\x0c", 4));
+TEST_F(Parser, WorkedExample) {
+  struct Case {
+    char config;       // the -f character
+    std::string out;   // the trace
+    std::string data;  // the bytes stored
+  };
+  // The trace up to the alternatives, and from the entry after them: the
+  // same for every configuration.
+  const std::string before =
+      "EXPTABLE token 'table' f\r\n"
+      "EXPTABNAME token 'MAIN' f\r\n"
+      "registered table 'MAIN' value 0\r\n"
+      "EXPENTNAME token 'GREETING' f\r\n"
+      "registered entry 'GREETING' value 0\r\n"
+      "EXPENTVAL token '_ab' f\r\n";
+  const std::string after =
+      "EXPENTNAME token 'COUNT' t\r\n"
+      "registered entry 'COUNT' value 1\r\n"
+      "EXPENTVAL token '12' f\r\n"
+      "value num 12\r\n";
+  const Case cases[] = {
+      {'b',
+       before +
+           "EXPENTVAL string 'Hello' f\r\n"
+           "value string 'Hello'\r\n"
+           "EXPENTNAME token '_*' t\r\n"
+           "SKIPENTVAL string 'Hi' t\r\n" +
+           after,
+       std::string("Hello\0\x0c", 7)},
+      {'c',
+       before +
+           "SKIPENTVAL string 'Hello' f\r\n"
+           "EXPENTNAME token '_*' f\r\n"
+           "EXPENTVAL string 'Hi' f\r\n"
+           "value string 'Hi'\r\n" +
+           after,
+       std::string("Hi\0\x0c", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    restart();
+    settings_edit().config_char = c.config;
+    settings_edit().verbose = true;
+    ASSERT_EQ(feed(worked_example()), 0);
+    EXPECT_EQ(g_out, c.out);
+    EXPECT_EQ(g_err, "");
+    EXPECT_EQ(parser_state(), EXPENTNAME);
+    EXPECT_EQ(data(), c.data);
+    EXPECT_EQ(image_entry_count(), 2);
+  }
 }
 
 // Which value an entry keeps, and what is dropped unexamined.
