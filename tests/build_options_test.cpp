@@ -288,14 +288,22 @@ std::string two_tables(const std::string& greeting, bool swapped) {
   return "table WORDS\n" + entries + "table NUMBERS\n  ONE 1\n";
 }
 
+// The start of the tests of a second compile: a scratch directory holding
+// w.src, the two tables with "Hello" in their first order, compiled once
+// with -new, and both outputs dated far in the past.
+void compiled_two_tables(std::string* dir) {
+  *dir = make_scratch_dir();
+  write_file(*dir + "/w.src", two_tables("Hello", false));
+  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, *dir).status, 0);
+  ASSERT_NO_FATAL_FAILURE(set_old_time(*dir + "/w.ri"));
+  ASSERT_NO_FATAL_FAILURE(set_old_time(*dir + "/w.h"));
+}
+
 TEST(IfChanged, SameCompileKeepsBothFiles) {
-  std::string dir = make_scratch_dir();
-  write_file(dir + "/w.src", two_tables("Hello", false));
-  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(compiled_two_tables(&dir));
   const std::string ri = read_file(dir + "/w.ri");
   const std::string h = read_file(dir + "/w.h");
-  set_old_time(dir + "/w.ri");
-  set_old_time(dir + "/w.h");
   RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "2 tables, largest has 4 entries, 7 entries, 5 labels, 159 bytes\r\n");
@@ -311,11 +319,8 @@ TEST(IfChanged, SameCompileKeepsBothFiles) {
 }
 
 TEST(IfChanged, ChangedStringRewritesOnlyTheResourceFile) {
-  std::string dir = make_scratch_dir();
-  write_file(dir + "/w.src", two_tables("Hello", false));
-  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
-  set_old_time(dir + "/w.ri");
-  set_old_time(dir + "/w.h");
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(compiled_two_tables(&dir));
   // A shorter string: the file shrinks by one byte, so its end is cut.
   write_file(dir + "/w.src", two_tables("Hell", false));
   RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
@@ -329,11 +334,8 @@ TEST(IfChanged, ChangedStringRewritesOnlyTheResourceFile) {
 }
 
 TEST(IfChanged, ChangedLabelOrderRewritesTheHeader) {
-  std::string dir = make_scratch_dir();
-  write_file(dir + "/w.src", two_tables("Hello", false));
-  ASSERT_EQ(run_tabforge({"-f", "a", "-new", "w.src"}, dir).status, 0);
-  set_old_time(dir + "/w.ri");
-  set_old_time(dir + "/w.h");
+  std::string dir;
+  ASSERT_NO_FATAL_FAILURE(compiled_two_tables(&dir));
   write_file(dir + "/w.src", two_tables("Hello", true));
   RunResult r = run_tabforge({"-f", "a", "-new", "-ifchanged", "w.src"}, dir);
   ASSERT_EQ(r.status, 0);
