@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "charset.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "labels.h"
@@ -102,6 +103,21 @@ void key_put_decimal(int16_t value) {
   for (const char* d = digits; *d != '\0'; d++) key_put(*d, KEY_CHAR);
 }
 
+// The text of -c or -l (named option) as a string of the target takes it:
+// with -charset in the code page, written into room (EXPAND_LIMIT + 1
+// bytes, as much as an insertion can use); otherwise value itself. nullptr
+// after the report of a character the page cannot store.
+const char* target_text(const char* value, const char* option, bool target, char* room) {
+  const CharsetPage* page = settings().charset;
+  if (!target || page == nullptr) return value;
+  uint32_t unstorable = 0;
+  if (charset_encode_text(page, value, room, EXPAND_LIMIT + 1, &unstorable) >= 0) return room;
+  char shown[CHARSET_DESCRIBE_SIZE];
+  charset_describe(unstorable, shown);
+  src_error("character %s of the %s text cannot be stored in code page %s.\n", shown, option, charset_name(page));
+  return nullptr;
+}
+
 // True for the characters behind a caret that give their code XOR 0x40.
 bool key_is_control_mark(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || c == '@' || c == '[' || c == '\\' || c == ']' ||
@@ -110,8 +126,9 @@ bool key_is_control_mark(unsigned char c) {
 
 }  // namespace
 
-bool string_expand(char* text) {
+bool string_expand(char* text, bool target) {
   const Settings& s = settings();
+  char converted[EXPAND_LIMIT + 1];  // a -c or -l text in the code page of -charset
   // The end is tracked rather than measured: a glyph code 0 put into the
   // string ends it for later use, but the scan goes on to the old end.
   int end = static_cast<int>(std::strlen(text));
@@ -128,14 +145,22 @@ bool string_expand(char* text) {
           src_error("^$ but no -c option.\n");
           return false;
         }
-        i = text_insert_cut(text, &end, i, s.code_page);
+        {
+          const char* insert = target_text(s.code_page, "-c", target, converted);
+          if (insert == nullptr) return false;
+          i = text_insert_cut(text, &end, i, insert);
+        }
         break;
       case '%':
         if (s.language == nullptr) {
           src_error("^%% but no -l option.\n");
           return false;
         }
-        i = text_insert_cut(text, &end, i, s.language);
+        {
+          const char* insert = target_text(s.language, "-l", target, converted);
+          if (insert == nullptr) return false;
+          i = text_insert_cut(text, &end, i, insert);
+        }
         break;
       case '&':
         text[i] = s.config_char;
