@@ -160,6 +160,10 @@ bool charset_shows(const CharsetPage* page, unsigned char byte) {
 
 int charset_utf8_decode(const unsigned char* text, int length, uint32_t* code_point) {
   if (length < 1) return 0;
+  if (text[0] < 0x80) {
+    *code_point = text[0];
+    return 1;
+  }
   unsigned char low = 0;
   unsigned char high = 0;
   const int n = lead_length(text[0], &low, &high);
