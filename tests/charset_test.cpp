@@ -206,12 +206,15 @@ TEST(CharsetNearest, ObviousStandIns) {
   }
 }
 
-// tabforge calls no conversion of the C library: its tables are its own.
+// tabforge calls no conversion of the C library, so none is loaded when it
+// runs: its tables are its own. (The symbols it takes from shared
+// libraries, as the linker's tools list them.)
 TEST(CharsetTables, TabforgeLoadsNoConversionLibrary) {
-  const std::string program = read_file(TABFORGE_EXE);
-  ASSERT_GT(program.size(), 1000u);
-  EXPECT_EQ(program.find("iconv"), std::string::npos);
-  EXPECT_EQ(program.find("gconv"), std::string::npos);
+  RunResult imports = run_program("/usr/bin/nm", {"-D", "--undefined-only", TABFORGE_EXE}, "/");
+  ASSERT_EQ(imports.status, 0) << imports.err;
+  EXPECT_NE(imports.out.find("read"), std::string::npos);  // the list is there
+  EXPECT_EQ(imports.out.find("iconv"), std::string::npos);
+  EXPECT_EQ(imports.out.find("gconv"), std::string::npos);
 }
 
 }  // namespace
