@@ -186,13 +186,18 @@ void parser_set_state(int state) { parser.state = state; }
 int parse_string(char* text) {
   // Only a string that goes into the file is the target's text: an include
   // file's name, a string dropped and one refused (which its message quotes)
-  // are taken as the source writes them, whatever -charset made of them.
+  // are taken as the source writes them, whatever -charset made of them,
+  // and only a stored one must fit the code page.
   const bool stored = stores_string(parser.state);
   const char* written = source_string_as_written();
-  if (!stored && written != nullptr) text_copy_cut(text, STRING_ROOM, written);
+  if (written != nullptr) {
+    if (!stored)
+      text_copy_cut(text, STRING_ROOM, written);
+    else if (!source_string_storable())
+      return PARSE_ERROR;
+  }
   // A file name is the host's business; every other string is the target's.
   if (parser.state != EXPINCLUDE) warn_string(text);
-  if (stored && !source_string_storable()) return PARSE_ERROR;
   if (!string_expand(text, stored)) return PARSE_ERROR;
   if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
   switch (parser.state) {

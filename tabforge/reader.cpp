@@ -133,7 +133,7 @@ struct SavedPlace {
 // The quoted string read last, when -charset is given: as written, and its
 // first character that the code page cannot store.
 struct StringConversion {
-  bool keep;                           // -charset: the string is kept as written too
+  bool keep;                           // -charset: the string is kept as written too (set as each file opens)
   bool converted;                      // a character of it was converted
   int written_length;                  // bytes of as_written
   bool unstorable;                     // a character of it has no byte in the code page
@@ -579,10 +579,11 @@ void read_string(char* text, int open) {
   int length = 0;
   strict_string_opened(src_file_name(), src_line());
   StringConversion& w = reader.string;
-  w.keep = settings().charset != nullptr;
-  w.converted = false;
-  w.unstorable = false;
-  w.written_length = 0;
+  if (w.keep) {
+    w.converted = false;
+    w.unstorable = false;
+    w.written_length = 0;
+  }
   for (;;) {
     const bool convert = reader.convert && open < 0x80;
     length = convert ? take_string_in_buffer<true>(text, length, open) : take_string_in_buffer<false>(text, length, open);
@@ -616,7 +617,7 @@ void read_string(char* text, int open) {
     }
   }
   text[length] = 0;
-  w.as_written[w.written_length] = 0;
+  if (w.keep) w.as_written[w.written_length] = 0;
 }
 
 // What read_token found.
@@ -737,7 +738,8 @@ void warn_not_utf8(const CharsetJudge& judge) {
 // start; one that cannot is copied (copy_file).
 void judge_file() {
   reader.convert = false;
-  if (settings().charset == nullptr) return;
+  reader.string.keep = settings().charset != nullptr;
+  if (!reader.string.keep) return;
   CharsetJudge judge;
   charset_judge_start(&judge);
   bool whole = true;
