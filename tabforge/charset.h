@@ -19,10 +19,13 @@
 //     sets it; nullptr means an unknown name, and charset_known() is the list
 //     to offer ("Unknown charset '%s' (known: %s).\n" is the command line's
 //     message). The compile then converts as tabforge -charset does.
-//   - the hover of a string: the bytes the compile stores for it are the
-//     string item's text as the observer (events.h) hands it over;
-//     charset_show_text(page, bytes, length, out, size) gives the text the
-//     target shows for them, in UTF-8.
+//   - the hover of a string: the string item's text as the observer
+//     (events.h) hands it over is already in the code page (the reader's
+//     text, before the caret escapes and a key sequence's encoding, which
+//     the stored bytes then have); charset_show_text(page, bytes, length,
+//     out, size) gives the text the target shows for such bytes, in UTF-8,
+//     and charset_to_unicode the character of each one.
+//   - the note of a character a page cannot store: charset_nearest.
 //
 // Operations: charset_find, charset_name, charset_known, charset_to_unicode,
 // charset_from_unicode, charset_shows, charset_utf8_decode,
