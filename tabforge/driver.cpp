@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "build_options.h"
+#include "charset.h"
 #include "compare.h"
 #include "compile.h"
 #include "decompile.h"
@@ -44,6 +45,7 @@ enum OptionAction : unsigned char {
   OPT_DIAGNOSTICS,  // -diagnostics: the shape of the diagnostics
   OPT_WARN,         // -warn: warn of mistakes the language lets pass
   OPT_QUIET,        // -q: no summary line
+  OPT_CHARSET,      // -charset: the code page of the strings
 };
 
 // One spelling of an option.
@@ -86,6 +88,7 @@ constexpr Option OPTIONS[] = {
     // In lower case only: -Q has long been an unknown option.
     {"-q", OPT_QUIET, nullptr, true},
     {"-quiet", OPT_QUIET, nullptr, true},
+    {"-charset", OPT_CHARSET, "Missing value for -charset option.\n"},
 };
 
 // The shapes -diagnostics takes, by name (matched ignoring case).
@@ -105,6 +108,7 @@ constexpr const char HELP[] =
     "Resource file compilation program\n"
     "usage: tabforge [options] <source>\n"
     "  -c, -codepage <what>   code page for the ^$ escape\n"
+    "  -charset <name>        store the strings, written in UTF-8, in the code page <name>\n"
     "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
     "  -decompile             print a source that rebuilds the resource file\n"
     "  -deps <file>           write a dependency file for make and ninja\n"
@@ -202,6 +206,17 @@ bool add_include_dir(const char* dir) {
   return true;
 }
 
+// Sets the code page of the strings by its name; false after a report.
+bool set_charset(const char* name) {
+  const CharsetPage* page = charset_find(name);
+  if (page == nullptr) {
+    diag_error("Unknown charset '%s' (known: %s).\n", name, charset_known());
+    return false;
+  }
+  settings_edit().charset = page;
+  return true;
+}
+
 // Applies a value option's value or a flag option; false after a report.
 bool apply_option(OptionAction action, const char* value) {
   Settings& s = settings_edit();
@@ -229,6 +244,7 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_DIAGNOSTICS: return set_shape(value);
     case OPT_WARN: s.warn = true; break;
     case OPT_QUIET: s.quiet = true; break;
+    case OPT_CHARSET: return set_charset(value);
   }
   return true;
 }

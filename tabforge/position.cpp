@@ -85,6 +85,10 @@ const DiagPlace& src_item_place() {
   return pos.item;
 }
 
+DiagPlace src_place(int32_t offset, int32_t line_offset, int length) {
+  return DiagPlace{pos.name, pos.full_line, static_cast<int>(offset - line_offset + 1), length, line_offset};
+}
+
 void src_reset() {
   src_set_place("", 1);
   pos.item = DiagPlace{nullptr, 1, 1, 1, 0};

@@ -4,11 +4,19 @@
 //
 // Operations: source_reset, source_open, source_include,
 // source_include_refused, source_identify, source_set_comment, token_next,
-// source_close, source_in_include, and source_open_memory and
-// source_set_provider for sources held in memory.
+// source_close, source_in_include, source_open_memory and
+// source_set_provider for sources held in memory, and
+// source_string_as_written and source_string_storable for -charset.
 //
 // The name of a file opened goes to the dependency file (depfile.h) as it
 // was opened; an include file's is also the name its messages show.
+//
+// With -charset (settings.h) every file, in memory or on disk, is judged
+// whole when it opens: in one that is UTF-8 the characters of quoted
+// strings are stored as the bytes of the code page, while escapes make
+// their bytes as they always have; one that is not is read byte for byte,
+// and -warn says so once, at its first byte that is not UTF-8. Without
+// -charset every byte is read as it always was.
 #pragma once
 
 #include "file.h"
@@ -54,3 +62,14 @@ void source_set_comment(int ch);
 int token_next(TokenRecord* record);
 // Closes the file being read, if one is open.
 void source_close();
+// The quoted string read last as the source writes it (its escapes made,
+// its characters not converted), when -charset converted any of them;
+// nullptr when its text is as written. Include file names and the strings
+// that messages quote take this.
+const char* source_string_as_written();
+// True when every character of the quoted string read last has its byte in
+// the code page of -charset; otherwise reports the first one that has
+// none, at its place, and is false. The parser asks before it stores the
+// string, so that a string dropped for another configuration (compiled
+// with another code page) is no error.
+bool source_string_storable();

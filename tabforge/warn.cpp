@@ -74,7 +74,9 @@ void warn_number(const char* text, int bits) {
 }
 
 void warn_string(const char* text) {
-  if (!on()) return;
+  // With -charset the reader has converted the string, or said that its
+  // file is not UTF-8.
+  if (!on() || settings().charset != nullptr) return;
   for (const char* p = text; *p != '\0'; p++) {
     const int n = text_utf8_length(p);
     if (n == 0) continue;
@@ -86,8 +88,9 @@ void warn_string(const char* text) {
       shown[3 * i + 1] = HEX[b & 15];
       shown[3 * i + 2] = i + 1 < n ? ' ' : '\0';
     }
-    src_warning("quoted string holds a UTF-8 sequence of %d bytes (%s); the target does not use UTF-8.\n", n,
-                shown);
+    src_warning("quoted string holds a UTF-8 sequence of %d bytes (%s); the target does not use UTF-8; -charset NAME "
+                "stores it in the target's code page.\n",
+                n, shown);
     return;
   }
 }

@@ -18,7 +18,8 @@ void warn_label_number(const char* name);
 // A number that num_parse has read from text, for a place bits wide (8 or
 // 16): one that wraps or is cut, and one without a digit, which reads as 0.
 void warn_number(const char* text, int bits);
-// A quoted string as the reader gave it: a UTF-8 sequence in it.
+// A quoted string as the reader gave it: a UTF-8 sequence in it, without
+// -charset (which the warning names).
 void warn_string(const char* text);
 // A skip selector token of the source: the configurations it names.
 void warn_selector(const char* token);

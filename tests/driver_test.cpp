@@ -43,6 +43,7 @@ std::string help() {
       "Resource file compilation program\n"
       "usage: tabforge [options] <source>\n"
       "  -c, -codepage <what>   code page for the ^$ escape\n"
+      "  -charset <name>        store the strings, written in UTF-8, in the code page <name>\n"
       "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
       "  -decompile             print a source that rebuilds the resource file\n"
       "  -deps <file>           write a dependency file for make and ninja\n"

@@ -205,7 +205,8 @@ const char* const UNICODE_SRC = "table T\n  A \"\xC3\xA9\xF0\x9F\x98\x80\" B 1\n
 // string of UNICODE_SRC, with its bytes.
 const std::string B_IS_A_NUMBER = "label 'B' reads as the number 0, so a value that names it is that number.";
 const std::string UTF8_IN_STRING =
-    "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8.";
+    "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8; -charset NAME stores "
+    "it in the target's code page.";
 
 // A source with a mistake of each kind that -warn reports, a string over
 // two lines, then an error, line by line from 0:

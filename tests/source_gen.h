@@ -7,15 +7,20 @@
 // does not compile (a limit reached) is for the caller to pass over.
 //
 // Interface: SourceGen gen(seed); gen.source() gives the next source.
+// SourceGen gen(seed, characters) writes, where the plain generator writes
+// a byte from the upper half, one of characters (texts in UTF-8, for
+// -charset), and gives some glyphs an alias of one of them and a letter.
 #pragma once
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SourceGen {
  public:
-  explicit SourceGen(unsigned seed) : rng_(seed) {}
+  explicit SourceGen(unsigned seed, std::vector<std::string> characters = {})
+      : rng_(seed), characters_(std::move(characters)) {}
 
   // The next random source.
   std::string source() {
@@ -87,7 +92,12 @@ class SourceGen {
           if (key && !labels_.empty()) s += "^!" + labels_[pick(0, static_cast<int>(labels_.size()) - 1)] + "`";
           break;
         case 11: s += "\\" + std::to_string(pick(1, 377)); break;
-        case 12: s += static_cast<char>(pick(0xA0, 0xFF)); break;
+        case 12:
+          if (characters_.empty())
+            s += static_cast<char>(pick(0xA0, 0xFF));
+          else
+            s += a_character();
+          break;
         default: {
           char c = static_cast<char>(pick(0x20, 0x7E));
           s += (c == '"' || c == '\\') ? 'q' : c;
@@ -135,6 +145,7 @@ class SourceGen {
     src += "glyph " + std::to_string(pick(0, 300));
     if (chance(2)) {
       std::string alias = {static_cast<char>(pick('a', 'z')), static_cast<char>(pick('a', 'z'))};
+      if (!characters_.empty() && chance(2)) alias = a_character() + alias.substr(1);
       aliases_.push_back(alias);
       src += " \"" + alias + "\"";
     } else {
@@ -148,7 +159,10 @@ class SourceGen {
     src += "\n";
   }
 
+  std::string a_character() { return characters_[pick(0, static_cast<int>(characters_.size()) - 1)]; }
+
   std::mt19937 rng_;                  // the random numbers
+  std::vector<std::string> characters_;  // what stands for a byte of the upper half, or none
   std::vector<std::string> labels_;   // labels defined so far in the source
   std::vector<std::string> aliases_;  // glyph aliases defined so far
   int next_label_ = 0;                // number for the next label name

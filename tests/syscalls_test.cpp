@@ -423,6 +423,23 @@ TEST_F(Syscalls, ShortFileIsReadWithOneCall) {
   EXPECT_EQ(show(c.files["t.src"]), "read 1024=12; read 1024=0; close 0=0; ");
 }
 
+// With -charset a source is judged whole before it is read: read through
+// once in blocks, then read again from its start after one seek. A file
+// whose first block is not UTF-8 is judged by that block alone.
+TEST_F(Syscalls, CharsetReadsEachFileThroughOnceFirst) {
+  write_file(path("t.src"), "table T\n- \"\xC3\xA9\"\n");  // 15 bytes
+  Trace c = run_traced(strace_, TABFORGE_EXE, {"-f", "a", "-new", "-charset", "437", "t.src"}, dir_);
+  EXPECT_EQ(c.run.status, 0) << c.run.err;
+  EXPECT_EQ(show(c.files["t.src"]),
+            "lseek 0=0; read 1024=15; read 1024=0; lseek 0=0; read 1024=15; read 1024=0; close 0=0; ");
+  write_file(path("r.src"), pad_to("table T\n- \"\x82\"\n", 3072));
+  Trace r = run_traced(strace_, TABFORGE_EXE, {"-f", "a", "-new", "-charset", "437", "r.src"}, dir_);
+  EXPECT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_EQ(show(r.files["r.src"]),
+            "lseek 0=0; read 1024=1024; lseek 0=0; read 1024=1024; read 1024=1024; read 1024=1024; read 1024=0; "
+            "close 0=0; ");
+}
+
 // The conversion without -p reads one block, seeks back once and writes the
 // block back in one write.
 TEST_F(Syscalls, StampReadsOneBlockAndWritesItBack) {

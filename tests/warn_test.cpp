@@ -76,12 +76,13 @@ const WarnCase CASES[] = {
     {"UTF-8 in strings: two and three bytes, the first sequence of each string",
      "table T A \"caf\xc3\xa9\" C key \"\xe2\x82\xac\xc3\xa9\"\n", A,
      "t.src line 1: WARNING: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use "
-     "UTF-8.\r\n"
+     "UTF-8; -charset NAME stores it in the target's code page.\r\n"
      "t.src line 1: WARNING: quoted string holds a UTF-8 sequence of 3 bytes (e2 82 ac); the target does not use "
-     "UTF-8.\r\n",
-     {"t.src:1:11: warning: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8.",
+     "UTF-8; -charset NAME stores it in the target's code page.\r\n",
+     {"t.src:1:11: warning: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use "
+      "UTF-8; -charset NAME stores it in the target's code page.",
       "t.src:1:25: warning: quoted string holds a UTF-8 sequence of 3 bytes (e2 82 ac); the target does not use "
-      "UTF-8."}},
+      "UTF-8; -charset NAME stores it in the target's code page."}},
     {"a configuration no selector names, and its entry left without a value", "table T A _a 1 _b 2\n",
      {"-f", "zeta", "-new", "t.src"},
      "t.src line 1: WARNING: entry 'A' has no value; its label takes the number of the entry after it.\r\n"
