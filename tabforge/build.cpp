@@ -5,6 +5,7 @@
 #include "depfile.h"
 #include "distinct.h"
 #include "output.h"
+#include "settings.h"
 #include "strict.h"
 
 void build_reset() {
@@ -25,6 +26,9 @@ bool build_finish() {
 
 bool build_end(bool ok) {
   if (ok) return true;
+  // Without -ifchanged a failed compile leaves what it wrote, as one that
+  // wrote its outputs in place; with it, every output stays as it was.
+  if (!settings().if_changed) output_commit();
   output_abandon();
   deps_remove();
   return ok;
