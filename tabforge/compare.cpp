@@ -22,7 +22,8 @@
 // Numbers without "was" are those of the new file, with "was" those of the
 // old. NAME is TABLE.ENTRY from the labels of the new file's header, "-"
 // standing for a side without a label, and is left out when neither side
-// has one; a removed entry is named by its table only, and a removed table
+// has one; an entry label names only the entry of the one table the
+// header leaves it, so the labels after an unlabelled table may name none; a removed entry is named by its table only, and a removed table
 // not at all, since the new header has no line for them. A value is
 // written as -decompile writes it, on one line. An entry of 768 bytes is a
 // font map: a changed one shows each glyph that changed as "glyph CODE OLD
@@ -132,9 +133,11 @@ bool read_labels() {
     const int value = dlabel_value(i);
     if (dlabel_is_table(i))
       comparison.table_label[t] = static_cast<int16_t>(i);
-    else if (value < entries[t])
+    else if (value < entries[t] && dlabel_sure(i))
       // Of two labels on one entry the first is a label whose value was
-      // left out: the entry's own is the last.
+      // left out: the entry's own is the last. A label that the header
+      // could also put in another table names no entry: where the header
+      // leaves the table open, a report line makes no guess.
       comparison.entry_label[t][value] = static_cast<int16_t>(i);
   }
   return true;

@@ -4,7 +4,7 @@
 // header that does not fit the file is reported and left out whole.
 //
 // Operations: dlabel_read, dlabel_match, dlabel_taken, dlabel_count,
-// dlabel_name, dlabel_is_table, dlabel_table, dlabel_value.
+// dlabel_name, dlabel_is_table, dlabel_table, dlabel_sure, dlabel_value.
 #pragma once
 
 // Reads the header file name, when it exists, and matches its labels with
@@ -23,7 +23,11 @@ int dlabel_count();
 const char* dlabel_name(int i);
 // True when label i names a table, false for an entry.
 bool dlabel_is_table(int i);
-// The table that label i names, or whose entry it names.
+// The table that label i names, or whose entry it names: of the tables the
+// header leaves it, the first.
 int dlabel_table(int i);
+// True when the header leaves label i no other table than dlabel_table:
+// every way its labels fit the file puts it there (a table label always).
+bool dlabel_sure(int i);
 // The number label i gives: its table's, or its entry's within the table.
 int dlabel_value(int i);

@@ -210,6 +210,19 @@ TEST(Compare, LinesForSmallEdits) {
       {"no labels", "table -\n  - 1\n", "table -\n  - 2\n", "changed (table 0 entry 0): 1 -> 2\n"},
       {"an entry label in a table without one", "table -\n  E \"x\"\n", "table -\n  E \"y\"\n",
        "changed -.E (table 0 entry 0): \"x\" -> \"y\"\n"},
+      // The header's one line, C as entry 1, fits entry 1 of either table:
+      // it names neither.
+      {"an entry label that either of two unlabelled tables could hold", "table -\n  - 1\n  - 2\ntable -\n  - 3\n  C 4\n",
+       "table -\n  - 1\n  - 20\ntable -\n  - 3\n  C 40\n",
+       "changed (table 0 entry 1): 2 -> 20\n"
+       "changed (table 1 entry 1): 4 -> 40\n"},
+      // C as entry 2 fits only the second table, of three entries.
+      {"an entry label that one unlabelled table only can hold", "table -\n  - 1\ntable -\n  - 2\n  - 3\n  C 4\n",
+       "table -\n  - 1\ntable -\n  - 2\n  - 3\n  C 40\n", "changed -.C (table 1 entry 2): 4 -> 40\n"},
+      // A and B as entries 0 and 1 fit table T or the unlabelled table
+      // after it, which has two entries too.
+      {"entry labels that the unlabelled table after theirs could hold", "table T\n  A 1\n  B 2\ntable -\n  - 3\n  - 4\n",
+       "table T\n  A 10\n  B 2\ntable -\n  - 3\n  - 4\n", "changed T.- (table 0 entry 0): 1 -> 10\n"},
       {"a long list on one line", "table T\n  L " + one_to_17 + " .\n", "table T\n  L " + one_to_17 + " 18 .\n",
        "changed T.L (table 0 entry 0): " + one_to_17 + " . -> " + one_to_17 + " 18 .\n"},
       {"identical files", "table T\n  A \"a\"\n", "table T\n  A \"a\"\n", ""},
