@@ -280,11 +280,11 @@ TEST(CallmendRun, OnlyDosExecutablesAreConverted) {
               {"mz27", mz27}}});
 }
 
-// A conversion takes a regular file only: a pipe, a device and a directory
-// named as the EXM file are refused before they are read or written, with
-// the message of a file that is no DOS executable, and no run waits for a
-// writer of the pipe (a run that did would be stopped after a few
-// seconds). The map file beside them is a real one.
+// A conversion takes a regular file only: a pipe and a device named as the
+// EXM file are refused before they are read or written, with the message
+// of a file that is no DOS executable, and no run waits for a writer of
+// the pipe (a run that did would be stopped after a few seconds). The map
+// file beside them is a real one. (A directory: faults_test.cpp.)
 TEST(CallmendRun, OnlyRegularFilesAreConverted) {
   run_limits({4u << 20, 5});
   struct Case {
@@ -295,7 +295,6 @@ TEST(CallmendRun, OnlyRegularFilesAreConverted) {
   const Case cases[] = {
       {"pipe", [](const std::string& exm) { ASSERT_EQ(mkfifo(exm.c_str(), 0644), 0); }, S_IFIFO},
       {"device", [](const std::string& exm) { ASSERT_EQ(symlink("/dev/null", exm.c_str()), 0); }, S_IFLNK},
-      {"directory", [](const std::string& exm) { ASSERT_EQ(mkdir(exm.c_str(), 0755), 0); }, S_IFDIR},
   };
   for (const Case& c : cases) {
     for (const char* option : {"", "-p"}) {
