@@ -361,9 +361,11 @@ TEST(OutputsApart, WriteErrorLeavesALink) {
 // failed: a good compile leaves the new bytes, a failed one what it
 // compiled up to its error, as a run that wrote in place leaves it. A link
 // keeps its link and what it leads to gets the bytes; the permission bits
-// stay; the other name of a hard link keeps the old bytes; no temporary
-// file stays.
+// stay, and so does the owner where the run may give it (when the tests run
+// as root, the files are another user's); the other name of a hard link
+// keeps the old bytes; no temporary file stays.
 TEST(OutputsApart, ExistingOutputsReplacedWhenTheCompileEnds) {
+  const bool root = running_as_root();
   for (bool good : {true, false}) {
     SCOPED_TRACE(good ? "good compile" : "failed compile");
     std::string dir = make_scratch_dir();
@@ -375,6 +377,10 @@ TEST(OutputsApart, ExistingOutputsReplacedWhenTheCompileEnds) {
     write_file(dir + "/w.ri", "old resource file");
     ASSERT_EQ(chmod((dir + "/w.ri").c_str(), 0604), 0);
     ASSERT_EQ(link((dir + "/w.ri").c_str(), (dir + "/other.ri").c_str()), 0);
+    if (root) {
+      for (const char* f : {"w.ri", "real/w.h"})
+        ASSERT_EQ(chown((dir + "/" + f).c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID), 0);
+    }
     RunResult r = run_tabforge({"-f", "a", "-new", "w.src"}, dir);
     std::string lines = define_line("T", 0, "table") + define_line("A", 0, "entry");
     if (good) {
@@ -395,8 +401,14 @@ TEST(OutputsApart, ExistingOutputsReplacedWhenTheCompileEnds) {
     struct stat st;
     ASSERT_EQ(stat((dir + "/w.ri").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, UNPRIVILEGED_ID);
+    }
     ASSERT_EQ(stat((dir + "/real/w.h").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_gid, UNPRIVILEGED_ID);
+    }
     EXPECT_EQ(entries(dir), (std::vector<std::string>{"other.ri", "real", "w.h", "w.ri", "w.src"}));
     EXPECT_EQ(entries(dir + "/real"), std::vector<std::string>{"w.h"});
   }
