@@ -23,8 +23,9 @@
 // old. NAME is TABLE.ENTRY from the labels of the new file's header, "-"
 // standing for a side without a label, and is left out when neither side
 // has one; an entry label names only the entry of the one table the
-// header leaves it, so the labels after an unlabelled table may name none; a removed entry is named by its table only, and a removed table
-// not at all, since the new header has no line for them. A value is
+// header leaves it, so the labels after an unlabelled table may name none;
+// a removed entry is named by its table only, and a removed table not at
+// all, since the new header has no line for them. A value is
 // written as -decompile writes it, on one line. An entry of 768 bytes is a
 // font map: a changed one shows each glyph that changed as "glyph CODE OLD
 // -> NEW", an added or removed one "font map with glyph CODE ROWS, ...",
