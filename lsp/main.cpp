@@ -6,6 +6,7 @@
 
 #include "framing.h"
 #include "server.h"
+#include "sys.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool send(const std::string& body) {
 }  // namespace
 
 int main() {
+  sys_standard_handles();
   std::signal(SIGPIPE, SIG_IGN);
   Server server;
   FrameReader reader;

@@ -5,6 +5,7 @@
 #include "diag.h"
 #include "file.h"
 #include "fmt.h"
+#include "output_files.h"
 #include "settings.h"
 
 namespace {
@@ -50,6 +51,13 @@ bool refuse_output(const char* name, const char* what) {
   return false;
 }
 
+// Reports an output whose file is an include file, which then keeps its
+// place; false.
+bool refuse_include(const char* name) {
+  outfile_keep_old(name);
+  return refuse_output(name, "include");
+}
+
 // Reports a dependency file that is another file of the compile, which is
 // then neither written nor removed; false.
 bool refuse_deps() {
@@ -86,9 +94,8 @@ bool distinct_include(int handle) {
   // The outputs as they stand now: created by this compile, or with
   // -ifchanged the old files that the compile will replace.
   const Settings& s = settings();
-  if (s.new_header && shared(include, output(s.header_name)))
-    return refuse_output(s.header_name, "include");
-  if (shared(include, output(s.output_name))) return refuse_output(s.output_name, "include");
+  if (s.new_header && shared(include, output(s.header_name))) return refuse_include(s.header_name);
+  if (shared(include, output(s.output_name))) return refuse_include(s.output_name);
   if (!identities.deps_exists || !file_same(include.id, identities.deps)) return true;
   return refuse_deps();
 }

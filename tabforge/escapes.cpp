@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "text.h"
 #include "token.h"
+#include "warn.h"
 
 namespace {
 
@@ -218,6 +219,11 @@ int key_encode(char* text) {
         value = (value * 10 + (text[j] - '0')) & 0xFF;
         j++;
       }
+      // The escape is shown on its own, its end held off for the while.
+      const char held = text[j];
+      text[j] = 0;
+      warn_key_code(text + i, value);
+      text[j] = held;
       key_put(value, KEY_NUMBER);
       i = j;
     } else if (key_is_control_mark(n)) {

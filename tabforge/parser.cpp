@@ -272,6 +272,7 @@ int parse_token(char* text) {
     case EXPENTLIST16:
       return list_item(WIDTH_WORD, text);
     case SKIPENTVAL:
+      warn_passed_over(text);
       // "key" waits for its string; a list is dropped up to its ".".
       if (is(text, "list8") || is(text, "list16")) {
         parser.state = SKIPLIST;
@@ -280,6 +281,7 @@ int parse_token(char* text) {
       }
       return PARSE_GO_ON;
     case SKIPLIST:
+      warn_passed_over(text);
       if (is(text, ".")) parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPINCLUDE:
