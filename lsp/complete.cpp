@@ -55,7 +55,7 @@ void add_labels(const Analysis& a, int before, json* list) {
 
 // Inside a quoted string: the escape being typed at offset.
 json in_string(const Analysis& a, const ItemFact& it, size_t offset) {
-  const std::string& text = a.files[0]->text;
+  const std::string& text = a.files[static_cast<size_t>(a.document)]->text;
   json list = json::array();
   size_t at = offset;
   if (at >= it.begin + 2 && text[at - 1] != '^' && text[at - 2] == '^') {
@@ -87,7 +87,7 @@ json in_string(const Analysis& a, const ItemFact& it, size_t offset) {
 
 json feature_completion(const Analysis& a, size_t offset, bool) {
   json list = json::array();
-  int at = a.item_at(0, offset);
+  int at = a.item_at(a.document, offset);
   // The state where the cursor stands: that of the item under it or of the
   // next item; at the end of the document, the state the compile ended in.
   int state = -1;
@@ -99,7 +99,7 @@ json feature_completion(const Analysis& a, size_t offset, bool) {
     before = at;
   } else {
     for (size_t i = 0; i < a.items.size(); i++) {
-      if (a.items[i].file == 0 && a.items[i].begin >= offset) {
+      if (a.items[i].file == a.document && a.items[i].begin >= offset) {
         state = a.items[i].state;
         before = static_cast<int>(i);
         break;

@@ -136,7 +136,7 @@ int key_value(char* text) {
 int alternative(const char* text, bool in_value) {
   // After a stored value every further alternative is dropped unexamined.
   if (!in_value && parser.entry_has_value) {
-    warn_selector(text);
+    selector_seen(text);
     parser.state = SKIPENTVAL;
     return PARSE_GO_ON;
   }

@@ -1,10 +1,18 @@
 // Skip selectors: a token of "_", "?" or "!" followed by configuration
 // letters or "*", which picks what belongs to the configuration compiled.
 //
-// Operations: selector_match.
+// Operations: selector_match, selector_seen, selector_letters.
 #pragma once
+
+#include <cstdint>
 
 // Evaluates a skip selector against the configuration of the settings:
 // true with *not_selected set or clear; false after reporting a bad
 // character.
 bool selector_match(const char* token, bool* not_selected);
+// A skip selector token met, examined or dropped unexamined: for -warn and
+// the observer (events.h), the configurations it names.
+void selector_seen(const char* token);
+// The configurations a skip selector token names: bit c - 'a' for each
+// letter c after its first character.
+uint32_t selector_letters(const char* token);

@@ -8,6 +8,8 @@
 // warn_compile_end.
 #pragma once
 
+#include <cstdint>
+
 // Forgets the entry and the selectors of an earlier compile.
 void warn_reset();
 // A label longer than the longest a label can be, before it is cut: what
@@ -20,8 +22,9 @@ void warn_label_number(const char* name);
 void warn_number(const char* text, int bits);
 // A quoted string as the reader gave it: a UTF-8 sequence in it.
 void warn_string(const char* text);
-// A skip selector token of the source: the configurations it names.
-void warn_selector(const char* token);
+// A skip selector of the source: the configurations it names (bit c - 'a'
+// for each letter c, selector_letters).
+void warn_selector(uint32_t letters);
 // An entry label was registered for the entry about to begin.
 void warn_entry_defined(const char* name);
 // The entry of the label registered last is over (a label, a table or the
