@@ -407,9 +407,15 @@ bool read_escape(char* text, int* length) {
   return true;
 }
 
-// Marks the character read last as the first of an item.
+// Marks the character read last as the first of an item. A line feed (which
+// begins a token of white space after ignored characters) stands on the
+// line it ends.
 void item_begin() {
-  src_item_begin(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.line_start));
+  const uint32_t at = reader.position - 1;
+  if (at < reader.line_start)
+    src_item_begin_at_feed(static_cast<int32_t>(at), static_cast<int32_t>(reader.prev_line_start));
+  else
+    src_item_begin(static_cast<int32_t>(at), static_cast<int32_t>(reader.line_start));
 }
 
 // Tells an observer of the item read last, at the place it was marked.
