@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -861,6 +862,23 @@ TEST(LspVersion, TheExtensionHasTheVersionOfTheTools) {
   json package = json::parse(f, nullptr, false);
   ASSERT_TRUE(package.is_object());
   EXPECT_EQ(package["version"], version_number());
+}
+
+// The VS Code extension takes a file by its first line as the language
+// begins one: a statement keyword and its first word, or an include's
+// file name; not an assembler include, nor a word that merely begins so.
+TEST(LspVersion, TheExtensionKnowsASourceByItsFirstLine) {
+  std::ifstream f(std::string(TESTS_DIR) + "/../editors/vscode/package.json");
+  json package = json::parse(f, nullptr, false);
+  ASSERT_TRUE(package.is_object());
+  const std::regex first_line(package["contributes"]["languages"][0]["firstLine"].get<std::string>(),
+                              std::regex::ECMAScript);
+  const std::pair<const char*, bool> lines[] = {
+      {"table MENU", true},      {"  menu -", true},          {"glyph 16 \"ar\"", true}, {"include \"keys.inc\"", true},
+      {"include 'keys.inc'", true}, {"%define KEY 1", false},  {"; keys", false},         {"tables of keys", false},
+      {"table", false},          {"# a comment", false},
+  };
+  for (const auto& [line, taken] : lines) EXPECT_EQ(std::regex_search(line, first_line), taken) << line;
 }
 
 // --help and --version alone print what the other programs print for
