@@ -106,11 +106,11 @@ bool held_text(const char* name, const char** text, int* length) {
   if (f < 0) {
     auto file = std::make_unique<SourceFile>();
     file->name = name;
-    file->path = plain_path(name, run.settings->workspace);
+    file->path = analysis_path(name, run.settings->workspace);
     if (const std::string* open = (*run.open_text)(file->path)) {
       file->text = *open;
       file->from_editor = true;
-    } else if (!read_disk_file(name, DISK_FILE_MAX, &file->text)) {
+    } else if (!analysis_read_disk(name, DISK_FILE_MAX, &file->text)) {
       file->text.clear();
     }
     file->lines.build(&file->text);
@@ -183,7 +183,7 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
     if (t.include_dir_count < INCLUDE_DIR_MAX) t.include_dirs[t.include_dir_count++] = dir.c_str();
   t.new_header = s.header.empty();
   if (!s.header.empty()) {
-    *header_path = plain_path(s.header, s.workspace);
+    *header_path = analysis_path(s.header, s.workspace);
     if (header_path->size() < sizeof t.header_name) {
       std::copy(header_path->begin(), header_path->end(), t.header_name);
       t.header_name[header_path->size()] = 0;
@@ -251,13 +251,13 @@ std::vector<unsigned char> Analysis::entry_bytes(int table, int entry) const {
   return std::vector<unsigned char>(image.begin() + begin, image.begin() + end);
 }
 
-std::string plain_path(const std::string& path, const std::string& workspace) {
+std::string analysis_path(const std::string& path, const std::string& workspace) {
   fs::path p(path);
   if (p.is_relative()) p = fs::path(workspace) / p;
   return p.lexically_normal().string();
 }
 
-bool read_disk_file(const std::string& path, size_t limit, std::string* text) {
+bool analysis_read_disk(const std::string& path, size_t limit, std::string* text) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || ec) return false;
   std::uintmax_t size = fs::file_size(path, ec);
@@ -273,7 +273,7 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   auto a = std::make_unique<Analysis>();
   a->config = config;
   auto top = std::make_unique<SourceFile>();
-  top->path = plain_path(path, settings.workspace);
+  top->path = analysis_path(path, settings.workspace);
   top->name = top->path;
   top->text = text;
   top->lines.build(&top->text);
@@ -295,7 +295,7 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   a->image.assign(image_data(), image_data() + image_position());
   const unsigned char* font = glyph_font_map();
   std::copy(font, font + FONT_MAP_SIZE, a->font_map);
-  for (int code = 0; code < 256; code++) {
+  for (int code = 0; code < GLYPH_COUNT; code++) {
     a->aliases[code][0] = glyph_alias(code)[0];
     a->aliases[code][1] = glyph_alias(code)[1];
   }

@@ -12,7 +12,8 @@
 // file checked in the context of a source that includes it, one of its
 // includes (Analysis::document).
 //
-// Operations: analyze, analyze_configurations, Analysis::item_at,
+// Operations: analyze, analyze_configurations, analysis_path,
+// analysis_read_disk, Analysis::item_at,
 // Analysis::entry_bytes, Analysis::entry_count, Analysis::find_label,
 // Analysis::file_index, Analysis::file_named.
 #pragma once
@@ -97,7 +98,7 @@ struct Analysis {
   std::vector<CompileDiag> diags;                   // in order
   std::vector<unsigned char> image;                 // the resource image
   unsigned char font_map[FONT_MAP_SIZE] = {};       // the font map at the end
-  char aliases[256][2] = {};                        // the glyph aliases at the end
+  char aliases[GLYPH_COUNT][2] = {};                // the glyph aliases at the end
   uint32_t letters = 0;                             // bit c - 'a': a selector met names configuration c
   int final_state = 0;                              // the parser state at the end
   bool completed = false;                           // the source compiled to its end
@@ -125,7 +126,7 @@ using OpenText = std::function<const std::string*(const std::string& path)>;
 
 // The plain absolute form of path, taken from the workspace folder when it
 // is relative: how files are named and matched.
-std::string plain_path(const std::string& path, const std::string& workspace);
+std::string analysis_path(const std::string& path, const std::string& workspace);
 // Compiles the source at path with text for configuration config.
 std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& text, char config,
                                   const CheckSettings& settings, const OpenText& open_text);
@@ -136,4 +137,4 @@ Compiles analyze_configurations(const std::string& path, const std::string& text
                                 const OpenText& open_text);
 // Reads a regular file of the disk whole, up to limit bytes; false when it
 // is not one, or is larger.
-bool read_disk_file(const std::string& path, size_t limit, std::string* text);
+bool analysis_read_disk(const std::string& path, size_t limit, std::string* text);

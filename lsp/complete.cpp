@@ -3,6 +3,7 @@
 // caret escape being typed (escapes, glyph aliases, labels of ^!).
 #include <string>
 
+#include "glyphs.h"
 #include "lsp_features.h"
 #include "parse_state.h"
 #include "token.h"
@@ -61,7 +62,7 @@ json in_string(const Analysis& a, const ItemFact& it, size_t offset) {
   if (at >= it.begin + 2 && text[at - 1] != '^' && text[at - 2] == '^') {
     char e = text[at - 1];
     if (e == '/' || e == '?') {
-      for (int code = 255; code >= 0; code--) {
+      for (int code = GLYPH_COUNT - 1; code >= 0; code--) {
         if (a.aliases[code][0] == 0) continue;
         list.push_back(item(std::string(a.aliases[code], 2), KIND_ENUM_MEMBER, "glyph " + std::to_string(code)));
       }

@@ -199,7 +199,7 @@ json Server::on_initialize(const json& params) {
     root = params["rootPath"].get<std::string>();
   std::error_code ec;
   const std::string here = std::filesystem::current_path(ec).string();
-  settings_.workspace = plain_path(root.empty() ? here : root, here);
+  settings_.workspace = analysis_path(root.empty() ? here : root, here);
   if (params.contains("initializationOptions")) read_settings(params["initializationOptions"]);
   json caps = {{"positionEncoding", utf8_ ? "utf-8" : "utf-16"}};
   for (const Method& m : METHODS)
@@ -244,7 +244,7 @@ json Server::on_did_open(const json& params) {
   const std::string& uri = string_member(item, "uri");
   const std::string& text = string_member(item, "text");
   Document& doc = documents_[uri];
-  doc.path = plain_path(uri_to_path(uri), settings_.workspace);
+  doc.path = analysis_path(uri_to_path(uri), settings_.workspace);
   doc.text = text;
   doc.version = item.value("version", 0LL);
   check(uri);
@@ -314,7 +314,7 @@ json Server::on_did_change_watched_files(const json& params) {
   std::set<std::string> changed;
   bool created = false;
   for (const json& change : changes) {
-    changed.insert(plain_path(uri_to_path(string_member(change, "uri")), settings_.workspace));
+    changed.insert(analysis_path(uri_to_path(string_member(change, "uri")), settings_.workspace));
     created = created || change.value("type", 0) == FILE_CREATED;
   }
   for (const std::string& path : changed) workspace_.changed(path, settings_);
@@ -376,7 +376,7 @@ Compiles Server::compile_in(const Document& doc, const std::vector<std::string>&
     std::string disk;
     const std::string* text = open_text(source);
     if (text == nullptr) {
-      if (!read_disk_file(source, SOURCE_FILE_MAX, &disk)) continue;
+      if (!analysis_read_disk(source, SOURCE_FILE_MAX, &disk)) continue;
       text = &disk;
     }
     for (auto& a : analyze_configurations(source, *text, settings_, open_text)) {
@@ -417,7 +417,7 @@ void Server::check(const std::string& uri) {
 void Server::check_related(const std::string& uri) {
   // The other open documents whose compiles read this one, and those that
   // this one's compiles read (it may include them, or no longer).
-  const std::string path = plain_path(uri_to_path(uri), settings_.workspace);
+  const std::string path = analysis_path(uri_to_path(uri), settings_.workspace);
   std::set<std::string> read;
   auto it = documents_.find(uri);
   if (it != documents_.end())

@@ -30,7 +30,7 @@ std::set<std::string> includers(const std::string& path, const Reads& a, const R
 
 }  // namespace
 
-bool source_name_taken(const std::string& path) { return ends_nocase(path, ".src") || ends_nocase(path, ".inc"); }
+bool workspace_takes(const std::string& path) { return ends_nocase(path, ".src") || ends_nocase(path, ".inc"); }
 
 void Workspace::reset() {
   scanned_ = false;
@@ -39,7 +39,7 @@ void Workspace::reset() {
 
 void Workspace::scan_file(const std::string& path, const CheckSettings& settings) {
   std::string text;
-  if (!read_disk_file(path, SCAN_FILE_MAX, &text)) {
+  if (!analysis_read_disk(path, SCAN_FILE_MAX, &text)) {
     reads_.erase(path);
     return;
   }
@@ -65,8 +65,8 @@ void Workspace::scan(const CheckSettings& settings) {
       if (it.depth() + 1 >= SCAN_DEPTH_MAX) it.disable_recursion_pending();
       continue;
     }
-    if (entry.is_regular_file(kind) && source_name_taken(name))
-      sources.push_back(plain_path(entry.path().string(), settings.workspace));
+    if (entry.is_regular_file(kind) && workspace_takes(name))
+      sources.push_back(analysis_path(entry.path().string(), settings.workspace));
   }
   for (const std::string& source : sources) scan_file(source, settings);
 }
@@ -74,7 +74,7 @@ void Workspace::scan(const CheckSettings& settings) {
 void Workspace::changed(const std::string& path, const CheckSettings& settings) {
   if (!scanned_) return;
   std::set<std::string> again = includers(path, reads_, Reads{});
-  if (source_name_taken(path) || reads_.count(path) > 0) again.insert(path);
+  if (workspace_takes(path) || reads_.count(path) > 0) again.insert(path);
   for (const std::string& source : again) scan_file(source, settings);
 }
 

@@ -10,7 +10,7 @@
 // first asked, again whole after the settings change, and for the files
 // that change on disk with the sources whose compiles read them.
 //
-// Operations: source_name_taken, Workspace::reset, Workspace::changed,
+// Operations: workspace_takes, Workspace::reset, Workspace::changed,
 // Workspace::contexts.
 #pragma once
 
@@ -40,7 +40,7 @@ struct Contexts {
 };
 
 // True when the scan takes a file of this name: it ends in .src or .inc.
-bool source_name_taken(const std::string& path);
+bool workspace_takes(const std::string& path);
 
 class Workspace {
  public:

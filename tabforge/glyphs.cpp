@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int GLYPH_COUNT = 256;
 constexpr int ALIAS_PAIRS = 256 * 256;  // the two-character aliases there can be
 
 struct GlyphRecord {
