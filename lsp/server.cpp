@@ -365,12 +365,16 @@ std::string Server::sources_of(const Document& doc) {
   return sources_key(workspace_.contexts(doc.path, settings_, open_reads()));
 }
 
-Compiles Server::compile_in(const Document& doc, const std::vector<std::string>& sources) {
-  OpenText open_text = [this](const std::string& path) -> const std::string* {
+OpenText Server::open_text() const {
+  return [this](const std::string& path) -> const std::string* {
     for (const auto& entry : documents_)
       if (entry.second.path == path) return &entry.second.text;
     return nullptr;
   };
+}
+
+Compiles Server::compile_in(const Document& doc, const std::vector<std::string>& sources) {
+  const OpenText open_text = this->open_text();
   Compiles kept;
   for (const std::string& source : sources) {
     std::string disk;
@@ -402,12 +406,7 @@ void Server::check(const std::string& uri) {
     analyses = compile_in(doc, direct);
   }
   if (analyses.empty()) {
-    OpenText open_text = [this](const std::string& path) -> const std::string* {
-      for (const auto& entry : documents_)
-        if (entry.second.path == path) return &entry.second.text;
-      return nullptr;
-    };
-    analyses = analyze_configurations(doc.path, doc.text, settings_, open_text);
+    analyses = analyze_configurations(doc.path, doc.text, settings_, open_text());
     for (auto& a : analyses) a->files[0]->from_editor = true;
   }
   doc.analyses = std::move(analyses);

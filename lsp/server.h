@@ -75,6 +75,7 @@ class Server {
   void check(const std::string& uri);
   void check_related(const std::string& uri);
   Compiles compile_in(const Document& doc, const std::vector<std::string>& sources);
+  OpenText open_text() const;
   Reads open_reads() const;
   std::string sources_of(const Document& doc);
   Document& document(const nlohmann::json& params);

@@ -56,7 +56,10 @@ void Workspace::scan(const CheckSettings& settings) {
   std::error_code ec;
   fs::recursive_directory_iterator it(settings.workspace, fs::directory_options::skip_permission_denied, ec);
   std::vector<std::string> sources;
-  for (; !ec && it != fs::recursive_directory_iterator() && sources.size() < SCAN_SOURCES_MAX; it.increment(ec)) {
+  size_t entries = 0;
+  for (; !ec && it != fs::recursive_directory_iterator() && sources.size() < SCAN_SOURCES_MAX &&
+         entries++ < SCAN_ENTRIES_MAX;
+       it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     std::error_code kind;

@@ -3,8 +3,9 @@
 // sources that include it. The scan takes every regular file under the
 // folder whose name ends in .src or .inc (in any letter case), hidden
 // directories (a name that begins with ".") and links to directories left
-// out, at most SCAN_DEPTH_MAX directories deep, at most SCAN_SOURCES_MAX
-// files of at most SCAN_FILE_MAX bytes each, and compiles each from disk
+// out, at most SCAN_DEPTH_MAX directories deep and SCAN_ENTRIES_MAX entries
+// looked at, at most SCAN_SOURCES_MAX files of at most SCAN_FILE_MAX bytes
+// each, and compiles each from disk
 // for the first configuration checked (the compile's own include search);
 // the files each compile reads are its includes. The scan is made when
 // first asked, again whole after the settings change, and for the files
@@ -24,6 +25,8 @@
 
 // Directories below the workspace folder that the scan enters.
 constexpr int SCAN_DEPTH_MAX = 8;
+// Directory entries that the scan looks at, at the most.
+constexpr size_t SCAN_ENTRIES_MAX = 100000;
 // Sources that the scan compiles at the most.
 constexpr size_t SCAN_SOURCES_MAX = 1000;
 // Largest source that the scan compiles, in bytes.
