@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int GLYPH_COUNT = 256;
 constexpr int ALIAS_PAIRS = 256 * 256;  // the two-character aliases there can be
 
 struct GlyphRecord {
@@ -56,7 +55,7 @@ int skip_selector(const char* token) {
     src_error("missing data.\n");
     return PARSE_ERROR;
   }
-  if (kind == TOKEN_WORD) warn_passed_over(glyphs.dropped.text);
+  if (kind == TOKEN_WORD) selector_passed_over(glyphs.dropped.text);
   return PARSE_GO_ON;
 }
 

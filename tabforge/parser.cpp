@@ -143,7 +143,7 @@ int key_value(char* text) {
 int alternative(const char* text, bool in_value) {
   // After a stored value every further alternative is dropped unexamined.
   if (!in_value && parser.entry_has_value) {
-    warn_selector(text);
+    selector_seen(text);
     parser.state = SKIPENTVAL;
     return PARSE_GO_ON;
   }
@@ -272,7 +272,7 @@ int parse_token(char* text) {
     case EXPENTLIST16:
       return list_item(WIDTH_WORD, text);
     case SKIPENTVAL:
-      warn_passed_over(text);
+      selector_passed_over(text);
       // "key" waits for its string; a list is dropped up to its ".".
       if (is(text, "list8") || is(text, "list16")) {
         parser.state = SKIPLIST;
@@ -281,7 +281,7 @@ int parse_token(char* text) {
       }
       return PARSE_GO_ON;
     case SKIPLIST:
-      warn_passed_over(text);
+      selector_passed_over(text);
       if (is(text, ".")) parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPINCLUDE:

@@ -169,7 +169,7 @@ struct ReaderState {
   bool refused;                        // the last include opened is a file the compile may not read
   const char* memory_base;             // the whole source in memory, or the copy of the file being read
   int memory_total;                    // bytes of it
-  SourceProviderFn provider;           // where include files come from, or nullptr for the disk
+  const SourceFiles* files;            // where include files are found and read, or nullptr for the disk
   bool convert;                        // the strings of the file being read are converted (-charset)
   StringConversion string;             // the quoted string read last, for -charset
   CopyArea copy;                       // files that cannot seek, for -charset
@@ -550,9 +550,23 @@ bool read_escape(char* text, int* length, bool convert) {
   return true;
 }
 
-// Marks the character read last as the first of an item.
+// Marks the character read last as the first of an item. A line feed (which
+// begins a token of white space after ignored characters) stands on the
+// line it ends.
 void item_begin() {
-  src_item_begin(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.line_start));
+  const uint32_t at = reader.position - 1;
+  if (at < reader.line_start)
+    src_item_begin_at_feed(static_cast<int32_t>(at), static_cast<int32_t>(reader.prev_line_start));
+  else
+    src_item_begin(static_cast<int32_t>(at), static_cast<int32_t>(reader.line_start));
+}
+
+// Tells an observer of the item read last, at the place it was marked.
+void tell_item(int kind, const char* text) {
+  if (!events_listening()) return;
+  const DiagPlace& p = src_item_place();
+  const ItemPlace place = {p.file, static_cast<uint32_t>(p.line_offset + p.column - 1), p.line, p.column, p.length};
+  events_item(kind, text, place);
 }
 
 // Reports a warning of the reader about the item being read: format with
@@ -772,23 +786,36 @@ void open_memory(const char* name, const char* text, int length) {
   src_set_place(name, 1);
 }
 
-// An include file that the provider holds; false when it has none of that
-// name.
-bool include_provided(const char* name) {
-  const char* opened = nullptr;
+// Opens the include file name where the search finds it (include_path.h),
+// clearing the line, position and comment character; the messages show the
+// path that was opened.
+bool open_include(const char* name) {
+  reader.handle = NO_FILE;
+  src_set_place(src_file_name(), 1);
+  read_from_start();
+  // Nothing of the including text in memory, or of its copy, is read as the
+  // include's.
+  reader.memory = nullptr;
+  reader.memory_left = 0;
+  reader.memory_base = nullptr;
+  reader.memory_total = 0;
+  reader.convert = false;
+  const int h = include_path_open(name, reader.saved.name, reader.files != nullptr ? reader.files->base : nullptr);
+  if (h < 0) return false;
+  reader.handle = h;
+  src_set_place(file_opened_name(), 1);
+  return true;
+}
+
+// The include file just opened, read from the text that the caller holds
+// for it when it holds one.
+void take_held_text() {
   const char* text = nullptr;
   int length = 0;
-  if (!reader.provider(name, reader.saved.name, &opened, &text, &length)) {
-    // As after a file that does not open: the including file is the saved
-    // one, closed by source_close.
-    reader.handle = NO_FILE;
-    return false;
-  }
-  open_memory(opened, text, length);
-  if (name[0] != 0) deps_note_include(opened);
-  events_include_opened(name, opened);
-  judge_file();
-  return true;
+  if (reader.files == nullptr || reader.files->text == nullptr || !reader.files->text(src_file_name(), &text, &length))
+    return;
+  close_handle(reader.handle);
+  open_memory(src_file_name(), text, length);
 }
 
 // A word that lies whole in the buffer, ended there by a character that is
@@ -813,7 +840,7 @@ bool take_whole_word(TokenRecord* record) {
   reader.place = p;
   reader.position += static_cast<uint32_t>(n);
   src_item_whole(static_cast<int32_t>(offset), static_cast<int32_t>(reader.line_start), static_cast<int32_t>(reader.position));
-  events_item(TOKEN_WORD, record->text, offset);
+  tell_item(TOKEN_WORD, record->text);
   return true;
 }
 
@@ -860,8 +887,9 @@ bool source_open_memory(const char* name, const char* text, int length) {
 
 bool source_include(const char* name) {
   if (reader.include_active) return false;  // one level only; the parser refuses more
-  // A source in memory includes nothing, unless a provider holds the files.
-  if (reader.handle == IN_MEMORY && reader.provider == nullptr) return false;
+  // A source in memory includes nothing, unless the caller set where its
+  // files are found.
+  if (reader.handle == IN_MEMORY && reader.files == nullptr) return false;
   name_keep(reader.saved.name, src_file_name());
   reader.saved.line = static_cast<uint16_t>(src_line());
   reader.saved.handle = reader.handle;
@@ -874,27 +902,27 @@ bool source_include(const char* name) {
   reader.saved.convert = reader.convert;
   reader.saved.copy_used = reader.copy.used;
   reader.include_active = true;
-  if (reader.provider != nullptr) return include_provided(name);
-  if (!open_file(name)) {
-    // Not there from the current directory: beside the including file or in
-    // a directory of -i.
-    int handle = include_path_open(name, reader.saved.name);
-    if (handle < 0) return false;
-    reader.handle = handle;
-  }
   if (name[0] == 0) {
+    // Standard input, which a caller that sets where the files are found
+    // (and talks on standard input) never gives.
+    if (reader.files != nullptr) {
+      reader.handle = NO_FILE;
+      return false;
+    }
+    if (!open_file(name)) return false;
     events_include_opened(name, src_file_name());
     judge_file();
     return true;
   }
   // The messages from inside the include file and the dependency file name
   // the path that was opened, however it was found.
-  src_set_place(file_opened_name(), 1);
+  if (!open_include(name)) return false;
   if (!distinct_include(reader.handle)) {
     reader.refused = true;
     return false;
   }
   deps_note_include(file_opened_name());
+  take_held_text();
   events_include_opened(name, src_file_name());
   judge_file();
   return true;
@@ -917,7 +945,7 @@ bool source_string_storable() {
 
 bool source_identify(FileId* id) { return reader.handle >= 0 && file_identify_handle(reader.handle, id); }
 
-void source_set_provider(SourceProviderFn provider) { reader.provider = provider; }
+void source_set_files(const SourceFiles* files) { reader.files = files; }
 
 bool source_in_include() { return reader.include_active; }
 
@@ -940,19 +968,18 @@ int token_next(TokenRecord* record) {
     }
     if (class_of(c) != WHITE) break;
   }
-  const uint32_t start = reader.position - 1;  // where the item begins, for an observer
   if (class_of(c) == QUOTE) {
     record->kind = TOKEN_STRING;
     item_begin();
     read_string(record->text, c);
     src_item_end(static_cast<int32_t>(reader.position));
-    events_item(TOKEN_STRING, record->text, start);
+    tell_item(TOKEN_STRING, record->text);
     return TOKEN_STRING;
   }
   record->kind = TOKEN_WORD;
   switch (read_token(record->text, c)) {
     case FOUND_TOKEN:
-      events_item(TOKEN_WORD, record->text, start);
+      tell_item(TOKEN_WORD, record->text);
       return TOKEN_WORD;
     case FOUND_END: return end_record(record);
     // The skip goes on in the including file; the include has ended, so

@@ -108,16 +108,10 @@ void warn_string(const char* text) {
   }
 }
 
-void warn_selector(const char* token) {
+void warn_selector(uint32_t letters) {
   if (!on()) return;
   warnings.selectors = true;
-  for (const char* p = token + 1; *p != '\0'; p++) {
-    if (ch_is_lower(static_cast<unsigned char>(*p))) warnings.named |= 1u << (*p - 'a');
-  }
-}
-
-void warn_passed_over(const char* token) {
-  if (token[0] == '_' || token[0] == '?' || token[0] == '!') warn_selector(token);
+  warnings.named |= letters;
 }
 
 void warn_entry_defined(const char* name) {

@@ -9,6 +9,8 @@
 // warn_header_rest.
 #pragma once
 
+#include <cstdint>
+
 // Forgets the entry and the selectors of an earlier compile.
 void warn_reset();
 // A label longer than the longest a label can be, before it is cut: what
@@ -28,12 +30,9 @@ void warn_glyph_code(const char* text, int value, int code);
 // A quoted string as the reader gave it: a UTF-8 sequence in it, without
 // -charset (which the warning names).
 void warn_string(const char* text);
-// A skip selector token of the source: the configurations it names.
-void warn_selector(const char* token);
-// A token that the parse passes over unexamined (a value or a list element
-// that a selector drops, a list dropped whole): a skip selector among them
-// names its configurations as any other does.
-void warn_passed_over(const char* token);
+// A skip selector of the source: the configurations it names (bit c - 'a'
+// for each letter c, selector_letters).
+void warn_selector(uint32_t letters);
 // An entry label was registered for the entry about to begin.
 void warn_entry_defined(const char* name);
 // The entry of the label registered last is over (a label, a table or the
