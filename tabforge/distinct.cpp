@@ -5,6 +5,7 @@
 #include "diag.h"
 #include "file.h"
 #include "fmt.h"
+#include "names.h"
 #include "settings.h"
 
 namespace {
@@ -31,10 +32,11 @@ Known input(const char* name) {
   return k;
 }
 
-// Identifies an output: the file or new name that its creation makes.
+// Identifies an output: the file or new name that its creation makes, or
+// what standard output is for the name "-".
 Known output(const char* name) {
   Known k = {};
-  k.known = file_identify(name, false, &k.id);
+  k.known = name_is_standard(name) ? file_identify_handle(1, &k.id) : file_identify(name, false, &k.id);
   return k;
 }
 

@@ -12,13 +12,16 @@
 #include "diag.h"
 #include "file.h"
 #include "fmt.h"
+#include "names.h"
 #include "resformat.h"
+#include "sys.h"
 
 namespace {
 
 struct LoadState {
   unsigned char data[RESFILE_MAX_SIZE];  // the loaded bytes, zero past the end of the file
   int size;                              // how many bytes the read delivered
+  bool longer;                           // the file has more bytes than were loaded
   const char* name;                      // the file's name, for the damage report
 };
 
@@ -56,17 +59,38 @@ void report_damage(const char* format, int table, int entry) {
   diag_error("Resource file %s is damaged: %s.\n", current()->name, what);
 }
 
+// Reads standard input into the buffer until it is full or the input ends:
+// a pipe gives its bytes a few at a time. The bytes read, or -1 when a read
+// failed before any.
+int read_standard_input(unsigned char* buffer) {
+  int got = 0;
+  while (got < RESFILE_MAX_SIZE) {
+    const int n = sys_in_read(buffer + got, RESFILE_MAX_SIZE - got);
+    if (n <= 0) return got > 0 || n == 0 ? got : -1;
+    got += n;
+  }
+  return got;
+}
+
 }  // namespace
 
 int resfile_load(const char* name) {
   current()->size = 0;
   current()->name = name;
+  current()->longer = false;
   for (unsigned char& b : current()->data) b = 0;
   int got = -1;
-  int handle = file_open(name, FILE_READ_ONLY);
-  if (handle >= 0) {
-    got = file_read(handle, current()->data, RESFILE_MAX_SIZE);
-    file_close(handle);
+  unsigned char more = 0;
+  if (name_is_standard(name)) {
+    got = read_standard_input(current()->data);
+    current()->longer = got == RESFILE_MAX_SIZE && sys_in_read(&more, 1) > 0;
+  } else {
+    int handle = file_open(name, FILE_READ_ONLY);
+    if (handle >= 0) {
+      got = file_read(handle, current()->data, RESFILE_MAX_SIZE);
+      current()->longer = got == RESFILE_MAX_SIZE && file_read(handle, &more, 1) > 0;
+      file_close(handle);
+    }
   }
   if (got >= 0) current()->size = got;
   const unsigned char* d = current()->data;
@@ -80,6 +104,8 @@ int resfile_load(const char* name) {
 void resfile_select(int file) { current_file = &loaded.files[file == 1 ? 1 : 0]; }
 
 int resfile_size() { return current()->size; }
+
+bool resfile_longer() { return current()->longer; }
 
 int resfile_word(int offset) { return word_at(offset); }
 

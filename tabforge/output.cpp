@@ -9,6 +9,7 @@
 
 #include "file.h"
 #include "fmt.h"
+#include "names.h"
 #include "replace.h"
 #include "settings.h"
 #include "text.h"
@@ -19,6 +20,7 @@ constexpr int SLOTS = 3;          // the header file, the resource file and the 
 constexpr int CHUNK_SIZE = 1024;  // bytes of the old content copied per read
 constexpr int WINDOW_SIZE = 8192; // bytes of the old content read at once for a comparison
 constexpr int NO_FILE = -1;       // handle of no file
+constexpr int STANDARD_OUTPUT = 1;  // the handle of the name "-"
 
 // One output being replaced. Its handle for the callers is the old file's
 // while there is one, else the temporary file's.
@@ -121,6 +123,7 @@ void drop(Slot* s) {
 }  // namespace
 
 int output_create(const char* name) {
+  if (name_is_standard(name)) return STANDARD_OUTPUT;
   if (!settings().if_changed) return file_create(name);
   FileKind kind = file_kind(name);
   // A pipe or a device holds nothing to compare and cannot be replaced.
@@ -167,7 +170,7 @@ int output_write(int handle, const void* buffer, int count) {
 
 int output_close(int handle) {
   Slot* s = slot_of(handle);
-  if (s == nullptr) return file_close(handle);
+  if (s == nullptr) return handle == STANDARD_OUTPUT ? 0 : file_close(handle);
   // A new content that ends before the old one is a change too.
   int result = 0;
   if (s->same && s->position != s->old_size && !part(s)) result = -1;
@@ -178,9 +181,10 @@ int output_close(int handle) {
 
 void output_delete(const char* name) {
   // Only a regular file is this compile's to remove: never a device, a
-  // pipe or a symbolic link that the name stands for. With -ifchanged a
-  // regular file was never written, and its replacement is abandoned.
-  if (!settings().if_changed) file_delete_regular(name);
+  // pipe or a symbolic link that the name stands for, nor a file named
+  // "-" for standard output. With -ifchanged a regular file was never
+  // written, and its replacement is abandoned.
+  if (!settings().if_changed && !name_is_standard(name)) file_delete_regular(name);
 }
 
 bool output_commit() {

@@ -9,6 +9,8 @@
 // one's place, and an output whose bytes stay the same is never written
 // and keeps its modification time. An output that is not a regular file
 // (a pipe, a device) is never read: it is written as without -ifchanged.
+// The name "-" is standard output, written as it is and never closed or
+// removed (the driver refuses -ifchanged with it).
 //
 // Operations: output_create, output_write, output_close, output_delete,
 // output_commit, output_abandon.
