@@ -21,7 +21,6 @@ namespace {
 struct LoadState {
   unsigned char data[RESFILE_MAX_SIZE];  // the loaded bytes, zero past the end of the file
   int size;                              // how many bytes the read delivered
-  bool longer;                           // the file has more bytes than were loaded
   const char* name;                      // the file's name, for the damage report
 };
 
@@ -77,18 +76,14 @@ int read_standard_input(unsigned char* buffer) {
 int resfile_load(const char* name) {
   current()->size = 0;
   current()->name = name;
-  current()->longer = false;
   for (unsigned char& b : current()->data) b = 0;
   int got = -1;
-  unsigned char more = 0;
   if (name_is_standard(name)) {
     got = read_standard_input(current()->data);
-    current()->longer = got == RESFILE_MAX_SIZE && sys_in_read(&more, 1) > 0;
   } else {
     int handle = file_open(name, FILE_READ_ONLY);
     if (handle >= 0) {
       got = file_read(handle, current()->data, RESFILE_MAX_SIZE);
-      current()->longer = got == RESFILE_MAX_SIZE && file_read(handle, &more, 1) > 0;
       file_close(handle);
     }
   }
@@ -105,7 +100,19 @@ void resfile_select(int file) { current_file = &loaded.files[file == 1 ? 1 : 0];
 
 int resfile_size() { return current()->size; }
 
-bool resfile_longer() { return current()->longer; }
+bool resfile_longer() {
+  if (current()->size < RESFILE_MAX_SIZE) return false;
+  unsigned char more = 0;
+  // Standard input goes on from where the load stopped; a file is opened
+  // again, so that a listing reads it once.
+  if (name_is_standard(current()->name)) return sys_in_read(&more, 1) > 0;
+  int handle = file_open(current()->name, FILE_READ_ONLY);
+  if (handle < 0) return false;
+  bool longer =
+      file_seek(handle, RESFILE_MAX_SIZE, FILE_SEEK_START) == RESFILE_MAX_SIZE && file_read(handle, &more, 1) > 0;
+  file_close(handle);
+  return longer;
+}
 
 int resfile_word(int offset) { return word_at(offset); }
 

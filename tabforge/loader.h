@@ -20,7 +20,8 @@ void resfile_select(int file);
 int resfile_load(const char* name);
 // Number of bytes the last load read (0 when the file could not be read).
 int resfile_size();
-// True when the file of the last load goes on past the 16384 bytes loaded.
+// True when the file of the last load goes on past the 16384 bytes loaded;
+// asked once after a load (of standard input, it reads on).
 bool resfile_longer();
 // The loaded bytes.
 const unsigned char* resfile_data();
