@@ -13,13 +13,7 @@ cmake=$1
 tools_build=$2
 source_dir=$3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-stage=$work/stage
-"$cmake" --install "$tools_build" --prefix "$stage" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; fail "install into the staging directory"; }
+. "$(dirname "$0")/staging.sh"
 vimfiles=$stage/share/vim/vimfiles
 site=$stage/share/nvim/site
 
