@@ -11,10 +11,11 @@ string(JSON tools_vscode_name GET "${tools_vscode_manifest}" name)
 string(JSON tools_vscode_version GET "${tools_vscode_manifest}" version)
 set(TOOLS_VSIX ${CMAKE_BINARY_DIR}/${tools_vscode_name}-${tools_vscode_version}.vsix)
 if(TOOLS_NPM)
-  file(GLOB_RECURSE tools_vscode_files CONFIGURE_DEPENDS
+  # The extension's own files (not node_modules, nor the bundle dist/ of a
+  # build in editors/vscode itself), as configure finds them.
+  file(GLOB tools_vscode_files
     ${CMAKE_SOURCE_DIR}/editors/vscode/*.js ${CMAKE_SOURCE_DIR}/editors/vscode/*.json
-    ${CMAKE_SOURCE_DIR}/editors/vscode/*.md)
-  list(FILTER tools_vscode_files EXCLUDE REGEX "/editors/vscode/(node_modules|dist)/")
+    ${CMAKE_SOURCE_DIR}/editors/vscode/*.md ${CMAKE_SOURCE_DIR}/editors/vscode/syntaxes/*.json)
   add_custom_command(OUTPUT ${TOOLS_VSIX}
     COMMAND ${CMAKE_COMMAND} -Dtools_npm=${TOOLS_NPM}
       -Dtools_vscode_source=${CMAKE_SOURCE_DIR}/editors/vscode

@@ -28,7 +28,8 @@ status=0
 "$cmake" --build "$tools_build" --target vsix >"$work/build.log" 2>&1 || status=$?
 if [ $status -ne 0 ]; then
   cat "$work/build.log"
-  if grep -q "could not install its npm packages" "$work/build.log"; then
+  # CMake wraps the lines of its messages.
+  if tr -s ' \n' '  ' <"$work/build.log" | grep -q "could not install its npm packages"; then
     echo "SKIPPED: npm could not fetch the extension's packages"
     exit 77
   fi
