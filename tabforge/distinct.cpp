@@ -6,6 +6,7 @@
 #include "file.h"
 #include "fmt.h"
 #include "output_files.h"
+#include "names.h"
 #include "settings.h"
 
 namespace {
@@ -32,10 +33,11 @@ Known input(const char* name) {
   return k;
 }
 
-// Identifies an output: the file or new name that its creation makes.
+// Identifies an output: the file or new name that its creation makes, or
+// what standard output is for the name "-".
 Known output(const char* name) {
   Known k = {};
-  k.known = file_identify(name, false, &k.id);
+  k.known = name_is_standard(name) ? file_identify_handle(1, &k.id) : file_identify(name, false, &k.id);
   return k;
 }
 

@@ -23,6 +23,7 @@
 #include "fmt.h"
 #include "header.h"
 #include "labels.h"
+#include "names.h"
 #include "resformat.h"
 #include "textstream.h"
 
@@ -208,7 +209,12 @@ bool hlabel_match(const char* name, bool given, int tables, const int* entries) 
   hlabels.count = 0;
   hlabels.taken = false;
   std::memset(hlabels.index, 0, sizeof hlabels.index);
-  if (!text_stream_open(&hlabels.stream, name)) {
+  if (name_is_standard(name)) {
+    // Read from standard input, whose lines the messages name as a
+    // compile names those of a header checked from there: with no name.
+    text_stream_stdin(&hlabels.stream);
+    name = "";
+  } else if (!text_stream_open(&hlabels.stream, name)) {
     // Only the header of the default name may be missing: one named on the
     // command line is meant to give the labels.
     if (!given) return true;

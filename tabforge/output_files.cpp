@@ -11,6 +11,7 @@
 
 #include "diag.h"
 #include "file.h"
+#include "names.h"
 #include "replace.h"
 #include "settings.h"
 #include "text.h"
@@ -21,6 +22,7 @@ constexpr int SLOTS = 3;          // the header file, the resource file and the 
 constexpr int CHUNK_SIZE = 1024;  // bytes of the old content copied per read
 constexpr int WINDOW_SIZE = 8192; // bytes of the old content read at once for a comparison
 constexpr int NO_FILE = -1;       // handle of no file
+constexpr int STANDARD_OUTPUT = 1;  // the handle of the name "-"
 
 // One output being replaced. Its handle for the callers is the old file's
 // while there is one, else the temporary file's.
@@ -131,6 +133,7 @@ Slot* slot_named(const char* name) {
 }  // namespace
 
 int outfile_create(const char* name) {
+  if (name_is_standard(name)) return STANDARD_OUTPUT;
   const bool if_changed = settings().if_changed;
   FileKind kind = file_kind(name);
   // A pipe or a device holds nothing to compare and cannot be replaced; a
@@ -184,7 +187,7 @@ int outfile_write(int handle, const void* buffer, int count) {
 
 int outfile_close(int handle) {
   Slot* s = slot_of(handle);
-  if (s == nullptr) return file_close(handle);
+  if (s == nullptr) return handle == STANDARD_OUTPUT ? 0 : file_close(handle);
   // A new content that ends before the old one is a change too.
   int result = 0;
   if (s->same && s->position != s->old_size && !part(s)) result = -1;
@@ -195,9 +198,10 @@ int outfile_close(int handle) {
 
 void outfile_delete(const char* name) {
   // Only a regular file is this compile's to remove: never a device, a
-  // pipe or a symbolic link that the name stands for. With -ifchanged a
-  // regular file was never written, and its replacement is abandoned.
-  if (settings().if_changed) return;
+  // pipe or a symbolic link that the name stands for, nor a file named
+  // "-" for standard output. With -ifchanged a regular file was never
+  // written, and its replacement is abandoned.
+  if (settings().if_changed || name_is_standard(name)) return;
   // Without it, the replacement holds what the write left, and the file
   // goes as one written in place would, unless it is an input.
   Slot* s = slot_named(name);

@@ -14,6 +14,8 @@
 // one's place, and an output whose bytes stay the same is never written
 // and keeps its modification time. An output that is not a regular file
 // (a pipe, a device) is never read: it is written as without -ifchanged.
+// The name "-" is standard output, written as it is and never closed or
+// removed (the driver refuses -ifchanged with it).
 //
 // Operations: outfile_create, outfile_write, outfile_close, outfile_delete,
 // outfile_keep_old, outfile_commit, outfile_abandon.
