@@ -1,8 +1,8 @@
 // Platform layer: process exit, the buffered standard output and error
 // streams, and the read of standard input.
 //
-// Operations: sys_exit, sys_set_exit_hook, sys_out_write, sys_out_flush,
-// sys_out_complete, sys_in_read.
+// Operations: sys_standard_handles, sys_exit, sys_set_exit_hook,
+// sys_out_write, sys_out_flush, sys_out_complete, sys_in_read.
 //
 // Standard output and standard error each collect their bytes in a buffer
 // of their own. A stream is written out before the other one takes bytes,
@@ -11,6 +11,12 @@
 // their order when both go to one file or pipe, are those of one write per
 // call.
 #pragma once
+
+// The first call of every program: opens /dev/null on each of handles 0, 1
+// and 2 that is closed, so that no file the program opens becomes its
+// standard input, output or error. Ends the process with status 1 when
+// /dev/null cannot be opened in the place of one.
+void sys_standard_handles();
 
 // Writes out both standard streams, then ends the process with status, or
 // calls the hook set for tests.

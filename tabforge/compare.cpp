@@ -26,7 +26,9 @@
 // old. NAME is TABLE.ENTRY (TABLE for a table) from the labels of the
 // header of the file the table or entry is in: the old file's for what was
 // removed, the new file's for what was added or kept; "-" stands for a
-// side without a label, and NAME is left out when neither has one. A value
+// side without a label, and NAME is left out when neither has one. An
+// entry label names only the entry of the one table its header leaves it,
+// so the labels after an unlabelled table may name none. A value
 // is written as -decompile writes it, on one line (value_forms.h). An
 // entry of 768 bytes is a font map: a changed one shows each glyph that
 // changed as "glyph CODE OLD -> NEW", an added or removed one "font map
@@ -37,12 +39,19 @@
 //
 //   changed (layout): the tables and entries are the same, other bytes differ
 //
+// Bytes past the 16384 that the loader reads, which no table can hold, are
+// compared too, and where the files differ there one more line says where,
+// the offset counted from 0 as -dump counts it:
+//
+//   changed (layout): the files differ at offset N, past the 16384 bytes a resource file holds
+//
 // When both headers were read, the block of the labels follows: the labels
 // of the new header that the old one has with another number (or kind), in
 // the new header's order; the labels that only the new header has; those
 // that only the old one has; and every table or entry that the alignment
 // kept (an entry: the same bytes; a table: the same or changed) whose label
-// is another one, in the order of the steps:
+// is another one, in the order of the steps (an entry only where neither
+// header leaves a label open to its table and another):
 //
 //   renumbered NAME: RES_NAME OLD -> NEW
 //   renumbered NAME: RES_NAME table OLD -> entry NEW
@@ -59,9 +68,11 @@
 #include <cstring>
 
 #include "compare_align.h"
-#include "value_forms.h"
+#include "diag.h"
+#include "file.h"
 #include "header_labels.h"
 #include "text_buffer.h"
+#include "value_forms.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "header.h"
@@ -79,6 +90,11 @@ constexpr int NEW = 1;
 static_assert(RESFILE_LOADED >= 2 && HLABEL_SETS >= 2, "a set for each file");
 // No label.
 constexpr int16_t NONE = -1;
+// Bytes of each file read at once past those the loader holds.
+constexpr int REST_CHUNK = 4096;
+// The last offset looked at past them: no file of that size is a resource
+// file, and an offset prints as 32 bits.
+constexpr uint32_t REST_END = 0xFFFFFFFFu - REST_CHUNK;
 
 // The kinds of lines, in the order of the summary.
 enum LineKind : unsigned char {
@@ -133,9 +149,11 @@ struct CompareState {
   bool labelled[2];                                                  // each file's header was read
   int16_t table_label[2][RESFILE_MAX_TABLES];                        // label of each table in its file's header, or NONE
   int16_t entry_label[2][RESFILE_MAX_TABLES][RESFILE_MAX_ENTRIES];  // label of each entry, or NONE
+  bool open_table[2][RESFILE_MAX_TABLES];                            // a table that a label not sure may be in
   AlignStep table_steps[2 * RESFILE_MAX_TABLES];                     // the alignment of the tables
   AlignStep entry_steps[2 * ALIGN_MAX];                              // the alignment of one pair of tables
   Relabel relabels[FILE_ENTRIES + RESFILE_MAX_TABLES];               // what was kept under another label
+  unsigned char rest[2][REST_CHUNK];                                 // bytes of each file past those the loader holds
   int relabel_count;                                                 // relabels in use
   bool values_differ;                                                // a table or entry differs, printed or not
   int lines[LINE_KINDS];                                             // lines printed of each kind
@@ -181,6 +199,75 @@ bool load(int f, const char* name) {
   return true;
 }
 
+// Fills buffer with up to count bytes of handle, as many reads as that
+// takes; the bytes read, fewer only at the end, or negative when a read
+// fails.
+int read_full(int handle, unsigned char* buffer, int count) {
+  int done = 0;
+  while (done < count) {
+    const int n = file_read(handle, buffer + done, count - done);
+    if (n < 0) return n;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+// Reports a file whose bytes past those the loader holds cannot be read.
+void report_unread(const char* name) {
+  diag_error("Unable to read resource file %s past its first %d bytes.\n", name, RESFILE_MAX_SIZE);
+}
+
+// Opens the file name again at the first byte past those the loader holds;
+// its handle, or negative after the report. A pipe cannot seek: what it
+// gives now is what follows the bytes the loader took.
+int open_rest(const char* name) {
+  const int handle = file_open(name, FILE_READ_ONLY);
+  if (handle >= 0 && (file_seek(handle, RESFILE_MAX_SIZE, FILE_SEEK_START) == RESFILE_MAX_SIZE ||
+                      file_size(handle) < 0))
+    return handle;
+  if (handle >= 0) file_close(handle);
+  report_unread(name);
+  return -1;
+}
+
+// Where the files first differ past the RESFILE_MAX_SIZE bytes the loader
+// holds, when it holds that many of both (else it holds a file whole): the
+// offset of the first byte that differs, or that one file has and the
+// other has not; -1 when none does (or none up to REST_END); -2 after the
+// report of a file that cannot be read again.
+int64_t rest_difference(const char* old_name, const char* new_name) {
+  if (comparison.files[OLD].size < RESFILE_MAX_SIZE || comparison.files[NEW].size < RESFILE_MAX_SIZE) return -1;
+  const int was = open_rest(old_name);
+  if (was < 0) return -2;
+  const int is = open_rest(new_name);
+  if (is < 0) {
+    file_close(was);
+    return -2;
+  }
+  int64_t difference = -1;
+  for (uint32_t offset = RESFILE_MAX_SIZE; offset < REST_END; offset += REST_CHUNK) {
+    const int old_count = read_full(was, comparison.rest[OLD], REST_CHUNK);
+    const int new_count = read_full(is, comparison.rest[NEW], REST_CHUNK);
+    if (old_count < 0 || new_count < 0) {
+      report_unread(old_count < 0 ? old_name : new_name);
+      difference = -2;
+      break;
+    }
+    const int shorter = old_count < new_count ? old_count : new_count;
+    int same = 0;
+    while (same < shorter && comparison.rest[OLD][same] == comparison.rest[NEW][same]) same++;
+    if (same < shorter || old_count != new_count) {
+      difference = offset + static_cast<uint32_t>(same);
+      break;
+    }
+    if (old_count < REST_CHUNK) break;  // both end here
+  }
+  file_close(was);
+  file_close(is);
+  return difference;
+}
+
 // Reads the labels of file f from its header (the header file must be
 // there when given is set) into the set of f, and notes each table's and
 // entry's label; false after the report of a header that must be there
@@ -191,6 +278,7 @@ bool read_labels(int f, const char* header, bool given, const char* described) {
   for (int t = 0; t < file.tables; t++) entries[t] = entry_count(f, t);
   std::memset(comparison.table_label[f], -1, sizeof comparison.table_label[f]);
   std::memset(comparison.entry_label[f], -1, sizeof comparison.entry_label[f]);
+  std::memset(comparison.open_table[f], 0, sizeof comparison.open_table[f]);
   comparison.labelled[f] = false;
   hlabel_select(f);
   if (!hlabel_match(header, given, file.tables, entries, described)) return false;
@@ -198,11 +286,15 @@ bool read_labels(int f, const char* header, bool given, const char* described) {
   for (int i = 0; i < hlabel_count(); i++) {
     const int t = hlabel_table(i);
     const int value = hlabel_value(i);
+    if (!hlabel_sure(i))
+      for (int open = t; open <= hlabel_last_table(i); open++) comparison.open_table[f][open] = true;
     if (hlabel_is_table(i))
       comparison.table_label[f][t] = static_cast<int16_t>(i);
-    else if (value < entries[t])
+    else if (value < entries[t] && hlabel_sure(i))
       // Of two labels on one entry the first is a label whose value was
-      // left out: the entry's own is the last.
+      // left out: the entry's own is the last. A label that the header
+      // could also put in another table names no entry: where the header
+      // leaves the table open, a report line makes no guess.
       comparison.entry_label[f][t][value] = static_cast<int16_t>(i);
   }
   return true;
@@ -377,8 +469,11 @@ bool same_label(int f, int16_t k, int g, int16_t l) {
 
 // Notes that old table a (entry i, or -1 for the table) was kept as new
 // table b (entry j) when both headers were read and its label is another.
+// An entry of a table that a label not sure may be in is passed over: its
+// header cannot tell which label it has.
 void note_kept(int a, int i, int b, int j) {
   if (!comparison.labelled[OLD] || !comparison.labelled[NEW]) return;
+  if (i >= 0 && (comparison.open_table[OLD][a] || comparison.open_table[NEW][b])) return;
   if (same_label(OLD, label_of(OLD, a, i), NEW, label_of(NEW, b, j))) return;
   comparison.relabels[comparison.relabel_count++] =
       Relabel{static_cast<int16_t>(a), static_cast<int16_t>(i), static_cast<int16_t>(b), static_cast<int16_t>(j)};
@@ -600,6 +695,8 @@ CompareResult compare_run() {
   const bool new_read = load(NEW, new_name);
   resfile_select(OLD);
   if (!old_read || !new_read) return COMPARE_TROUBLE;
+  const int64_t beyond = rest_difference(old_name, new_name);
+  if (beyond == -2) return COMPARE_TROUBLE;
   // The labels alone are nothing to compare without both headers.
   const bool labels_only = s.compare_blocks == COMPARE_LABELS;
   const bool old_labels = read_labels(OLD, s.old_header_name, s.old_header_given || labels_only, old_name);
@@ -613,6 +710,12 @@ CompareResult compare_run() {
       (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
     tbuf_reset();
     tbuf_text("changed (layout): the tables and entries are the same, other bytes differ");
+    print_line(LINE_CHANGED);
+  }
+  if (beyond >= 0) {
+    tbuf_reset();
+    tbuf_format("changed (layout): the files differ at offset %u, past the %d bytes a resource file holds",
+                static_cast<unsigned>(beyond), RESFILE_MAX_SIZE);
     print_line(LINE_CHANGED);
   }
   compare_labels();

@@ -29,6 +29,7 @@
 #include "fmt.h"
 #include "header.h"
 #include "labels.h"
+#include "names.h"
 #include "resformat.h"
 #include "textstream.h"
 
@@ -49,6 +50,7 @@ struct LabelSet {
   int count;                         // labels read
   bool taken;                        // a header file was read and fits
   int next_table[LABEL_MAX];         // for each label, the table of the next table label, or the table count
+  int last_table[LABEL_MAX];         // for each label, the last table that any match of the header gives it
   int16_t index[LABEL_INDEX_SLOTS];  // label number + 1 in each used slot, 0 when empty
   int tables;                        // tables of the resource file the labels are matched with
   int entries[RESFILE_MAX_TABLES];   // the entries of each of them
@@ -236,6 +238,35 @@ bool match_tables() {
   return true;
 }
 
+// Notes for every label the last table a match can give it: the labels from
+// the last one back, each in the last table, up to the table of the label
+// after it, that can hold it with the entries after it and comes after the
+// table of the table label before it. Run after match_tables, whose tables
+// are the first ones.
+void note_last_tables() {
+  LabelSet& s = set();
+  int highest = s.tables - 1;  // the last table the label after allows
+  int before = -1;             // the entry number of the label after in that table, or -1 for none
+  for (int i = s.count - 1; i >= 0; i--) {
+    const HeaderLabel& l = s.labels[i];
+    if (l.is_table) {
+      s.last_table[i] = l.value;
+      highest = l.value - 1;
+      before = -1;
+      continue;
+    }
+    int table = highest;
+    int below = before;
+    while (table > l.table && ((below >= 0 && l.value > below) || l.value > s.entries[table])) {
+      table--;
+      below = -1;
+    }
+    s.last_table[i] = table;
+    highest = table;
+    before = l.value;
+  }
+}
+
 }  // namespace
 
 void hlabel_select(int set) { hlabels.selected = set == 1 ? 1 : 0; }
@@ -253,7 +284,12 @@ bool hlabel_match(const char* name, bool given, int tables, const int* entries, 
   s.count = 0;
   s.taken = false;
   std::memset(s.index, 0, sizeof s.index);
-  if (!text_stream_open(&hlabels.stream, name)) {
+  if (name_is_standard(name)) {
+    // Read from standard input, whose lines the messages name as a
+    // compile names those of a header checked from there: with no name.
+    text_stream_stdin(&hlabels.stream);
+    name = "";
+  } else if (!text_stream_open(&hlabels.stream, name)) {
     // Only the header of the default name may be missing: one named on the
     // command line is meant to give the labels.
     if (!given) return true;
@@ -265,6 +301,7 @@ bool hlabel_match(const char* name, bool given, int tables, const int* entries, 
   bool read = read_lines();
   text_stream_close(&hlabels.stream);
   if (read && match_tables()) {
+    note_last_tables();
     s.taken = true;
     return true;
   }
@@ -287,5 +324,9 @@ const char* hlabel_name(int i) { return set().labels[i].name; }
 bool hlabel_is_table(int i) { return set().labels[i].is_table; }
 
 int hlabel_table(int i) { return set().labels[i].table; }
+
+bool hlabel_sure(int i) { return set().last_table[i] == set().labels[i].table; }
+
+int hlabel_last_table(int i) { return set().last_table[i]; }
 
 int hlabel_value(int i) { return set().labels[i].value; }

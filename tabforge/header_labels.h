@@ -8,7 +8,7 @@
 //
 // Operations: hlabel_select, hlabel_read, hlabel_match, hlabel_taken,
 // hlabel_count, hlabel_find, hlabel_name, hlabel_is_table, hlabel_table,
-// hlabel_value.
+// hlabel_sure, hlabel_last_table, hlabel_value.
 #pragma once
 
 // Sets of labels held at once.
@@ -37,7 +37,14 @@ int hlabel_find(const char* name);
 const char* hlabel_name(int i);
 // True when label i names a table, false for an entry.
 bool hlabel_is_table(int i);
-// The table that label i names, or whose entry it names.
+// The table that label i names, or whose entry it names: of the tables the
+// header leaves it, the first.
 int hlabel_table(int i);
+// True when the header leaves label i no other table than hlabel_table:
+// every way its labels fit the file puts it there (a table label always).
+bool hlabel_sure(int i);
+// The last table that a way the labels fit the file gives label i; from
+// hlabel_table to it, the tables it may be in.
+int hlabel_last_table(int i);
 // The number label i gives: its table's, or its entry's within the table.
 int hlabel_value(int i);

@@ -1,15 +1,19 @@
-// Where an include file is looked for when it does not open from the
-// current directory: beside the file that holds the include statement, then
-// in each directory given with -i, in order. Each place is tried by the
-// rules of every file that is read (file_open): the exact name first, then
-// the target system's spelling.
+// Where an include file is looked for: by its name from the current
+// directory, then beside the file that holds the include statement, then in
+// each directory given with -i, in order. Each place is tried by the rules
+// of every file that is read (file_open): the exact name first, then the
+// target system's spelling. A caller that compiles for another directory (a
+// language server for its workspace folder) names a base directory, which
+// stands for the current one: every relative name and directory is taken
+// from there.
 //
 // Operations: include_path_open.
 #pragma once
 
-// Opens the include file name in the directory of including and then in the
-// -i directories; its handle (file_opened_name tells the path that was
-// opened), or a negative result when none holds it. An absolute name is not
-// looked for, nor a place that is the current directory (already tried) or
-// whose path would pass the longest path.
-int include_path_open(const char* name, const char* including);
+// Opens the include file name from the current directory (or from base when
+// it is not nullptr), else in the directory of including and then in the -i
+// directories; its handle (file_opened_name tells the path that was
+// opened), or a negative result when none holds it. An absolute name is
+// only tried as it stands; a place that is the current directory (already
+// tried) or whose path would pass the longest path is not tried.
+int include_path_open(const char* name, const char* including, const char* base);

@@ -3,7 +3,7 @@
 // that name them.
 //
 // Operations: label_reset, label_define_entry, label_define_table,
-// label_lookup, label_count, label_index_slot.
+// label_lookup, label_count, label_index_slot, label_name_valid.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ bool label_define_table(char* name, const char* kind);
 bool label_lookup(const char* name, int16_t* value);
 // Number of labels registered.
 int label_count();
+// True when name is a label that a compile takes whole: a letter, then
+// capitals, digits and "_", at most LABEL_LENGTH characters.
+bool label_name_valid(const char* name);
 // The slot of an index of LABEL_INDEX_SLOTS at which the search for name
 // begins; the label table and the header labels of -decompile use it.
 int label_index_slot(const char* name);

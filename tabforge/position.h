@@ -7,7 +7,8 @@
 // Operations: src_file_name, src_line, src_error, src_print, src_warning,
 // src_error_bare, src_write_error,
 // src_report_list, src_set_place, src_next_line, src_prev_line,
-// src_item_begin, src_item_end, src_item_whole, src_item_place, src_reset.
+// src_item_begin, src_item_begin_at_feed, src_item_end, src_item_whole,
+// src_item_place, src_place, src_reset.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +77,10 @@ void src_prev_line();
 // The reader: an item begins at file offset offset of the file being read,
 // on the current line, whose first byte is at line_offset.
 void src_item_begin(int32_t offset, int32_t line_offset);
+// The reader: an item begins with the line feed just read, at file offset
+// offset: on the line that the line feed ends, whose first byte is at
+// line_offset (a token of white space after ignored characters).
+void src_item_begin_at_feed(int32_t offset, int32_t line_offset);
 // The reader: the item read last ends before file offset end (in the file it
 // began in; an item that ran on into another file keeps one byte).
 void src_item_end(int32_t end);
@@ -85,5 +90,10 @@ void src_item_whole(int32_t offset, int32_t line_offset, int32_t end);
 // Where the item read last begins and how long it is; column 1 of the
 // current line of the file being read before any.
 const DiagPlace& src_item_place();
+// The place of length bytes from file offset offset on the current line of
+// the file being read, whose first byte is at line_offset (a character
+// inside the item read last); its file is the one being read, named as the
+// position names it.
+DiagPlace src_place(int32_t offset, int32_t line_offset, int length);
 // Forgets the place of an earlier compile: no name, line 1, no item read.
 void src_reset();

@@ -267,6 +267,10 @@ std::vector<Case> cases() {
        {{"t.src", "table T A \"^/xy\"\n"}}, {"-gc", "-f", "a", "-new", "t.src"}, 0,
        std::string("alias xy encountered, but no glyph\r\n") + SUMMARY_ONE_STRING, "", SUMMARY_ONE_STRING,
        {{"warning", "t.src", 1, 11, "alias xy encountered, but no glyph", "table T A \"^/xy\"", "          ^~~~~~"}}},
+      {"a token of white space after an ignored character begins with a line feed: on the line that it ends, "
+       "where the caret stands behind the line's last character; the classic prefix names the line reached",
+       {{"t.src", "table T\n  A 1 \x01\n"}}, a, 1, "", "t.src line 3: label '\r\n' has invalid characters.\r\n", "",
+       {{"error", "t.src", 2, 8, "label ' ' has invalid characters.", "  A 1  ", "       ^"}}},
       {"label with invalid characters",
        {{"t.src", "table T a_B 1\n"}}, a, 1, "", "t.src line 1: label 'a_B' has invalid characters.\r\n", "",
        {{"error", "t.src", 1, 9, "label 'a_B' has invalid characters.", "table T a_B 1", "        ^~~"}}},
