@@ -309,6 +309,14 @@ std::string open_doc(const std::string& file, const std::string& text) {
          R"(","languageId":"tabforge","version":1,"text":)" + json(text).dump() + "}}}";
 }
 
+std::string change(const std::string& file, int version, const std::string& where, const std::string& text) {
+  return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://$ROOT/)" +
+         file + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"range":)" + where +
+         R"(,"text":)" + json(text).dump() + "}]}}";
+}
+
+const std::string NOT_A_VALUE = "must be number, symbol, or 'key' or string.";
+
 // One case: the messages sent (one that begins with "RAW:" goes out as it
 // stands, the others framed; "AWAIT:", "WRITE:" and "DELETE:" are steps of
 // the client, see run_server), the replies expected in order, and the exit
@@ -574,6 +582,29 @@ std::vector<Case> cases() {
                               "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
         SHUTDOWN_REPLY},
        0},
+      {"a CR LF document: a change at character 99 of the line '  A 1' (5 characters) goes in before its CR LF, "
+       "and one whose range ends there replaces the rest of the line; the value is 12, then C's is 7",
+       {INITIALIZE, open_doc("crlf.src", "table T\r\n  A 1\r\n"), change("crlf.src", 2, range(1, 99, 1, 99), "2"),
+        at_doc("crlf.src", 2, "hover", 1, 5), change("crlf.src", 3, range(1, 2, 1, 99), "C 7"),
+        at_doc("crlf.src", 3, "hover", 1, 4), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("crlf.src", 1, {}), published("crlf.src", 2, {}),
+        result(2, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)", range(1, 4, 1, 6))),
+        published("crlf.src", 3, {}),
+        result(3, hover("value 7 (0x0007)\n\ntakes 1 byte (automatic width)", range(1, 4, 1, 5))), SHUTDOWN_REPLY},
+       0},
+      {"a carriage return alone ends a line for the protocol: the error at NOPE is on line 1, and a change at "
+       "character 99 of that line goes in before its carriage return",
+       {INITIALIZE, open_doc("cr.src", "table T\r  A NOPE\r"), change("cr.src", 2, range(1, 99, 1, 99), "X"), SHUTDOWN,
+        EXIT},
+       {CAPABILITIES,
+        published("cr.src", 1,
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found."),
+                   diagnostic(range(1, 4, 1, 8), 1, "invalid value 'NOPE': " + NOT_A_VALUE)}),
+        published("cr.src", 2,
+                  {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found."),
+                   diagnostic(range(1, 4, 1, 9), 1, "invalid value 'NOPEX': " + NOT_A_VALUE)}),
+        SHUTDOWN_REPLY},
+       0},
       {"a request before initialize is refused",
        {at(1, "hover", 0, 0), INITIALIZE, SHUTDOWN, EXIT},
        {error("1", -32002, "the server is not initialized"), CAPABILITIES, SHUTDOWN_REPLY},
@@ -622,12 +653,6 @@ std::string initialize_in(const std::string& folder, const std::string& capabili
          (options.empty() ? "" : R"(,"initializationOptions":)" + options) + "}}";
 }
 
-std::string change(const std::string& file, int version, const std::string& where, const std::string& text) {
-  return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://$ROOT/)" +
-         file + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"range":)" + where +
-         R"(,"text":)" + json(text).dump() + "}]}}";
-}
-
 std::string watched(const std::string& file, int type) {
   return R"({"jsonrpc":"2.0","method":"workspace/didChangeWatchedFiles","params":{"changes":[{"uri":"file://$ROOT/)" +
          file + R"(","type":)" + std::to_string(type) + "}]}}";
@@ -653,8 +678,6 @@ std::string show_message(const std::string& message) {
   return R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"type":1,"message":)" + json(message).dump() +
          "}}";
 }
-
-const std::string NOT_A_VALUE = "must be number, symbol, or 'key' or string.";
 
 std::vector<Case> workspace_cases() {
   const std::string quit_hover =
