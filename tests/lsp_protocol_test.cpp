@@ -834,6 +834,51 @@ TEST_F(LspProtocol, FilesAreFoundReadAndWatchedAsTheCompileDoes) {
   for (const Case& c : workspace_cases()) run_case(c, root_);
 }
 
+// After a malformed frame the server gets back in step at the next header:
+// the frame is reported once (an error with the id null), and the five
+// requests behind it and the shutdown are all answered.
+TEST_F(LspProtocol, AfterAMalformedFrameTheRequestsBehindItAreAnswered) {
+  const std::string lost = rooted(at(50, "hover", 2, 9), root_);  // a request in a frame that is dropped
+  struct Bad {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> replies;  // the errors it gets
+  };
+  const auto parse_error = [](const std::string& m) { return error("null", -32700, m); };
+  const std::vector<Bad> bad = {
+      {"a header ended by bare line feeds", "Content-Length: " + std::to_string(lost.size()) + "\n\n" + lost,
+       {parse_error("header line not ended by CR LF")}},
+      {"a header line ended by a carriage return alone", "Content-Length: 2\rX-A: 1\r\n\r\n{}",
+       {parse_error("header line not ended by CR LF")}},
+      {"a header without Content-Length, then a body", "Content-Type: x\r\n\r\n" + lost,
+       {parse_error("no Content-Length")}},
+      {"a Content-Length three bytes too long",
+       "Content-Length: " + std::to_string(lost.size() + 3) + "\r\n\r\n" + lost,
+       {parse_error("Content-Length runs past the next frame's header")}},
+      {"a Content-Length two bytes too short: the body cut, the rest dropped",
+       "Content-Length: " + std::to_string(lost.size() - 2) + "\r\n\r\n" + lost,
+       {parse_error("the message is not JSON"), parse_error("no Content-Length")}},
+      {"a Content-Length that is no number", "Content-Length: 1x\r\n\r\n" + lost, {parse_error("bad Content-Length")}},
+      {"a Content-Length far past the limit", "Content-Length: 99999999999\r\n\r\n" + lost,
+       {parse_error("message too long")}},
+      {"a header with no end in sight, past the 8192 bytes a header may have",
+       std::string(8192 + 100, 'h') + "\r\n\r\n" + lost,
+       {parse_error("header too long")}},
+      {"only a body", lost, {parse_error("no Content-Length")}},
+  };
+  for (const Bad& b : bad) {
+    Case c{b.name, {INITIALIZE, open_main(), "RAW:" + b.bytes}, {CAPABILITIES, MAIN_CLEAN}, 0};
+    c.expect.insert(c.expect.end(), b.replies.begin(), b.replies.end());
+    for (int id = 2; id <= 6; id++) {
+      c.send.push_back(at(id, "hover", 2, 9));
+      c.expect.push_back(result(id, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)", range(2, 8, 2, 10))));
+    }
+    c.send.insert(c.send.end(), {SHUTDOWN, EXIT});
+    c.expect.push_back(SHUTDOWN_REPLY);
+    run_case(c, root_);
+  }
+}
+
 // A hostile document: 10 MB of one letter and binary bytes. The first token
 // is cut at the reader's limit and reported, then refused as a keyword; the
 // server answers and ends as usual.
