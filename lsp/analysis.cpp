@@ -168,6 +168,11 @@ void own_file_names(Analysis* a) {
   }
 }
 
+// What the diagnostic of a header that is not read says.
+std::string header_not_read(const std::string& path) {
+  return "header file '" + path + "' is not a regular file; it is not read.";
+}
+
 // The settings of the core for this compile; pointers into strings that
 // outlive it.
 void apply_settings(const std::string& path, char config, const CheckSettings& s, std::string* header_path) {
@@ -181,8 +186,10 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.quiet = true;
   for (const std::string& dir : s.include_dirs)
     if (t.include_dir_count < INCLUDE_DIR_MAX) t.include_dirs[t.include_dir_count++] = dir.c_str();
-  t.new_header = s.header.empty();
-  if (!s.header.empty()) {
+  // A header that is not a regular file is not read: it could block the
+  // server for ever (a pipe) or read its own protocol (standard input).
+  t.new_header = s.header.empty() || !analysis_unreadable_header(s).empty();
+  if (!t.new_header) {
     *header_path = analysis_path(s.header, s.workspace);
     if (header_path->size() < sizeof t.header_name) {
       std::copy(header_path->begin(), header_path->end(), t.header_name);
@@ -257,9 +264,15 @@ std::string analysis_path(const std::string& path, const std::string& workspace)
   return p.lexically_normal().string();
 }
 
+std::string analysis_unreadable_header(const CheckSettings& settings) {
+  if (settings.header.empty()) return "";
+  const std::string path = analysis_path(settings.header, settings.workspace);
+  return file_kind(path.c_str()) == FILE_KIND_OTHER ? path : "";
+}
+
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text) {
+  if (file_kind(path.c_str()) != FILE_KIND_REGULAR) return false;
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || ec) return false;
   std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size > limit) return false;
   std::ifstream in(path, std::ios::binary);
@@ -291,6 +304,9 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   source_set_files(&files);
   diag_bridge_begin(&a->diags, where);
   a->completed = compile_memory(source.name.c_str(), source.text.data(), text_length(source.text));
+  const std::string unread = analysis_unreadable_header(settings);
+  if (!unread.empty())
+    a->diags.insert(a->diags.begin(), CompileDiag{false, source.name, 1, 0, 0, header_not_read(unread), "", 0, 0, 0});
   a->final_state = parser_state();
   a->image.assign(image_data(), image_data() + image_position());
   const unsigned char* font = glyph_font_map();

@@ -13,7 +13,7 @@
 // includes (Analysis::document).
 //
 // Operations: analyze, analyze_configurations, analysis_path,
-// analysis_read_disk, Analysis::item_at,
+// analysis_unreadable_header, analysis_read_disk, Analysis::item_at,
 // Analysis::entry_bytes, Analysis::entry_count, Analysis::find_label,
 // Analysis::file_index, Analysis::file_named.
 #pragma once
@@ -135,6 +135,10 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
 // met in the compile name ("a" when they name none).
 Compiles analyze_configurations(const std::string& path, const std::string& text, const CheckSettings& settings,
                                 const OpenText& open_text);
+// The path of the header file of settings when it is there but is not a
+// regular file (a device, a pipe, a directory): the compiles do not read
+// it, and say so at the first line. Empty otherwise.
+std::string analysis_unreadable_header(const CheckSettings& settings);
 // Reads a regular file of the disk whole, up to limit bytes; false when it
-// is not one, or is larger.
+// is not one (by the core's file_kind), or is larger.
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text);

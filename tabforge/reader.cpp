@@ -800,7 +800,10 @@ bool open_include(const char* name) {
   reader.memory_base = nullptr;
   reader.memory_total = 0;
   reader.convert = false;
-  const int h = include_path_open(name, reader.saved.name, reader.files != nullptr ? reader.files->base : nullptr);
+  // A caller that sets where the files are found reads only regular files:
+  // a pipe could keep it waiting for ever, a device read its own input.
+  const int h = include_path_open(name, reader.saved.name, reader.files != nullptr ? reader.files->base : nullptr,
+                                  reader.files != nullptr ? FILE_READ_REGULAR : FILE_READ_ONLY);
   if (h < 0) return false;
   reader.handle = h;
   src_set_place(file_opened_name(), 1);

@@ -55,8 +55,9 @@ struct SourceFiles {
 };
 // Makes files the way the include files of the compiles that follow are
 // found and read (nullptr: from the current directory, from disk). With
-// files, a source held in memory may include files, and an empty include
-// name (standard input) opens nothing. compile_reset leaves it as it is.
+// files, a source held in memory may include files, an empty include name
+// (standard input) opens nothing, and neither does a name of anything but
+// a regular file (a device, a pipe). compile_reset leaves it as it is.
 void source_set_files(const SourceFiles* files);
 // True while an include file is being read.
 bool source_in_include();

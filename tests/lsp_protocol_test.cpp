@@ -456,6 +456,14 @@ std::vector<Case> cases() {
        {CAPABILITIES, published("cp.src", 1, {diagnostic(range(1, 4, 1, 8), 1, "^$ but no -c option.")}),
         published("cp.src", 1, {}), SHUTDOWN_REPLY},
        0},
+      {"an include file that is not a regular file (a pipe, standard input) is not opened",
+       {INITIALIZE, open_doc("pipe.src", "include \"fifo.inc\"\ninclude \"/dev/stdin\"\n"),
+        change("pipe.src", 2, range(0, 0, 1, 0), ""), SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        published("pipe.src", 1, {diagnostic(range(0, 8, 0, 18), 1, "Cannot open the source file 'fifo.inc'.")}),
+        published("pipe.src", 2, {diagnostic(range(0, 8, 0, 20), 1, "Cannot open the source file '/dev/stdin'.")}),
+        SHUTDOWN_REPLY},
+       0},
       {"an include inside an include is refused, shown at the include statement of the document",
        {INITIALIZE, open_doc("deep.src", "include \"one.inc\"\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
@@ -751,6 +759,32 @@ std::vector<Case> workspace_cases() {
                    diagnostic(range(1, 8, 1, 13), 1, "invalid value 'COUNT': " + NOT_A_VALUE)}),
         published("ren/part.inc", 2, {}), published("ren/main.src", 2, {}), SHUTDOWN_REPLY},
        0},
+      {"a header setting that is not a regular file (a pipe, standard input, a directory) is named in a message "
+       "and at the first line of each document, and not read; a regular one is read again, and none is none",
+       {initialize_in("ren", "{}", R"({"header":"../fifo.h"})"), open_doc("ren/hdr.src", "table T\n"),
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":"/dev/stdin"}}})",
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":"$ROOT/keys"}}})",
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":"../h.h"}}})",
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":null}}})",
+        SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        show_message("tabforge-lsp: the setting 'header' names '$ROOT/fifo.h', which is not a regular file; it is "
+                     "not read."),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 0, 0, 7), 1, "header file '$ROOT/fifo.h' is not a regular file; it is not read.")}),
+        show_message("tabforge-lsp: the setting 'header' names '/dev/stdin', which is not a regular file; it is not "
+                     "read."),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 0, 0, 7), 1, "header file '/dev/stdin' is not a regular file; it is not read.")}),
+        show_message("tabforge-lsp: the setting 'header' names '$ROOT/keys', which is not a regular file; it is not "
+                     "read."),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 0, 0, 7), 1, "header file '$ROOT/keys' is not a regular file; it is not read.")}),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 6, 0, 7), 1,
+                              "$ROOT/h.h line 1: header file has X 0 table and label is T 0 table")}),
+        published("ren/hdr.src", 1, {}), SHUTDOWN_REPLY},
+       0},
       {"settings of the wrong type or with a letter that is no configuration are named and ignored, the others "
        "apply (a and warn stay, the code page is none); a member of the client's own passes",
        {initialize_in("ren", "{}",
@@ -798,6 +832,8 @@ class LspProtocol : public ::testing::Test {
     write_file(root_ + "/disk/x.inc", DISK_INC);
     write_file(root_ + "/ren/main.src", REN_MAIN);
     write_file(root_ + "/ren/part.inc", REN_INC);
+    ASSERT_EQ(mkfifo((root_ + "/fifo.h").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((root_ + "/fifo.inc").c_str(), 0644), 0);
   }
   std::string root_;
 };
