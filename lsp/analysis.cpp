@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "compile.h"
+#include "escapes.h"
 #include "events.h"
 #include "file.h"
 #include "glyphs.h"
@@ -71,24 +73,18 @@ void on_used(const char* name, int value) {
   int item = last_item();
   if (item < 0) return;
   const ItemFact& it = run.a->items[static_cast<size_t>(item)];
-  UseFact use{name, value, item, it.file, it.begin, it.end};
-  if (it.kind == TOKEN_STRING) {
-    // A ^! in a key sequence: the name behind the k-th ^! of this string
-    // that names it.
-    int earlier = 0;
-    for (auto u = run.a->uses.rbegin(); u != run.a->uses.rend() && u->item == item; ++u)
-      if (u->name == name) earlier++;
-    const std::string& text = run.a->files[static_cast<size_t>(it.file)]->text;
-    std::string pattern = std::string("^!") + name;
-    size_t at = it.begin;
-    for (int k = 0; k <= earlier; k++) {
-      at = text.find(pattern, k == 0 ? at : at + 1);
-      if (at == std::string::npos || at >= it.end) break;
-    }
-    if (at != std::string::npos && at < it.end) {
-      use.begin = at + 2;
-      use.end = at + pattern.size();
-    }
+  const SourceFile& file = *run.a->files[static_cast<size_t>(it.file)];
+  UseFact use{name, value, item, it.file, it.begin, it.end, false};
+  uint32_t at = 0;
+  const KeyLabelPlace place = it.kind == TOKEN_STRING ? key_label_place(&at) : KEY_LABEL_NONE;
+  if (place == KEY_LABEL_SPELLED && at + std::strlen(name) <= file.text.size()) {
+    // A ^! in a key sequence: its name's characters, where the core says.
+    use.begin = at;
+    use.end = at + std::strlen(name);
+    use.spelled = true;
+  } else if (it.kind == TOKEN_WORD) {
+    // A word is the label when its bytes are the word the reader made.
+    use.spelled = file.text.compare(it.begin, it.end - it.begin, it.text) == 0;
   }
   run.a->uses.push_back(use);
 }

@@ -76,8 +76,9 @@ struct UseFact {
   int value;         // its value
   int item;          // the item that uses it
   int file;          // where the name stands
-  size_t begin;      // its byte span (inside the string for ^!)
-  size_t end;
+  size_t begin;      // its byte span: the name's characters inside the string for ^!, or the
+  size_t end;        // whole item when the source does not spell the name out
+  bool spelled;      // the span holds exactly the name's characters, as the source writes them
 };
 
 // An include statement that opened its file.
