@@ -73,8 +73,8 @@ bool label_at(const std::vector<const Analysis*>& all, size_t offset, std::strin
 }
 
 // The words that the parser takes as keywords, and the states it takes
-// them in: a statement, a value's kind, a font map in a list or glyph, the
-// end of a list.
+// them in: a statement, a value's kind, a font map in a list, the end of a
+// list.
 bool is_keyword(const ItemFact& it) {
   if (it.kind != TOKEN_WORD || it.selector) return false;
   const std::string& w = it.text;
@@ -88,7 +88,6 @@ bool is_keyword(const ItemFact& it) {
     case EXPENTLIST8:
     case EXPENTLIST16:
     case SKIPLIST:
-    case EXPGLYPH1:
       return w == "." || text_equal_nocase(w.c_str(), "fontmap");
     default:
       return false;
@@ -193,7 +192,8 @@ json feature_definition(const std::vector<const Analysis*>& all, size_t offset, 
   if (label_at(all, offset, &name, &here)) {
     // One place when the configurations agree on it, else each.
     json list = json::array();
-    for (const auto& [a, p] : name_places(all, name, true, false)) list.push_back(location(*a, p.file, p.begin, p.end, utf8));
+    for (const auto& [a, p] : name_places(all, name, true, false))
+      list.push_back(location(*a, p.file, p.begin, p.end, utf8));
     if (list.size() == 1) return list[0];
     if (!list.empty()) return list;
   }
@@ -210,7 +210,8 @@ json feature_references(const std::vector<const Analysis*>& all, size_t offset, 
   NamePlace here{};
   json list = json::array();
   if (!label_at(all, offset, &name, &here)) return list;
-  for (const auto& [a, p] : name_places(all, name, declaration, true)) list.push_back(location(*a, p.file, p.begin, p.end, utf8));
+  for (const auto& [a, p] : name_places(all, name, declaration, true))
+    list.push_back(location(*a, p.file, p.begin, p.end, utf8));
   return list;
 }
 

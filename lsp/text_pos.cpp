@@ -65,7 +65,8 @@ size_t LineIndex::content_end(size_t line) const {
 
 TextPosition LineIndex::to_position(size_t offset, bool utf8) const {
   if (offset > text_->size()) offset = text_->size();
-  const size_t line = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  const size_t line = static_cast<size_t>(after - starts_.begin()) - 1;
   const size_t start = starts_[line];
   offset = std::min(offset, content_end(line));
   if (utf8) return {static_cast<int>(line), static_cast<int>(offset - start)};

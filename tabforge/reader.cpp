@@ -435,7 +435,8 @@ int take_string_in_buffer(char* text, int length, int open) {
   std::memcpy(text + length, reader.buffer + reader.place, static_cast<size_t>(p - reader.place));
   if (reader.string.keep) keep_written(reader.buffer + reader.place, p - reader.place);
   if (reader.places.keep)
-    for (int i = 0; i < p - reader.place; i++) reader.places.of[length + i] = byte_place(reader.position + static_cast<uint32_t>(i));
+    for (int i = 0; i < p - reader.place; i++)
+      reader.places.of[length + i] = byte_place(reader.position + static_cast<uint32_t>(i));
   length += p - reader.place;
   reader.position += static_cast<uint32_t>(p - reader.place);
   reader.place = p;
