@@ -11,6 +11,7 @@ namespace {
 
 struct SearchState {
   char candidate[PATH_SIZE];  // a directory and the include name, joined
+  int mode;                   // how each place is opened
 };
 
 SearchState search;
@@ -48,15 +49,16 @@ int open_in(const char* base, const char* dir, size_t dir_length, const char* na
   size_t at = 0;
   if (base != nullptr && !is_separator(dir[0]) && !append(&at, base, std::strlen(base))) return -1;
   if (!append(&at, dir, dir_length) || !append(&at, name, std::strlen(name))) return -1;
-  return file_open(search.candidate, FILE_READ_ONLY);
+  return file_open(search.candidate, search.mode);
 }
 
 }  // namespace
 
-int include_path_open(const char* name, const char* including, const char* base) {
+int include_path_open(const char* name, const char* including, const char* base, int mode) {
   if (base != nullptr && base[0] == '\0') base = nullptr;
+  search.mode = mode;
   // From the current directory: the name as it stands, or from base.
-  int handle = base == nullptr || is_separator(name[0]) ? file_open(name, FILE_READ_ONLY)
+  int handle = base == nullptr || is_separator(name[0]) ? file_open(name, mode)
                                                         : open_in(nullptr, base, std::strlen(base), name);
   if (handle >= 0 || is_separator(name[0])) return handle;
   handle = open_in(base, including, directory_length(including), name);

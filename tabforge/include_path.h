@@ -15,5 +15,7 @@
 // directories; its handle (file_opened_name tells the path that was
 // opened), or a negative result when none holds it. An absolute name is
 // only tried as it stands; a place that is the current directory (already
-// tried) or whose path would pass the longest path is not tried.
-int include_path_open(const char* name, const char* including, const char* base);
+// tried) or whose path would pass the longest path is not tried. Each place
+// is opened in mode (file.h): FILE_READ_ONLY, or FILE_READ_REGULAR where
+// only a regular file may be read.
+int include_path_open(const char* name, const char* including, const char* base, int mode);
