@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "build.h"
+#include "canon_files.h"
 #include "compare.h"
 #include "compile.h"
 #include "decompile.h"
@@ -44,6 +45,10 @@ enum OptionAction : unsigned char {
   OPT_DIAGNOSTICS,  // -diagnostics: the shape of the diagnostics
   OPT_WARN,         // -warn: warn of mistakes the language lets pass
   OPT_QUIET,        // -q: no summary line
+  // The canonical layout (canon_files.h).
+  OPT_FORMAT,        // -format: lay out the sources instead of compiling
+  OPT_FORMAT_WRITE,  // -w: write the layout in place of each file
+  OPT_FORMAT_CHECK,  // -check: name the files that are not laid out
 };
 
 // One spelling of an option.
@@ -86,6 +91,10 @@ constexpr Option OPTIONS[] = {
     // In lower case only: -Q has long been an unknown option.
     {"-q", OPT_QUIET, nullptr, true},
     {"-quiet", OPT_QUIET, nullptr, true},
+    // The canonical layout.
+    {"-format", OPT_FORMAT, nullptr},
+    {"-w", OPT_FORMAT_WRITE, nullptr},
+    {"-check", OPT_FORMAT_CHECK, nullptr},
 };
 
 // The shapes -diagnostics takes, by name (matched ignoring case).
@@ -105,12 +114,14 @@ constexpr const char HELP[] =
     "Resource file compilation program\n"
     "usage: tabforge [options] <source>\n"
     "  -c, -codepage <what>   code page for the ^$ escape\n"
+    "  -check                 with -format: name the sources not laid out (status 1)\n"
     "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
     "  -decompile             print a source that rebuilds the resource file\n"
     "  -deps <file>           write a dependency file for make and ninja\n"
     "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
     "  -dump                  list an existing resource file instead of compiling\n"
     "  -f, -for <what>        configuration to compile for (its first letter)\n"
+    "  -format                lay out each <source> canonically, on standard output\n"
     "  -gc, -glyphcheck       report glyph aliases that have no glyph\n"
     "  -gl, -glyphlist        list the glyph aliases as they are met\n"
     "  -h, -header <file>     header file name (default: the source's, with .h)\n"
@@ -122,6 +133,7 @@ constexpr const char HELP[] =
     "  -q, -quiet             print no summary line\n"
     "  -strict                fail the compile on any warning\n"
     "  -v, -verbose           trace the compile\n"
+    "  -w                     with -format: write the layout back to each <source>\n"
     "  -warn                  warn of mistakes that compile into wrong data\n"
     "  --help                 this list\n"
     "  --version              the version\n"
@@ -229,6 +241,9 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_DIAGNOSTICS: return set_shape(value);
     case OPT_WARN: s.warn = true; break;
     case OPT_QUIET: s.quiet = true; break;
+    case OPT_FORMAT: s.format_mode = true; break;
+    case OPT_FORMAT_WRITE: s.format_write = true; break;
+    case OPT_FORMAT_CHECK: s.format_check = true; break;
   }
   return true;
 }
@@ -263,6 +278,30 @@ bool parse_arguments(int argc, char** argv) {
   return true;
 }
 
+// The checks of -format, -w and -check: -format reads its sources and
+// writes nothing but them, so no option of another run or of an output
+// goes with it.
+bool check_format(const Settings& s) {
+  if (!s.format_mode) {
+    if (!s.format_write && !s.format_check) return true;
+    diag_error("You may not supply %s without -format.\n", s.format_write ? "-w" : "-check");
+    return false;
+  }
+  const char* other = s.dump_mode                        ? "-dump"
+                      : s.decompile_mode                 ? "-decompile"
+                      : s.compare_old != nullptr         ? "-compare"
+                      : s.new_header                     ? "-new"
+                      : cmdline.output_value != nullptr  ? "-o"
+                      : cmdline.header_value != nullptr  ? "-h"
+                      : s.deps_name != nullptr           ? "-deps"
+                      : s.if_changed                     ? "-ifchanged"
+                      : s.format_write && s.format_check ? "-w and -check"
+                                                         : nullptr;
+  if (other == nullptr) return true;
+  diag_error("You may not supply -format with %s.\n", other);
+  return false;
+}
+
 // The checks of the parsed settings, in their fixed order.
 bool check_settings() {
   const Settings& s = settings();
@@ -280,15 +319,34 @@ bool check_settings() {
     diag_error("You may not supply -compare with %s.\n", other);
     return false;
   }
+  if (!check_format(s)) return false;
   if (s.source_name == nullptr) {
     diag_error("You must specify an input file.\n");
     return false;
   }
-  if (!s.dump_mode && !s.decompile_mode && s.compare_old == nullptr && s.config_char == 0) {
+  if (!s.dump_mode && !s.decompile_mode && s.compare_old == nullptr && !s.format_mode && s.config_char == 0) {
     diag_error("You must use -f to specify a system to compile for.\n");
     return false;
   }
   return true;
+}
+
+// -format on every source argument, in order (the arguments that
+// parse_arguments took as the source: neither an option nor its value);
+// the status of the run.
+int format_sources(int argc, char** argv) {
+  const Settings& s = settings();
+  const CfileMode mode = s.format_write ? CFILE_WRITE : s.format_check ? CFILE_CHECK : CFILE_PRINT;
+  bool all = true;
+  for (int i = 1; i < argc; i++) {
+    const Option* o = find_option(argv[i]);
+    if (o != nullptr) {
+      if (o->missing != nullptr) i++;
+      continue;
+    }
+    if (!cfile_format(argv[i], mode)) all = false;
+  }
+  return printed_status() == 0 && all ? 0 : 1;
 }
 
 // The status of a run that failed: COMPARE_TROUBLE once -compare was met,
@@ -321,6 +379,7 @@ int tabforge_main(int argc, char** argv) {
     return info_print(cmdline.info, HELP) ? 0 : lost_output();
   }
   if (!check_settings()) return failed();
+  if (settings().format_mode) return format_sources(argc, argv);
   if (!name_derive(settings_edit().header_name, cmdline.header_value, settings().source_name, "h")) return failed();
   if (!name_derive(settings_edit().output_name, cmdline.output_value, settings().source_name, "ri")) return failed();
   // -compare opens both of its files by the names given.

@@ -85,7 +85,7 @@ int include_file(const char* text) {
     return PARSE_ERROR;
   }
   // Opening a file clears the comment character.
-  source_set_comment('#');
+  source_set_comment(SOURCE_COMMENT);
   parser.state = EXPTABLE;
   return PARSE_GO_ON;
 }

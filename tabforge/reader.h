@@ -5,7 +5,8 @@
 // Operations: source_reset, source_open, source_include,
 // source_include_refused, source_identify, source_set_comment, token_next,
 // source_close, source_in_include, and source_open_memory and
-// source_set_provider for sources held in memory.
+// source_set_provider for sources held in memory; source_class, for a tool
+// that lays the source out (canon_layout.h).
 //
 // The name of a file opened goes to the dependency file (depfile.h) as it
 // was opened; an include file's is also the name its messages show.
@@ -13,6 +14,22 @@
 
 #include "file.h"
 #include "token.h"
+
+// The comment character of every compile: where a token would begin, it
+// starts a comment that runs to the end of its line.
+constexpr int SOURCE_COMMENT = '#';
+
+// What a byte outside quoted strings is to the reader.
+enum SourceClass : unsigned char {
+  SOURCE_SEPARATOR,  // a token by itself (",")
+  SOURCE_IGNORED,    // dropped wherever it stands
+  SOURCE_QUOTE,      // opens a quoted string
+  SOURCE_WHITE,      // separates tokens
+  SOURCE_WORD,       // makes up tokens
+};
+
+// The class of byte c (0..255) outside quoted strings.
+SourceClass source_class(int c);
 
 // Closes what an earlier compile left open and forgets its place: no file,
 // the position at line 1 of no name.

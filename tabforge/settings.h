@@ -41,6 +41,10 @@ struct Settings {
   bool warn;                // -warn: warn of the mistakes the language lets pass
   bool quiet;               // -q: no summary line
   DiagShape diagnostics;    // -diagnostics: the shape of every diagnostic
+  // The canonical layout (canon_files.h).
+  bool format_mode;         // -format: lay out each source argument instead of compiling
+  bool format_write;        // -w: put the laid-out text in place of the file
+  bool format_check;        // -check: print the name of each file that is not laid out
 };
 
 // The settings of this run, for reading.

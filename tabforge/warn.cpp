@@ -144,3 +144,5 @@ void warn_compile_end() {
                    "configuration '%c' is named by no skip selector of the source.\n", MsgArgList{list, 1});
   strict_warning();
 }
+
+uint32_t warn_named_configurations() { return warnings.named; }

@@ -5,8 +5,10 @@
 //
 // Operations: warn_reset, warn_label_long, warn_label_number, warn_number,
 // warn_string, warn_selector, warn_entry_defined, warn_entry_end,
-// warn_compile_end.
+// warn_compile_end, warn_named_configurations.
 #pragma once
+
+#include <cstdint>
 
 // Forgets the entry and the selectors of an earlier compile.
 void warn_reset();
@@ -30,3 +32,6 @@ void warn_entry_end();
 // The source was read to its end: the last entry, and a configuration that
 // no selector of a source with selectors names.
 void warn_compile_end();
+// The configurations that the skip selectors of this compile named so far,
+// bit c - 'a' for each letter c (with -warn on; 0 without it).
+uint32_t warn_named_configurations();
