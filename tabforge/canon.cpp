@@ -81,7 +81,7 @@ bool canon_format(const CanonRequest& request, CanonResult* result) {
   const char* text = clay_text();
   const int length = clay_length();
   result->changed = length != request.length || std::memcmp(text, request.text, static_cast<size_t>(length)) != 0;
-  if (result->changed && !cproof_compare(text, length, result->reason, sizeof result->reason)) return false;
+  if (!cproof_compare(text, length, result->reason, sizeof result->reason)) return false;
   result->text = text;
   result->length = length;
   result->old_begin = from == 0 ? 0 : citem_at(from).begin;

@@ -12,7 +12,6 @@
 #include "path.h"
 #include "replace.h"
 #include "settings.h"
-#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -103,17 +102,6 @@ bool replace_source(const char* name, const char* text, int length) {
   return true;
 }
 
-// Hands the text to standard output as it is (the messages' writer would
-// end its lines with CR LF); a loss is the caller's to report
-// (sys_out_complete).
-void print_text(const char* text, int length) {
-  for (int done = 0; done < length;) {
-    const int want = length - done < FILE_MAX_COUNT ? length - done : FILE_MAX_COUNT;
-    sys_out_write(1, text + done, want);
-    done += want;
-  }
-}
-
 }  // namespace
 
 bool cfile_format(const char* name, CfileMode mode) {
@@ -127,7 +115,9 @@ bool cfile_format(const char* name, CfileMode mode) {
   }
   switch (mode) {
     case CFILE_PRINT:
-      print_text(result.text, result.length);
+      // As it is: msg_print would end its lines with CR LF. A loss is
+      // reported at the end of the run (sys_out_complete).
+      msg_write(1, result.text, result.length);
       return true;
     case CFILE_WRITE: return !result.changed || replace_source(name, result.text, result.length);
     case CFILE_CHECK:

@@ -144,7 +144,7 @@ int prefix_begin(int i) {
 }
 
 // The bytes item i takes on its line, with the ignored characters before it.
-int width(int i) { return citem_at(i).end - prefix_begin(i); }
+int width(int i) { return item_end(i) - prefix_begin(i); }
 
 Role role_of(int i) {
   const Citem& it = citem_at(i);

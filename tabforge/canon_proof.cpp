@@ -226,10 +226,6 @@ void not_compiling(char config, char* reason, int size) {
     msg_format(reason, static_cast<size_t>(size), "it does not compile%s (%s)", which, text);
 }
 
-void changes(char config, char* reason, int size) {
-  msg_format(reason, static_cast<size_t>(size), "the layout would change what configuration %c compiles", config);
-}
-
 // The next configuration of the proof after those in done, or 0.
 char next_config(uint32_t done) {
   for (int c = 0; c < LETTERS; c++)
@@ -258,11 +254,16 @@ bool cproof_read(const CproofSource& source, char* reason, int size) {
 }
 
 bool cproof_compare(const char* text, int length, char* reason, int size) {
+  // A text that is the original needs no compile of its own, but the
+  // original must still compile for every configuration.
+  const bool identical = length == proof.source.length &&
+                         std::memcmp(text, proof.source.text, static_cast<size_t>(length)) == 0;
   enter();
   // Configuration a: its original was compiled by cproof_read.
   citem_check();
-  bool same = same_for(text, length, 'a') && citem_same();
+  bool same = identical || same_for(text, length, 'a');
   citem_stop();
+  const bool same_items = identical || citem_same();
   uint32_t done = 1u;
   char config = 'a';
   while (same) {
@@ -275,9 +276,16 @@ bool cproof_compare(const char* text, int length, char* reason, int size) {
       not_compiling(config, reason, size);
       return false;
     }
-    same = same_for(text, length, config);
+    same = identical || same_for(text, length, config);
   }
   leave();
-  if (!same) changes(config, reason, size);
-  return same;
+  if (!same) {
+    msg_format(reason, static_cast<size_t>(size), "the layout would change what configuration %c compiles", config);
+    return false;
+  }
+  if (!same_items) {
+    text_copy_cut(reason, static_cast<size_t>(size), "the layout would change a token or a string");
+    return false;
+  }
+  return true;
 }

@@ -9,7 +9,8 @@
 //     by their lines and columns, which a layout moves; the text of a
 //     message names no line of the source,
 //   - and, for configuration a, the same items (kind and text) in the same
-//     order (canon_items.h).
+//     order (canon_items.h), so that nothing that a configuration drops
+//     changes either.
 // The compiles run with -warn, -strict and -gc, so that the messages of
 // every check take part, and with the code page and the language given, or
 // a stand-in for each. An include statement is compiled as a statement (its
@@ -42,5 +43,7 @@ bool cproof_read(const CproofSource& source, char* reason, int size);
 // Compiles the laid-out text (length bytes) and the original read last for
 // every configuration of the proof and compares them. False, with the
 // reason, when the original does not compile for one of them or the two
-// build anything other than the same.
+// build anything other than the same. A laid-out text equal to the
+// original is not compiled again, but the original still is, for every
+// configuration.
 bool cproof_compare(const char* text, int length, char* reason, int size);
