@@ -98,6 +98,35 @@ TEST(LanguageGuide, AlternativesPerConfiguration) {
   }
 }
 
+// The example of the layout section: its second block is what -format
+// prints for its first.
+TEST(LanguageGuide, LayoutExampleIsWhatFormatPrints) {
+  std::ifstream f(std::string(TESTS_DIR) + "/../docs/language.md");
+  std::vector<std::string> blocks;
+  std::string line, block;
+  bool section = false;
+  bool inside = false;
+  while (std::getline(f, line) && blocks.size() < 2) {
+    if (line.rfind("## One layout for every source", 0) == 0) section = true;
+    if (!section) continue;
+    if (!inside && line == "```") {
+      inside = true;
+      block.clear();
+    } else if (inside && line == "```") {
+      inside = false;
+      blocks.push_back(block);
+    } else if (inside) {
+      block += line + "\n";
+    }
+  }
+  ASSERT_EQ(blocks.size(), 2u);
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/x.src", blocks[0]);
+  RunResult r = run_program(TABFORGE_EXE, {"-format", "x.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, blocks[1]);
+}
+
 // The instructions of a _nearfar routine, comments and spacing dropped,
 // from its label up to its ret.
 std::vector<std::string> nearfar_instructions(std::istream& in) {
