@@ -20,18 +20,20 @@
 
 namespace {
 
-// A modification time far in the past, so that any write shows.
-constexpr time_t OLD_TIME = 1000000000;
+// What tells a file that was written or replaced from one left alone: its
+// inode (a replacement is a new file) and its modification time.
+struct Stamp {
+  ino_t inode;
+  struct timespec modified;
+  bool operator==(const Stamp& o) const {
+    return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
 
-void set_old_time(const std::string& path) {
-  struct timespec times[2] = {{OLD_TIME, 0}, {OLD_TIME, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-// True when path (a link not followed) still has the time of set_old_time.
-bool untouched(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec == OLD_TIME && st.st_mtim.tv_nsec == 0;
+Stamp stamp(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return {st.st_ino, st.st_mtim};
 }
 
 unsigned mode_of(const std::string& path) {
@@ -47,13 +49,13 @@ TEST(FormatRun, PrintsTheLayoutAndTouchesNothing) {
   const std::string dir = test_scratch_dir();
   const std::string src = dir + "/s.src";
   write_file(src, MESSY);
-  set_old_time(src);
+  const Stamp before = stamp(src);
   InRun r = tabforge({"-format", src});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, CANONICAL);  // the text's own line ends, not the messages' CR LF
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(src), MESSY);
-  EXPECT_TRUE(untouched(src));
+  EXPECT_TRUE(stamp(src) == before);
   // No -f is needed, and one given changes nothing: every configuration is
   // proven.
   EXPECT_EQ(tabforge({"-f", "b", "-format", src}).out, CANONICAL);
@@ -95,13 +97,13 @@ TEST(FormatRun, WriteLeavesAFileItDoesNotChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(dir + "/s.src", c.text);
-    set_old_time(dir + "/s.src");
+    const Stamp before = stamp(dir + "/s.src");
     InRun r = tabforge({"-format", "-w", dir + "/s.src"});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(read_file(dir + "/s.src"), c.text);
-    EXPECT_TRUE(untouched(dir + "/s.src"));
+    EXPECT_TRUE(stamp(dir + "/s.src") == before);
   }
 }
 
@@ -110,12 +112,14 @@ TEST(FormatRun, CheckNamesTheFilesNotLaidOut) {
   write_file(dir + "/good.src", CANONICAL);
   write_file(dir + "/messy.src", MESSY);
   write_file(dir + "/broken.src", BROKEN);
-  for (const char* name : {"good.src", "messy.src", "broken.src"}) set_old_time(dir + "/" + name);
+  const std::vector<std::string> names = {"good.src", "messy.src", "broken.src"};
+  std::vector<Stamp> before;
+  for (const std::string& name : names) before.push_back(stamp(dir + "/" + name));
   InRun all = tabforge({"-format", "-check", dir + "/good.src", dir + "/messy.src", dir + "/broken.src"});
   EXPECT_EQ(all.status, 1);
   EXPECT_EQ(all.out, dir + "/messy.src\r\n");
   EXPECT_EQ(all.err, "Cannot format " + dir + "/broken.src: it does not compile (line 3: label 'zz' not found).\r\n");
-  for (const char* name : {"good.src", "messy.src", "broken.src"}) EXPECT_TRUE(untouched(dir + "/" + name)) << name;
+  for (size_t i = 0; i < names.size(); i++) EXPECT_TRUE(stamp(dir + "/" + names[i]) == before[i]) << names[i];
   InRun good = tabforge({"-check", dir + "/good.src", "-format"});
   EXPECT_EQ(good.status, 0);
   EXPECT_EQ(good.out + good.err, "");
