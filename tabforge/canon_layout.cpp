@@ -222,12 +222,17 @@ int line_feed_at(int p, int end) {
   return lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - lay.src) : end;
 }
 
+// True when a gap that begins at begin, after an item when after_item, is
+// still on that item's line: an item can end with a line feed (the one a
+// quoted string too long drops).
+bool on_item_line(int begin, bool after_item) { return after_item && lay.src[begin - 1] != '\n'; }
+
 // What lies from begin to before stop, which is an item's first byte or the
 // end mark; after_item when an item ends at begin.
 Gap scan_gap(int begin, int stop, bool after_item) {
   Gap g = {begin, stop, false, -1, false};
   while (g.end > begin && ignored_at(g.end - 1)) g.end--;
-  bool first_line = after_item;  // still on the line of the item before
+  bool first_line = on_item_line(begin, after_item);
   bool line_empty = true;
   for (int p = begin; p < g.end;) {
     const int c = byte_at(p);
@@ -271,7 +276,7 @@ void eol_comment(int gap, const char* text, int n) {
 // it.
 void emit_gap(const Gap& g, int gap, bool after_item, bool glued, const Placement& place) {
   const int comment_indent = place.kind == PLACE_LINE ? place.amount : 0;
-  bool first_line = after_item;
+  bool first_line = on_item_line(g.begin, after_item);
   bool line_empty = true;
   int blanks = 0;  // blank lines since the last comment
   for (int p = g.begin; p < g.end;) {

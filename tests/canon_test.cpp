@@ -139,6 +139,14 @@ const std::vector<Golden>& goldens() {
       {"a text that ends in a quoted string ends there",
        "table T\n  A   \"open",
        "table T\n  A \"open"},
+      // A string of more than 766 characters ends at the byte after its
+      // 767th, here a line feed; the rest is read as source.
+      {"an item that ends with a line feed: the comment after it on a line of its own",
+       "table T\n  A \"" + std::string(767, 'q') + "\n  # c\n  B 1\n",
+       "table T\n"
+       "  A \"" + std::string(767, 'q') + "\n"
+       "  # c\n"
+       "  B 1\n"},
       {"a text of comments and blank lines only",
        "\n  # one   \n\n\n\t# two",
        "# one\n"
