@@ -80,7 +80,8 @@ bool canon_format(const CanonRequest& request, CanonResult* result) {
   }
   const char* text = clay_text();
   const int length = clay_length();
-  result->changed = length != request.length || std::memcmp(text, request.text, static_cast<size_t>(length)) != 0;
+  result->changed =
+      length != request.length || (length > 0 && std::memcmp(text, request.text, static_cast<size_t>(length)) != 0);
   if (!cproof_compare(text, length, result->reason, sizeof result->reason)) return false;
   result->text = text;
   result->length = length;

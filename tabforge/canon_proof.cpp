@@ -257,7 +257,7 @@ bool cproof_compare(const char* text, int length, char* reason, int size) {
   // A text that is the original needs no compile of its own, but the
   // original must still compile for every configuration.
   const bool identical = length == proof.source.length &&
-                         std::memcmp(text, proof.source.text, static_cast<size_t>(length)) == 0;
+                         (length == 0 || std::memcmp(text, proof.source.text, static_cast<size_t>(length)) == 0);
   enter();
   // Configuration a: its original was compiled by cproof_read.
   citem_check();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canon.h"
+#include "canon_items.h"
 #include "canon_proof.h"
 #include "settings.h"
 
@@ -238,6 +239,10 @@ TEST(CanonLayout, Refusals) {
   }
   std::string huge(CANON_SOURCE_MAX + 1, ' ');
   EXPECT_EQ(laid_out(huge), "REFUSED: it is longer than 1048576 bytes");
+  // Alternatives that every configuration drops: many items, no data.
+  std::string many = "table T\n  A 1";
+  for (int i = 0; i < CITEM_MAX / 2; i++) many += " _b 2";
+  EXPECT_EQ(laid_out(many), "REFUSED: it has more than 262144 items");
 }
 
 // The proof itself, on texts a layout would never make: a change of what a

@@ -80,6 +80,20 @@ TEST(FormatRun, WriteReplacesTheFileKeepingLinkAndPermissions) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "/real"), {}), 1);
 }
 
+// A name found by the target system's spelling rules, as the reader finds
+// it: the file found is the one replaced, and no file of the name as
+// written appears.
+TEST(FormatRun, WriteReplacesTheFileFoundBySpelling) {
+  const std::string dir = test_scratch_dir();
+  std::filesystem::create_directory(dir + "/inc");
+  write_file(dir + "/inc/keys.src", MESSY);
+  InRun r = tabforge({"-format", "-w", dir + "/INC\\KEYS.SRC"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir + "/inc/keys.src"), CANONICAL);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "/inc"), {}), 1);
+}
+
 // -w writes nothing when the file is laid out already or is refused: its
 // bytes and times stay.
 TEST(FormatRun, WriteLeavesAFileItDoesNotChange) {
