@@ -295,11 +295,10 @@ void emit_gap(const Gap& g, int gap, bool after_item, bool glued, const Placemen
     const int e = line_feed_at(p, g.end);
     int t = e;
     while (t > p && white_at(t - 1)) t--;
-    if (first_line) {
-      if (glued)
-        put(lay.src + p, t - p);
-      else
-        eol_comment(gap, lay.src + p, t - p);
+    if (glued && p == g.begin) {
+      put(lay.src + p, t - p);  // right after a token of white space, which anything white would lengthen
+    } else if (first_line) {
+      eol_comment(gap, lay.src + p, t - p);
     } else {
       blank_lines(p == g.lead && place.table ? 2 : (blanks > 0 ? 1 : 0));
       end_line();

@@ -130,6 +130,14 @@ const std::vector<Golden>& goldens() {
        "table T\n  A \0015 _b x#y\n",
        "table T\n"
        "  A \0015 _b x#y\n"},
+      // After a control character a line feed is a token of white space,
+      // dropped here; anything white after it would lengthen it.
+      {"a comment right after a token of white space stays right after it",
+       "table T\n  A 1   _b \001\n#c\n  B 2\n",
+       "table T\n"
+       "  A 1 _b \001\n"
+       "#c\n"
+       "  B 2\n"},
       {"an include statement; its file is not read",
        "include   \"none.inc\"   # c\ntable T A 1\n",
        "include \"none.inc\" # c\n"
