@@ -310,3 +310,15 @@ MsgWriteFn msg_set_writer(MsgWriteFn writer) {
   sink_writer = writer != nullptr ? writer : sys_out_write;
   return before;
 }
+
+int msg_write(int handle, const void* bytes, int count) {
+  constexpr int PIECE = 32767;  // the most that one write call takes
+  const char* p = static_cast<const char*>(bytes);
+  int result = 0;
+  for (int done = 0; done < count;) {
+    const int n = count - done < PIECE ? count - done : PIECE;
+    result = sink_writer(handle, p + done, n);
+    done += n;
+  }
+  return result;
+}

@@ -15,6 +15,7 @@
 //   msg_format      format into a caller's buffer, zero-terminated
 //   msg_set_writer  replace the write call of msg_print and msg_error
 //   msg_args        the arguments of one message, as the _list operations take them
+//   msg_write       bytes as they are, through the same write call
 //
 // Arguments are typed values (MsgArg) rather than C varargs. Numbers are
 // taken as 16-bit values by D U X O , C and as 32-bit values by L H; a text
@@ -64,6 +65,10 @@ void msg_format_list(char* dest, size_t size, const char* format, MsgArgList arg
 // Replaces the write call of the buffered sinks (nullptr restores
 // sys_out_write, the standard streams); the write call it replaces.
 MsgWriteFn msg_set_writer(MsgWriteFn writer);
+// Hands count bytes to the write call for handle as they are, line feeds
+// without a carriage return added, in pieces of at most 32767 bytes; the
+// result of the last write, as msg_print_list returns it.
+int msg_write(int handle, const void* bytes, int count);
 
 // The arguments of one formatted message, held while the call that they are
 // handed to runs: msg_args(a, b).list() is the list of a and b.

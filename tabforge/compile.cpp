@@ -32,7 +32,7 @@ CompileState pipeline;
 // image are open, then the closes and the image write; true when the
 // source was read to its end and the image written.
 bool compile_tokens() {
-  source_set_comment('#');
+  source_set_comment(SOURCE_COMMENT);
 
   int result = PARSE_GO_ON;
   while (result == PARSE_GO_ON) {

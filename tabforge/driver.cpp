@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "build_options.h"
+#include "canon_files.h"
 #include "charset.h"
 #include "compare.h"
 #include "compile.h"
@@ -49,6 +50,10 @@ enum OptionAction : unsigned char {
   OPT_WARN,         // -warn: warn of mistakes the language lets pass
   OPT_QUIET,        // -q: no summary line
   OPT_CHARSET,      // -charset: the code page of the strings
+  // The canonical layout (canon_files.h).
+  OPT_FORMAT,        // -format: lay out the sources instead of compiling
+  OPT_FORMAT_WRITE,  // -w: write the layout in place of each file
+  OPT_FORMAT_CHECK,  // -check: name the files that are not laid out
 };
 
 // One spelling of an option.
@@ -96,6 +101,10 @@ constexpr Option OPTIONS[] = {
     {"-q", OPT_QUIET, nullptr, true},
     {"-quiet", OPT_QUIET, nullptr, true},
     {"-charset", OPT_CHARSET, "Missing value for -charset option.\n"},
+    // The canonical layout.
+    {"-format", OPT_FORMAT, nullptr},
+    {"-w", OPT_FORMAT_WRITE, nullptr},
+    {"-check", OPT_FORMAT_CHECK, nullptr},
 };
 
 // The shapes -diagnostics takes, by name (matched ignoring case).
@@ -116,6 +125,7 @@ constexpr const char HELP[] =
     "usage: tabforge [options] <source>\n"
     "  -c, -codepage <what>   code page for the ^$ escape\n"
     "  -charset <name>        store the strings, written in UTF-8, in the code page <name>\n"
+    "  -check                 with -format: name the sources not laid out (status 1)\n"
     "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
     "  -compare-labels <old.ri> the same, only how the labels of the headers changed\n"
     "  -compare-values <old.ri> the same, only how the tables and entries changed\n"
@@ -124,6 +134,7 @@ constexpr const char HELP[] =
     "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
     "  -dump                  list an existing resource file instead of compiling\n"
     "  -f, -for <what>        configuration to compile for (its first letter)\n"
+    "  -format                lay out each <source> canonically, on standard output\n"
     "  -gc, -glyphcheck       report glyph aliases that have no glyph\n"
     "  -gl, -glyphlist        list the glyph aliases as they are met\n"
     "  -h, -header <file>     header file name (default: the source's, with .h)\n"
@@ -136,6 +147,7 @@ constexpr const char HELP[] =
     "  -q, -quiet             print no summary line\n"
     "  -strict                fail the compile on any warning\n"
     "  -v, -verbose           trace the compile\n"
+    "  -w                     with -format: write the layout back to each <source>\n"
     "  -warn                  warn of mistakes that compile into wrong data\n"
     "  --help                 this list\n"
     "  --version              the version\n"
@@ -273,6 +285,9 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_WARN: s.warn = true; break;
     case OPT_QUIET: s.quiet = true; break;
     case OPT_CHARSET: return set_charset(value);
+    case OPT_FORMAT: s.format_mode = true; break;
+    case OPT_FORMAT_WRITE: s.format_write = true; break;
+    case OPT_FORMAT_CHECK: s.format_check = true; break;
   }
   return true;
 }
@@ -310,6 +325,30 @@ bool parse_arguments(int argc, char** argv) {
   return true;
 }
 
+// The checks of -format, -w and -check: -format reads its sources and
+// writes nothing but them, so no option of another run or of an output
+// goes with it.
+bool check_format(const Settings& s) {
+  if (!s.format_mode) {
+    if (!s.format_write && !s.format_check) return true;
+    diag_error("You may not supply %s without -format.\n", s.format_write ? "-w" : "-check");
+    return false;
+  }
+  const char* other = s.dump_mode                        ? "-dump"
+                      : s.decompile_mode                 ? "-decompile"
+                      : s.compare_old != nullptr         ? cmdline.compare_option
+                      : s.new_header                     ? "-new"
+                      : cmdline.output_value != nullptr  ? "-o"
+                      : cmdline.header_value != nullptr  ? "-h"
+                      : s.deps_name != nullptr           ? "-deps"
+                      : s.if_changed                     ? "-ifchanged"
+                      : s.format_write && s.format_check ? "-w and -check"
+                                                         : nullptr;
+  if (other == nullptr) return true;
+  diag_error("You may not supply -format with %s.\n", other);
+  return false;
+}
+
 // The checks of the parsed settings, in their fixed order.
 bool check_settings() {
   const Settings& s = settings();
@@ -331,11 +370,12 @@ bool check_settings() {
     diag_error("You may not supply -oldh without -compare.\n");
     return false;
   }
+  if (!check_format(s)) return false;
   if (s.source_name == nullptr) {
     diag_error("You must specify an input file.\n");
     return false;
   }
-  if (!s.dump_mode && !s.decompile_mode && s.compare_old == nullptr && s.config_char == 0) {
+  if (!s.dump_mode && !s.decompile_mode && s.compare_old == nullptr && !s.format_mode && s.config_char == 0) {
     diag_error("You must use -f to specify a system to compile for.\n");
     return false;
   }
@@ -399,6 +439,24 @@ int compile_status() {
   return ok ? 0 : 1;
 }
 
+// -format on every source argument, in order (the arguments that
+// parse_arguments took as the source: neither an option nor its value);
+// the status of the run.
+int format_sources(int argc, char** argv) {
+  const Settings& s = settings();
+  const CfileMode mode = s.format_write ? CFILE_WRITE : s.format_check ? CFILE_CHECK : CFILE_PRINT;
+  bool all = true;
+  for (int i = 1; i < argc; i++) {
+    const Option* o = find_option(argv[i]);
+    if (o != nullptr) {
+      if (o->missing != nullptr) i++;
+      continue;
+    }
+    if (!cfile_format(argv[i], mode)) all = false;
+  }
+  return printed_status() == 0 && all ? 0 : 1;
+}
+
 // The status of a run that failed: COMPARE_TROUBLE once -compare was met,
 // else 1.
 int failed() { return cmdline.comparing ? COMPARE_TROUBLE : 1; }
@@ -434,6 +492,7 @@ int tabforge_main(int argc, char** argv) {
     return info_print(cmdline.info, HELP) ? 0 : lost_output();
   }
   if (!check_settings() || !check_standard_names()) return failed();
+  if (settings().format_mode) return format_sources(argc, argv);
   // A compile reads the source "-" and a header "-" that it checks as it
   // reads the empty name: from standard input.
   const bool compiling = !settings().dump_mode && !settings().decompile_mode && settings().compare_old == nullptr;

@@ -34,9 +34,10 @@ static_assert(STATE_COUNT == PARSER_STATE_COUNT, "every parser state has its tra
 struct ParserRecord {
   int state;             // the current ParserState
   bool entry_has_value;  // the entry being read has stored its value
+  bool include_nested;   // the include keyword of the statement being read stood in an include file
 };
 
-ParserRecord parser = {EXPTABLE, false};
+ParserRecord parser = {EXPTABLE, false, false};
 
 // True when the item is exactly this keyword, letter case included.
 // The first characters are compared inline: most tokens differ there.
@@ -72,6 +73,7 @@ bool statement_keyword(const char* text) {
     parser.state = EXPGLYPH1;
   } else if (is(text, "include")) {
     parser.state = EXPINCLUDE;
+    parser.include_nested = source_in_include();
   } else {
     return false;
   }
@@ -81,8 +83,11 @@ bool statement_keyword(const char* text) {
 // The include statement's file name: reading goes on in that file.
 int include_file(const char* text) {
   if (settings().verbose) msg_print("including file %s\n", text);
-  // The reader keeps the place of one including file only.
-  if (source_in_include()) {
+  // The reader keeps the place of one including file only. A statement
+  // that begins in an include file is nested even when its string runs on
+  // past that file's end; otherwise a file that includes itself so would
+  // be read again and again without end.
+  if (source_in_include() || parser.include_nested) {
     src_error("include files cannot be nested.\n");
     return PARSE_ERROR;
   }
@@ -92,7 +97,7 @@ int include_file(const char* text) {
     return PARSE_ERROR;
   }
   // Opening a file clears the comment character.
-  source_set_comment('#');
+  source_set_comment(SOURCE_COMMENT);
   parser.state = EXPTABLE;
   return PARSE_GO_ON;
 }
@@ -177,6 +182,7 @@ int list_item(int width, char* text) {
 void parser_reset() {
   parser.state = EXPTABLE;
   parser.entry_has_value = false;
+  parser.include_nested = false;
 }
 
 int parser_state() { return parser.state; }

@@ -974,6 +974,13 @@ bool source_string_storable() {
   return false;
 }
 
+SourceClass source_class(int c) {
+  static_assert(int{SEPARATOR} == SOURCE_SEPARATOR && int{IGNORED} == SOURCE_IGNORED && int{QUOTE} == SOURCE_QUOTE &&
+                    int{WHITE} == SOURCE_WHITE && int{WORD} == SOURCE_WORD,
+                "the classes told are the reader's own");
+  return static_cast<SourceClass>(class_of(c));
+}
+
 bool source_identify(FileId* id) { return reader.handle >= 0 && file_identify_handle(reader.handle, id); }
 
 void source_set_files(const SourceFiles* files) { reader.files = files; }

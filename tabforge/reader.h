@@ -6,8 +6,9 @@
 // source_include_refused, source_identify, source_set_comment, token_next,
 // source_close, source_in_include, source_open_memory and
 // source_set_files for sources held in memory and files held by a caller,
-// source_string_as_written and source_string_storable for -charset, and
-// source_string_place for an observer.
+// source_string_as_written and source_string_storable for -charset,
+// source_string_place for an observer, and source_class for a tool that
+// lays the source out (canon_layout.h).
 //
 // The name of a file opened goes to the dependency file (depfile.h) as it
 // was opened; an include file's is also the name its messages show.
@@ -24,6 +25,22 @@
 
 #include "file.h"
 #include "token.h"
+
+// The comment character of every compile: where a token would begin, it
+// starts a comment that runs to the end of its line.
+constexpr int SOURCE_COMMENT = '#';
+
+// What a byte outside quoted strings is to the reader.
+enum SourceClass : unsigned char {
+  SOURCE_SEPARATOR,  // a token by itself (",")
+  SOURCE_IGNORED,    // dropped wherever it stands
+  SOURCE_QUOTE,      // opens a quoted string
+  SOURCE_WHITE,      // separates tokens
+  SOURCE_WORD,       // makes up tokens
+};
+
+// The class of byte c (0..255) outside quoted strings.
+SourceClass source_class(int c);
 
 // Closes what an earlier compile left open and forgets its place: no file,
 // the position at line 1 of no name.

@@ -51,6 +51,10 @@ struct Settings {
   bool quiet;               // -q: no summary line
   DiagShape diagnostics;    // -diagnostics: the shape of every diagnostic
   const CharsetPage* charset;  // -charset: the code page the strings, written in UTF-8, are stored in; or nullptr
+  // The canonical layout (canon_files.h).
+  bool format_mode;         // -format: lay out each source argument instead of compiling
+  bool format_write;        // -w: put the laid-out text in place of the file
+  bool format_check;        // -check: print the name of each file that is not laid out
 };
 
 // The settings of this run, for reading.

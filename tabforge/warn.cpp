@@ -154,3 +154,5 @@ void warn_header_rest(const char* header, int line, const char* text) {
                    DiagPlace{header, line, 1, 1, -1},
                    "'%s' follows the last label of the source; no label checks it.\n", msg_args(text).list());
 }
+
+uint32_t warn_named_configurations() { return warnings.named; }

@@ -6,7 +6,7 @@
 // Operations: warn_reset, warn_label_long, warn_label_number, warn_number,
 // warn_key_code, warn_glyph_code, warn_string, warn_selector,
 // warn_passed_over, warn_entry_defined, warn_entry_end, warn_compile_end,
-// warn_header_rest.
+// warn_header_rest, warn_named_configurations.
 #pragma once
 
 #include <cstdint>
@@ -45,3 +45,6 @@ void warn_compile_end();
 // named for messages) holds text after the line of the last label, which
 // no check reads: its first line that is not blank, text at line.
 void warn_header_rest(const char* header, int line, const char* text);
+// The configurations that the skip selectors of this compile named so far,
+// bit c - 'a' for each letter c (with -warn on; 0 without it).
+uint32_t warn_named_configurations();

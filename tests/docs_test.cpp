@@ -13,13 +13,18 @@
 
 namespace {
 
-std::vector<std::string> guide_examples() {
+// The code blocks of the language guide that open with the line fence,
+// from the heading that begins with after on (from the top when empty).
+std::vector<std::string> guide_blocks(const std::string& fence, const std::string& after = "") {
   std::ifstream f(std::string(TESTS_DIR) + "/../docs/language.md");
   std::vector<std::string> blocks;
   std::string line, block;
+  bool started = after.empty();
   bool inside = false;
   while (std::getline(f, line)) {
-    if (!inside && line == "```tabforge") {
+    if (!started) {
+      started = line.rfind(after, 0) == 0;
+    } else if (!inside && line == fence) {
       inside = true;
       block.clear();
     } else if (inside && line == "```") {
@@ -31,6 +36,8 @@ std::vector<std::string> guide_examples() {
   }
   return blocks;
 }
+
+std::vector<std::string> guide_examples() { return guide_blocks("```tabforge"); }
 
 TEST(LanguageGuide, EveryExampleCompiles) {
   std::vector<std::string> blocks = guide_examples();
@@ -113,6 +120,18 @@ TEST(LanguageGuide, AlternativesPerConfiguration) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir + "/s.ri").substr(134, 10), c.entries) << c.config;
   }
+}
+
+// The example of the layout section: its second block is what -format
+// prints for its first.
+TEST(LanguageGuide, LayoutExampleIsWhatFormatPrints) {
+  const std::vector<std::string> blocks = guide_blocks("```", "## One layout for every source");
+  ASSERT_GE(blocks.size(), 2u);
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/x.src", blocks[0]);
+  RunResult r = run_program(TABFORGE_EXE, {"-format", "x.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, blocks[1]);
 }
 
 // The instructions of a _nearfar routine, comments and spacing dropped,

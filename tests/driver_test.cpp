@@ -44,6 +44,7 @@ std::string help() {
       "usage: tabforge [options] <source>\n"
       "  -c, -codepage <what>   code page for the ^$ escape\n"
       "  -charset <name>        store the strings, written in UTF-8, in the code page <name>\n"
+      "  -check                 with -format: name the sources not laid out (status 1)\n"
       "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
       "  -compare-labels <old.ri> the same, only how the labels of the headers changed\n"
       "  -compare-values <old.ri> the same, only how the tables and entries changed\n"
@@ -52,6 +53,7 @@ std::string help() {
       "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
       "  -dump                  list an existing resource file instead of compiling\n"
       "  -f, -for <what>        configuration to compile for (its first letter)\n"
+      "  -format                lay out each <source> canonically, on standard output\n"
       "  -gc, -glyphcheck       report glyph aliases that have no glyph\n"
       "  -gl, -glyphlist        list the glyph aliases as they are met\n"
       "  -h, -header <file>     header file name (default: the source's, with .h)\n"
@@ -64,6 +66,7 @@ std::string help() {
       "  -q, -quiet             print no summary line\n"
       "  -strict                fail the compile on any warning\n"
       "  -v, -verbose           trace the compile\n"
+      "  -w                     with -format: write the layout back to each <source>\n"
       "  -warn                  warn of mistakes that compile into wrong data\n"
       "  --help                 this list\n"
       "  --version              the version\n" +

@@ -111,6 +111,11 @@ std::vector<Case> cases() {
   // instead of reading the file forever.
   c.push_back({"a source that includes itself", true, {{"in.src", "include \"in.src\"\n"}}, COMPILE, 1, "",
                "in.src line 1: include files cannot be nested.\r\n", {{"in.ri", no_tables}, {"in.h", ""}}});
+  // Its include statement's string runs on past the end of the include
+  // file into the end of the source: still an include inside an include.
+  c.push_back({"a source that includes itself by a string left open", true, {{"in.src", "include \"in.src"}},
+               COMPILE, 1, "", "in.src line 1: include files cannot be nested.\r\n",
+               {{"in.ri", no_tables}, {"in.h", ""}}});
   {
     // The 66th definition closes table 64, which is refused, and the final
     // close refuses it again, so the file stays empty.
