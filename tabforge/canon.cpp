@@ -70,6 +70,12 @@ bool canon_format(const CanonRequest& request, CanonResult* result) {
   }
   const CproofSource source = {request.name, request.text, request.length, request.code_page, request.language};
   if (!cproof_read(source, result->reason, sizeof result->reason)) return false;
+  // The bytes that a string or token of an include file takes from the
+  // text are no item of its own to lay out.
+  if (citem_ran_on()) {
+    refuse(result, "a string or token of an include file runs on into it", 0);
+    return false;
+  }
   int from = 0;
   int to = 0;
   choose_statements(request.range_begin, request.range_end, request.length, &from, &to);

@@ -7,6 +7,7 @@
 #include "events.h"
 #include "parse_state.h"
 #include "parser.h"
+#include "position.h"
 #include "reader.h"
 #include "token.h"
 
@@ -16,6 +17,7 @@ struct ItemsState {
   Citem items[CITEM_MAX];  // the items collected, in the order read
   int count;               // items in use
   bool overflowed;         // more came than items holds
+  bool ran_on;             // an item of an include file ran on into the text collected
   int checked;             // items of the compile checked so far
   bool differs;            // the compile checked read another item
 };
@@ -47,6 +49,10 @@ CitemTag tag_of(int kind, const char* text) {
 // files.
 void on_collect(int kind, const char* text, const ItemPlace& place) {
   if (source_in_include()) return;
+  if (!src_item_in_file()) {
+    collected.ran_on = true;
+    return;
+  }
   if (collected.count == CITEM_MAX) {
     collected.overflowed = true;
     return;
@@ -63,7 +69,7 @@ void on_collect(int kind, const char* text, const ItemPlace& place) {
 // The observer's item call while checking: the next item must be the next
 // one collected.
 void on_check(int kind, const char* text, const ItemPlace&) {
-  if (source_in_include()) return;
+  if (source_in_include() || !src_item_in_file()) return;
   const int i = collected.checked++;
   if (i >= collected.count || collected.items[i].kind != kind || collected.items[i].digest != digest_of(kind, text))
     collected.differs = true;
@@ -77,6 +83,7 @@ const CompileEvents CHECK = {on_check, nullptr, nullptr, nullptr, nullptr};
 void citem_collect() {
   collected.count = 0;
   collected.overflowed = false;
+  collected.ran_on = false;
   events_set(&COLLECT);
 }
 
@@ -93,6 +100,8 @@ int citem_count() { return collected.count; }
 const Citem& citem_at(int i) { return collected.items[i]; }
 
 bool citem_overflowed() { return collected.overflowed; }
+
+bool citem_ran_on() { return collected.ran_on; }
 
 bool citem_same() { return !collected.differs && collected.checked == collected.count; }
 

@@ -7,8 +7,13 @@
 // items, so the reader is the one lexer. A later compile can be
 // checked against them: the same items, kind and text, in the same order.
 //
+// Only the items of the text compiled count: those of its include files,
+// and one that begins in an include file and runs on past its end, are
+// passed over.
+//
 // Operations: citem_collect, citem_check, citem_stop, citem_count,
-// citem_at, citem_overflowed, citem_same, citem_starts_statement.
+// citem_at, citem_overflowed, citem_ran_on, citem_same,
+// citem_starts_statement.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +54,10 @@ int citem_count();
 const Citem& citem_at(int i);
 // True when the compile collected had more than CITEM_MAX items.
 bool citem_overflowed();
+// True when an item of an include file ran on past its end into the text
+// of the compile collected: bytes of the text that no item of its own
+// accounts for.
+bool citem_ran_on();
 // True when the compile checked last read exactly the items collected.
 bool citem_same();
 // True when item i begins a statement: a "table", "menu", "glyph" or

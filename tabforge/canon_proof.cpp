@@ -125,16 +125,11 @@ void on_diagnostic(const Diagnostic& d) {
     record(d, proof.entry, n);
 }
 
-// The text of every include file that the proof's compiles find: empty.
-bool empty_include(const char*, const char** text, int* length) {
-  *text = "";
-  *length = 0;
-  return true;
-}
-
 // Where the proof's compiles find their include files: as a compile does,
-// from the current directory; each is read as an empty text.
-const SourceFiles INCLUDES = {nullptr, empty_include};
+// from the current directory (then beside the text and in the -i
+// directories), read from disk; only regular files, since each is read
+// once for every compile of the proof.
+const SourceFiles INCLUDES = {nullptr, nullptr};
 
 // A writer that drops what the compiles print.
 int discard(int, const void*, int count) { return count; }
@@ -164,6 +159,9 @@ bool compile_for(const char* text, int length, char config) {
   s.strict = true;
   s.glyph_check = true;
   s.quiet = true;
+  // The include files are looked for where the caller's compiles look.
+  for (int i = 0; i < proof.saved.include_dir_count; i++) s.include_dirs[i] = proof.saved.include_dirs[i];
+  s.include_dir_count = proof.saved.include_dir_count;
   s.code_page = proof.source.code_page != nullptr ? proof.source.code_page : STAND_IN;
   s.language = proof.source.language != nullptr ? proof.source.language : STAND_IN;
   return compile_memory(proof.source.name, text, length);

@@ -13,10 +13,10 @@
 //     changes either.
 // The compiles run with -warn, -strict and -gc, so that the messages of
 // every check take part, and with the code page and the language given, or
-// a stand-in for each. An include statement is compiled as a statement (its
-// file name is a string of the text), but its file, found as a compile
-// finds it, is read as an empty text: it is not part of what is laid out,
-// and stays the same either way.
+// a stand-in for each. An include file is found and read from disk as a
+// compile finds it (from the current directory, beside the text, in the -i
+// directories of the caller's settings), the same for the original and
+// the new text: it is not part of what is laid out.
 //
 // Each call saves the settings and the writer of the messages and puts
 // them back; the compile's observer, where its include files are found

@@ -97,6 +97,8 @@ const DiagPlace& src_item_place() {
   return pos.item;
 }
 
+bool src_item_in_file() { return pos.item_serial == pos.name_serial; }
+
 DiagPlace src_place(int32_t offset, int32_t line_offset, int length) {
   return DiagPlace{pos.name, pos.full_line, static_cast<int>(offset - line_offset + 1), length, line_offset};
 }

@@ -8,7 +8,7 @@
 // src_error_bare, src_write_error,
 // src_report_list, src_set_place, src_next_line, src_prev_line,
 // src_item_begin, src_item_begin_at_feed, src_item_end, src_item_whole,
-// src_item_place, src_place, src_reset.
+// src_item_place, src_item_in_file, src_place, src_reset.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +90,9 @@ void src_item_whole(int32_t offset, int32_t line_offset, int32_t end);
 // Where the item read last begins and how long it is; column 1 of the
 // current line of the file being read before any.
 const DiagPlace& src_item_place();
+// True when the item read last began in the file being read, false when it
+// began in an include file and ran on past its end.
+bool src_item_in_file();
 // The place of length bytes from file offset offset on the current line of
 // the file being read, whose first byte is at line_offset (a character
 // inside the item read last); its file is the one being read, named as the

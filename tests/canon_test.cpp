@@ -138,7 +138,7 @@ const std::vector<Golden>& goldens() {
        "  A 1 _b \001\n"
        "#c\n"
        "  B 2\n"},
-      // The include file must be there, as for a compile.
+      // The include file is read, and left as it is.
       {"an include statement; its file is not laid out",
        "include   \"" EXAMPLES_DIR "/strings.inc\"   # c\ntable T A 1\n",
        "include \"" EXAMPLES_DIR "/strings.inc\" # c\n"
@@ -237,11 +237,10 @@ TEST(CanonLayout, Refusals) {
        "REFUSED: it does not compile for configuration a (line 2: label 'UNKNOWN' not found)"},
       {"an error only for a configuration a selector names", "table T\n  A _a 1 _b UNKNOWN\n",
        "REFUSED: it does not compile for configuration b (line 2: label 'UNKNOWN' not found)"},
-      // Its include file is read as empty, so the label it defines is not
-      // there: an include file's labels are not followed.
-      {"a label that only an include file defines",
-       "include \"" EXAMPLES_DIR "/strings.inc\"\ntable T\n  A MSG_WELCOME\n",
-       "REFUSED: it does not compile (line 3: label 'MSG_WELCOME' not found)"},
+      // The include file is read as a compile reads it, so one that is not
+      // there is an error.
+      {"an include file that is not there", "table T\n  A 1\ninclude \"none.inc\"\n",
+       "REFUSED: it does not compile (line 3: Cannot open the source file 'none.inc')"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

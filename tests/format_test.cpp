@@ -209,6 +209,42 @@ TEST(FormatRun, CommandLinesItRefuses) {
   }
 }
 
+// An include file is read as a compile reads it: found from the current
+// directory or beside the source, its labels defined for the source. It is
+// laid out no further; laid out alone, it is a text of its own.
+TEST(FormatRun, IncludeFilesAsACompileFindsThem) {
+  const std::string dir = test_scratch_dir();
+  write_file(dir + "/m.src", "include \"l.inc\"\ntable M   A   L_ONE\n");
+  write_file(dir + "/l.inc", "table L\n  L_ONE 1\n");
+  write_file(dir + "/u.inc", "table U\n  X L_ONE\n");
+  // A string that the include file leaves open ends in the source.
+  write_file(dir + "/r.src", "include \"r.inc\"\nrest\" B 1\n");
+  write_file(dir + "/r.inc", "table R\n  A \"open");
+  struct Case {
+    std::vector<std::string> args;
+    std::string cwd;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-format", "m.src"}, dir, 0, "include \"l.inc\"\n\n\ntable M\n  A L_ONE\n", ""},
+      // From elsewhere: the include is found beside the source.
+      {{"-format", dir + "/m.src"}, "/", 0, "include \"l.inc\"\n\n\ntable M\n  A L_ONE\n", ""},
+      {{"-format", "-check", "l.inc"}, dir, 0, "", ""},
+      {{"-format", "u.inc"}, dir, 1, "", "Cannot format u.inc: it does not compile (line 2: label 'L_ONE' not found).\r\n"},
+      {{"-format", "r.src"}, dir, 1, "", "Cannot format r.src: a string or token of an include file runs on into it.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " in " + c.cwd);
+    RunResult r = run_tabforge(c.args, c.cwd);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(read_file(dir + "/l.inc"), "table L\n  L_ONE 1\n");
+}
+
 // What a compile of path for configuration config gives, its line numbers
 // left out of its messages (a layout moves them).
 std::string compiled(const std::string& path, const char* config) {
@@ -243,6 +279,23 @@ bool check_layout(const std::string& dir, const std::string& source, const std::
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, layout) << source;
   return true;
+}
+
+// The demo of the examples, whose include file defines the messages: taken
+// from its own directory, -check names it (its layout is its writer's), and
+// its layout, beside its include file, compiles as it does and is laid out.
+TEST(FormatRun, TheDemoWithItsIncludeFile) {
+  const std::string examples = EXAMPLES_DIR;
+  RunResult printed = run_tabforge({"-format", "demo.src"}, examples);
+  EXPECT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(printed.err, "");
+  RunResult checked = run_tabforge({"-format", "-check", "demo.src"}, examples);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, "demo.src\r\n");
+  EXPECT_EQ(checked.err, "");
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/strings.inc", read_file(examples + "/strings.inc"));
+  EXPECT_TRUE(check_layout(dir, read_file(examples + "/demo.src"), "demo.src"));
 }
 
 TEST(FormatProperties, GeneratedSources) {
