@@ -47,7 +47,8 @@ std::string outputs(const std::string& text, const char* config) {
 
 // Lays out text (a range of it when begin >= 0); false when refused.
 bool lay_out(const std::string& text, int begin, int end, CanonResult* result) {
-  const CanonRequest request = {"in.src", text.data(), static_cast<int>(text.size()), begin, end, nullptr, nullptr};
+  const CanonRequest request = {"in.src", text.data(), static_cast<int>(text.size()), begin, end, nullptr, nullptr,
+                                nullptr};
   if (canon_format(request, result)) return true;
   for (const char* fault : LAYOUT_FAULTS)
     if (std::strncmp(result->reason, fault, std::strlen(fault)) == 0) {

@@ -5,7 +5,7 @@
 //
 // How to call it, for the command line as for a language server:
 //
-//   CanonRequest request = {name, text, length, -1, -1, code_page, language};
+//   CanonRequest request = {name, text, length, -1, -1, code_page, language, charset};
 //   CanonResult result;
 //   if (canon_format(request, &result)) {
 //     // result.text, result.length: the whole new text; result.changed is
@@ -46,6 +46,7 @@ struct CanonRequest {
   int range_end;          // just past its last byte
   const char* code_page;  // the -c text for the proof's compiles, or nullptr for a stand-in
   const char* language;   // the -l text, or nullptr for a stand-in
+  const CharsetPage* charset;  // the code page of -charset, or nullptr for none
 };
 
 // What came of it.

@@ -107,7 +107,8 @@ bool replace_source(const char* name, const char* text, int length) {
 bool cfile_format(const char* name, CfileMode mode) {
   const int length = read_source(name);
   if (length < 0) return false;
-  const CanonRequest request = {name, files.text, length, -1, -1, settings().code_page, settings().language};
+  const CanonRequest request = {name, files.text, length, -1, -1, settings().code_page, settings().language,
+                                settings().charset};
   CanonResult& result = files.result;
   if (!canon_format(request, &result)) {
     diag_error("Cannot format %s: %s.\n", name, result.reason);

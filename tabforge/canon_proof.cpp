@@ -164,6 +164,7 @@ bool compile_for(const char* text, int length, char config) {
   s.include_dir_count = proof.saved.include_dir_count;
   s.code_page = proof.source.code_page != nullptr ? proof.source.code_page : STAND_IN;
   s.language = proof.source.language != nullptr ? proof.source.language : STAND_IN;
+  s.charset = proof.source.charset;
   return compile_memory(proof.source.name, text, length);
 }
 

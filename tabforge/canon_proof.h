@@ -12,8 +12,9 @@
 //     order (canon_items.h), so that nothing that a configuration drops
 //     changes either.
 // The compiles run with -warn, -strict and -gc, so that the messages of
-// every check take part, and with the code page and the language given, or
-// a stand-in for each. An include file is found and read from disk as a
+// every check take part, with the code page and the language given, or a
+// stand-in for each, and with the -charset page given (strings as written
+// in UTF-8, stored in that page), or none. An include file is found and read from disk as a
 // compile finds it (from the current directory, beside the text, in the -i
 // directories of the caller's settings), the same for the original and
 // the new text: it is not part of what is laid out.
@@ -25,6 +26,8 @@
 // Operations: cproof_read, cproof_compare.
 #pragma once
 
+struct CharsetPage;  // a code page of -charset (charset.h)
+
 // Bytes of a reason, with its terminator.
 constexpr int CPROOF_REASON_SIZE = 384;
 
@@ -35,6 +38,7 @@ struct CproofSource {
   int length;             // its bytes
   const char* code_page;  // the -c text, or nullptr for a stand-in
   const char* language;   // the -l text, or nullptr for a stand-in
+  const CharsetPage* charset;  // the code page of -charset (charset.h), or nullptr for none
 };
 
 // Compiles the original for configuration a, collecting its items

@@ -17,7 +17,8 @@ namespace {
 
 // Lays out text whole; the new text, or "REFUSED: " and the reason.
 std::string laid_out(const std::string& text, int range_begin = -1, int range_end = -1) {
-  CanonRequest request = {"t.src", text.data(), static_cast<int>(text.size()), range_begin, range_end, nullptr, nullptr};
+  CanonRequest request = {"t.src", text.data(), static_cast<int>(text.size()), range_begin, range_end, nullptr, nullptr,
+                          nullptr};
   static CanonResult result;
   if (!canon_format(request, &result)) return "REFUSED: " + std::string(result.reason);
   return std::string(result.text, static_cast<size_t>(result.length));
@@ -206,7 +207,7 @@ TEST(CanonLayout, RangeOfStatements) {
   const std::string third = "table  C\n Q 4\n";
   const std::string text = first + second + third;
   const int at = static_cast<int>(first.size() + 9);  // inside the second table
-  CanonRequest request = {"t.src", text.data(), static_cast<int>(text.size()), at, at + 2, nullptr, nullptr};
+  CanonRequest request = {"t.src", text.data(), static_cast<int>(text.size()), at, at + 2, nullptr, nullptr, nullptr};
   static CanonResult result;
   ASSERT_TRUE(canon_format(request, &result)) << result.reason;
   const std::string laid(result.text, static_cast<size_t>(result.length));
@@ -281,7 +282,8 @@ TEST(CanonProof, ComparesWhatEachConfigurationBuilds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     char reason[CPROOF_REASON_SIZE] = "";
-    const CproofSource source = {"t.src", c.original.data(), static_cast<int>(c.original.size()), nullptr, nullptr};
+    const CproofSource source = {"t.src", c.original.data(), static_cast<int>(c.original.size()), nullptr, nullptr,
+                                   nullptr};
     ASSERT_TRUE(cproof_read(source, reason, sizeof reason)) << reason;
     const bool same = cproof_compare(c.other.data(), static_cast<int>(c.other.size()), reason, sizeof reason);
     EXPECT_EQ(same, c.reason.empty());

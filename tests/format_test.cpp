@@ -245,6 +245,35 @@ TEST(FormatRun, IncludeFilesAsACompileFindsThem) {
   EXPECT_EQ(read_file(dir + "/l.inc"), "table L\n  L_ONE 1\n");
 }
 
+// The proof compiles with -charset as the compiles of the source do: the
+// strings, written in UTF-8, stored in the page given, so a character that
+// the page has not is an error there and none without -charset.
+TEST(FormatRun, TheProofTakesTheCharset) {
+  const std::string dir = test_scratch_dir();
+  write_file(dir + "/u.src", "table T\n  A   \"caf\xC3\xA9\"\n  B \"\xE2\x82\xAC\"\n");
+  const std::string laid_out = "table T\n  A \"caf\xC3\xA9\"\n  B \"\xE2\x82\xAC\"\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-format", "u.src"}, 0, laid_out, ""},
+      {{"-format", "-charset", "iso-8859-15", "u.src"}, 0, laid_out, ""},
+      {{"-format", "-charset", "850", "u.src"}, 1, "",
+       "Cannot format u.src: it does not compile (line 3: character U+20AC '\xE2\x82\xAC' cannot be stored in code "
+       "page 850).\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    RunResult r = run_tabforge(c.args, dir);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 // What a compile of path for configuration config gives, its line numbers
 // left out of its messages (a layout moves them).
 std::string compiled(const std::string& path, const char* config) {
