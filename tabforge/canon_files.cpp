@@ -12,6 +12,7 @@
 #include "path.h"
 #include "replace.h"
 #include "settings.h"
+#include "sys.h"
 #include "text.h"
 
 namespace {
@@ -25,9 +26,42 @@ struct FilesState {
 
 FilesState files = {};
 
-// Finds name as the reader would and reads the file whole into files.text;
-// its length, or -1 after its message.
+// Reads bytes from handle (standard input through sys_in_read) into
+// files.text until it ends, and one byte past the most taken; its length,
+// or -1 when a read failed.
+int read_whole(int handle) {
+  int length = 0;
+  for (;;) {
+    const int room = CANON_SOURCE_MAX + 1 - length;
+    if (room == 0) break;
+    const int want = room < FILE_MAX_COUNT ? room : FILE_MAX_COUNT;
+    const int n = handle == 0 ? sys_in_read(files.text + length, want) : file_read(handle, files.text + length, want);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    length += n;
+  }
+  return length;
+}
+
+// The length read by read_whole, or -1 after the message of a failed read
+// or of a text too long.
+int checked_length(const char* name, int length) {
+  if (length < 0) {
+    diag_error("Cannot format %s: it cannot be read.\n", name);
+    return -1;
+  }
+  if (length > CANON_SOURCE_MAX) {
+    diag_error("Cannot format %s: it is longer than %l bytes.\n", name, static_cast<long>(CANON_SOURCE_MAX));
+    return -1;
+  }
+  return length;
+}
+
+// Finds name as the reader would and reads the file whole into files.text
+// ("-": standard input, whatever it is); its length, or -1 after its
+// message.
 int read_source(const char* name) {
+  if (name_is_standard(name)) return checked_length(name, read_whole(0));
   if (!name_check(name)) return -1;
   // By its exact name, or else by the target system's spelling.
   text_copy_cut(files.on_disk, sizeof files.on_disk, name);
@@ -54,25 +88,9 @@ int read_source(const char* name) {
     diag_error("Cannot open the source file '%s'.\n", name);
     return -1;
   }
-  int length = 0;
-  for (;;) {
-    int room = CANON_SOURCE_MAX + 1 - length;
-    if (room == 0) break;
-    const int n = file_read(handle, files.text + length, room < FILE_MAX_COUNT ? room : FILE_MAX_COUNT);
-    if (n < 0) {
-      file_close(handle);
-      diag_error("Cannot format %s: it cannot be read.\n", name);
-      return -1;
-    }
-    if (n == 0) break;
-    length += n;
-  }
+  const int length = read_whole(handle);
   file_close(handle);
-  if (length > CANON_SOURCE_MAX) {
-    diag_error("Cannot format %s: it is longer than %l bytes.\n", name, static_cast<long>(CANON_SOURCE_MAX));
-    return -1;
-  }
-  return length;
+  return checked_length(name, length);
 }
 
 // Puts the new text in place of the file; false after its message, the

@@ -439,21 +439,38 @@ int compile_status() {
   return ok ? 0 : 1;
 }
 
-// -format on every source argument, in order (the arguments that
-// parse_arguments took as the source: neither an option nor its value);
-// the status of the run.
+// The index of the first source argument from argv[i] on (an argument that
+// parse_arguments took as the source: neither an option nor its value), or
+// argc when there is none.
+int source_argument(int argc, char** argv, int i) {
+  for (; i < argc; i++) {
+    const Option* o = find_option(argv[i]);
+    if (o == nullptr) return i;
+    if (o->missing != nullptr) i++;
+  }
+  return argc;
+}
+
+// -format on every source argument, in order; the status of the run.
+// Standard input ("-") is read once, and is no file that -w could write
+// back: such a command line is refused before any source is read.
 int format_sources(int argc, char** argv) {
   const Settings& s = settings();
+  int inputs = 0;
+  for (int i = source_argument(argc, argv, 1); i < argc; i = source_argument(argc, argv, i + 1))
+    inputs += standard(argv[i]);
+  if (inputs > 1) {
+    diag_error("Standard input ('-') can be read only once.\n");
+    return 1;
+  }
+  if (inputs > 0 && s.format_write) {
+    diag_error("Standard input ('-') cannot be written back with -w.\n");
+    return 1;
+  }
   const CfileMode mode = s.format_write ? CFILE_WRITE : s.format_check ? CFILE_CHECK : CFILE_PRINT;
   bool all = true;
-  for (int i = 1; i < argc; i++) {
-    const Option* o = find_option(argv[i]);
-    if (o != nullptr) {
-      if (o->missing != nullptr) i++;
-      continue;
-    }
+  for (int i = source_argument(argc, argv, 1); i < argc; i = source_argument(argc, argv, i + 1))
     if (!cfile_format(argv[i], mode)) all = false;
-  }
   return printed_status() == 0 && all ? 0 : 1;
 }
 

@@ -245,6 +245,46 @@ TEST(FormatRun, IncludeFilesAsACompileFindsThem) {
   EXPECT_EQ(read_file(dir + "/l.inc"), "table L\n  L_ONE 1\n");
 }
 
+// "-" is standard input, as for a compile: laid out on standard output,
+// or checked and named "-" when it is not laid out, its include files
+// found from the current directory. It is read once, and -w cannot write
+// it back: those command lines are refused before any source is read or
+// written, a file named "-" untouched.
+TEST(FormatRun, StandardInput) {
+  const std::string dir = test_scratch_dir();
+  write_file(dir + "/-", MESSY);
+  write_file(dir + "/s.src", MESSY);
+  write_file(dir + "/l.inc", "table L\n  L_ONE 1\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"-format", "-"}, MESSY, 0, CANONICAL, ""},
+      {{"-format", "-"}, "include \"l.inc\" table M A L_ONE", 0, "include \"l.inc\"\n\n\ntable M\n  A L_ONE\n", ""},
+      {{"-format", "-check", "-"}, MESSY, 1, "-\r\n", ""},
+      {{"-format", "-check", "-"}, CANONICAL, 0, "", ""},
+      {{"-format", "-"}, BROKEN, 1, "", "Cannot format -: it does not compile (line 3: label 'zz' not found).\r\n"},
+      {{"-format", "-w", "-"}, MESSY, 1, "", "Standard input ('-') cannot be written back with -w.\r\n"},
+      {{"-format", "-w", "s.src", "-"}, MESSY, 1, "", "Standard input ('-') cannot be written back with -w.\r\n"},
+      {{"-format", "-", "s.src", "-"}, MESSY, 1, "", "Standard input ('-') can be read only once.\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    SCOPED_TRACE(what);
+    RunResult r = run_tabforge(c.args, dir, c.input);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(read_file(dir + "/-"), MESSY);
+  EXPECT_EQ(read_file(dir + "/s.src"), MESSY);
+}
+
 // The proof compiles with -charset as the compiles of the source do: the
 // strings, written in UTF-8, stored in the page given, so a character that
 // the page has not is an error there and none without -charset.
