@@ -19,5 +19,5 @@ const unsigned char* layout_entry(int table, int entry, int* offset, int* length
 // Size of the file in bytes.
 int layout_size();
 // Reports that the file read cannot be recreated, why given by format with
-// up to three numbers; false.
+// up to three numbers (%d takes 16 bits, so a larger one needs %l); false.
 bool layout_refuse(const char* format, int a, int b, int c);

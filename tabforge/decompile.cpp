@@ -264,7 +264,7 @@ bool decompile_run() {
   if (!layout_read(settings().output_name)) return false;
   if (!hlabel_read(settings().header_name, settings().header_given)) return false;
   write_source();
-  if (tbuf_full()) return layout_refuse("its source would be longer than %d bytes", TBUF_SIZE, 0, 0);
+  if (tbuf_full()) return layout_refuse("its source would be longer than %l bytes", TBUF_SIZE, 0, 0);
   if (!prove()) return false;
   msg_print("%s", tbuf_data());
   return true;
