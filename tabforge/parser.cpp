@@ -11,6 +11,7 @@
 #include "fmt.h"
 #include "glyphs.h"
 #include "image.h"
+#include "include_path.h"
 #include "labels.h"
 #include "position.h"
 #include "reader.h"
@@ -30,12 +31,42 @@ const char* const STATE_NAMES[] = {
 constexpr int STATE_COUNT = static_cast<int>(sizeof STATE_NAMES / sizeof STATE_NAMES[0]);
 static_assert(STATE_COUNT == PARSER_STATE_COUNT, "every parser state has its trace name");
 
+// Room for the value of an entry as its note shows it, cut.
+constexpr int VALUE_SHOWN = 40;
+
+// The entry label read last, for the note of an error that follows when
+// its value was taken from a line below it.
+struct EntrySeen {
+  char name[LABEL_LENGTH + 1];  // the label, or "-"
+  DiagPlace place;              // its line, column and line offset; the file is the item's (file)
+  unsigned file;                // src_item_file() of the label
+  bool fresh;                   // no item of its value read yet
+  bool value_below;             // its value was a token on a line below it, in the same file
+  char value[VALUE_SHOWN];      // that token, cut
+};
+
 struct ParserRecord {
   int state;             // the current ParserState
   bool entry_has_value;  // the entry being read has stored its value
+  EntrySeen entry;       // the entry label read last
 };
 
-ParserRecord parser = {EXPTABLE, false};
+ParserRecord parser = {EXPTABLE, false, {}};
+
+// A keyword and the state it leads to.
+struct Keyword {
+  const char* word;
+  int state;
+};
+
+// The keywords that begin a statement.
+constexpr Keyword STATEMENTS[] = {
+    {"table", EXPTABNAME}, {"menu", EXPTABNAME}, {"glyph", EXPGLYPH1}, {"include", EXPINCLUDE}};
+constexpr const char* STATEMENT_WORDS[] = {"table", "menu", "glyph", "include"};
+constexpr int STATEMENT_COUNT = sizeof STATEMENTS / sizeof STATEMENTS[0];
+static_assert(sizeof STATEMENT_WORDS / sizeof STATEMENT_WORDS[0] == STATEMENT_COUNT, "one word per statement");
+// The keywords that begin an entry value, for the note of a misspelt one.
+constexpr const char* VALUE_WORDS[] = {"key", "list8", "list16"};
 
 // True when the item is exactly this keyword, letter case included.
 // The first characters are compared inline: most tokens differ there.
@@ -59,16 +90,70 @@ int reject(const char* format, const char* text) {
 
 // A keyword that begins a statement: moves to its state; false for others.
 bool statement_keyword(const char* text) {
-  if (is(text, "table") || is(text, "menu")) {
-    parser.state = EXPTABNAME;
-  } else if (is(text, "glyph")) {
-    parser.state = EXPGLYPH1;
-  } else if (is(text, "include")) {
-    parser.state = EXPINCLUDE;
-  } else {
-    return false;
+  for (const Keyword& k : STATEMENTS) {
+    if (is(text, k.word)) {
+      parser.state = k.state;
+      return true;
+    }
   }
+  return false;
+}
+
+// The note of the keywords that may begin a statement, after what (an
+// entry label) may stand there besides them, or nullptr.
+void statement_words_note(const char* besides) {
+  diag_note(nullptr, "expected %s%sone of: %s, %s, %s, %s", besides != nullptr ? besides : "",
+            besides != nullptr ? " or " : "", STATEMENT_WORDS[0], STATEMENT_WORDS[1], STATEMENT_WORDS[2],
+            STATEMENT_WORDS[3]);
+}
+
+// The entry label read last was registered at the item read last.
+void entry_seen(const char* name) {
+  EntrySeen& e = parser.entry;
+  text_copy_cut(e.name, sizeof e.name, name);
+  e.place = src_item_place();
+  e.file = src_item_file();
+  e.fresh = true;
+  e.value_below = false;
+}
+
+// The first item of the entry's value, a token: whether it stands on a
+// line below the entry label, in the same file. True when it does.
+bool entry_value_below(const char* text) {
+  EntrySeen& e = parser.entry;
+  if (!e.fresh) return false;
+  e.fresh = false;
+  e.value_below = src_item_file() == e.file && src_item_place().line > e.place.line;
+  if (e.value_below) text_copy_cut(e.value, sizeof e.value, text);
+  return e.value_below;
+}
+
+// The note that the entry read last took its value from the line below,
+// when it did, at the label; true when there was one.
+bool entry_value_note() {
+  const EntrySeen& e = parser.entry;
+  if (!e.value_below || src_item_file() != e.file || !diag_notes_wanted(DIAG_ERROR)) return false;
+  DiagPlace at = e.place;
+  at.file = src_item_place().file;
+  diag_note(&at, "entry '%s' on line %d has no value; '%s' was read as its value", e.name, static_cast<int>(at.line),
+            e.value);
   return true;
+}
+
+// The notes of an error about a token where an entry label may stand: the
+// statement keyword it misspells, and the entry above that took its value
+// from the line below.
+void entry_name_notes(const char* name) {
+  label_suggest_keyword(name, STATEMENT_WORDS, STATEMENT_COUNT);
+  entry_value_note();
+}
+
+// The notes of a value that names no label: the entry above, when it took
+// this token from the line below as its value; else the keyword it
+// misspells, or the nearest label.
+void value_label_notes(const char* name) {
+  if (entry_value_note()) return;
+  if (!label_suggest_keyword(name, VALUE_WORDS, 3)) label_suggest_at_item(name);
 }
 
 // The include statement's file name: reading goes on in that file.
@@ -81,7 +166,18 @@ int include_file(const char* text) {
   }
   if (!source_include(text)) {
     // A file that opened but was refused has had its report.
-    if (!source_include_refused()) src_error_bare("Cannot open the source file '%s'.\n", text);
+    if (source_include_refused()) return PARSE_ERROR;
+    if (diag_notes_wanted(DIAG_ERROR)) {
+      for (int i = 0; i < include_path_tries(); i++) {
+        IncludePlace kind = INCLUDE_AS_WRITTEN;
+        const char* path = include_path_tried(i, text, &kind);
+        diag_note(nullptr, kind == INCLUDE_AS_WRITTEN ? "looked for '%s' from the current directory"
+                           : kind == INCLUDE_BESIDE   ? "looked for '%s' beside the including file"
+                                                      : "looked for '%s' in a directory of -i",
+                  path);
+      }
+    }
+    src_error_bare("Cannot open the source file '%s'.\n", text);
     return PARSE_ERROR;
   }
   // Opening a file clears the comment character.
@@ -97,8 +193,8 @@ int number_value(const char* text) {
   if (num_parse(text, &number)) {
     value = static_cast<int16_t>(number);
     warn_number(text, 16);
-  } else if (!label_lookup(text, &value)) {
-    src_error("invalid value '%s':\nmust be number, symbol, or 'key' or string.\n", text);
+  } else if (!label_lookup(text, &value, "invalid value '%s':\nmust be number, symbol, or 'key' or string.\n",
+                           value_label_notes)) {
     return PARSE_ERROR;
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
@@ -170,6 +266,7 @@ int list_item(int width, char* text) {
 void parser_reset() {
   parser.state = EXPTABLE;
   parser.entry_has_value = false;
+  parser.entry = EntrySeen{};
 }
 
 int parser_state() { return parser.state; }
@@ -183,12 +280,16 @@ int parse_string(char* text) {
   if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
   switch (parser.state) {
     case EXPTABLE:
+      statement_words_note(nullptr);
       return reject("Unexpected quoted string\n'%s', expecting 'table' or 'menu'.\n", text);
     case EXPTABNAME:
       return reject("Unexpected quoted string\n'%s', expecting table name.\n", text);
     case EXPENTNAME:
+      entry_value_note();
+      statement_words_note("an entry label");
       return reject("Unexpected quoted string\n'%s', expecting entry name.\n", text);
     case EXPENTVAL:
+      parser.entry.fresh = false;
       return string_in_value(text);
     case EXPENTKEYVAL:
       return key_value(text);
@@ -216,6 +317,8 @@ int parse_token(char* text) {
   switch (parser.state) {
     case EXPTABLE:
       if (statement_keyword(text)) return PARSE_GO_ON;
+      label_suggest_keyword(text, STATEMENT_WORDS, STATEMENT_COUNT);
+      statement_words_note(nullptr);
       // This one message goes to standard output.
       src_print("got '%s' when expecting keyword.\n", text);
       return PARSE_ERROR;
@@ -227,13 +330,17 @@ int parse_token(char* text) {
       if (text[0] == '_') return alternative(text, false);
       warn_entry_end();
       if (statement_keyword(text)) return PARSE_GO_ON;
-      if (!label_define_entry(text)) return PARSE_ERROR;
+      if (!label_define_entry(text, entry_name_notes)) return PARSE_ERROR;
+      entry_seen(text);
       if (!is(text, "-")) warn_entry_defined(text);
       parser.entry_has_value = false;
       parser.state = EXPENTVAL;
       return PARSE_GO_ON;
     case EXPENTVAL:
-      if (text[0] == '_') return alternative(text, true);
+      if (text[0] == '_') {
+        parser.entry.fresh = false;
+        return alternative(text, true);
+      }
       if (is(text, "key")) {
         parser.state = EXPENTKEYVAL;
       } else if (is(text, "list8")) {
@@ -243,8 +350,10 @@ int parse_token(char* text) {
         list_begin();
         parser.state = EXPENTLIST16;
       } else {
+        entry_value_below(text);
         return number_value(text);
       }
+      parser.entry.fresh = false;
       return PARSE_GO_ON;
     case EXPENTKEYVAL:
       return reject("got '%s' when expecting quoted key sequence.\n", text);

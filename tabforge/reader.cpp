@@ -152,23 +152,22 @@ void read_from_start() {
   reader.comment = NO_COMMENT;
 }
 
-// Opens name as the file being read, clearing the line, position and
-// comment character; the messages show the whole name.
-bool open_file(const char* name) {
+// Makes handle, opened by name (a negative result: none opened), the file
+// being read, clearing the line, position and comment character; the
+// messages show the whole name. False when there is none.
+bool take_file(const char* name, int handle) {
   reader.handle = NO_FILE;
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
   read_from_start();
-  if (name[0] == 0) {
-    reader.handle = 0;
-  } else {
-    int h = file_open(name, FILE_READ_ONLY);
-    if (h < 0) return false;
-    reader.handle = h;
-  }
+  if (handle < 0) return false;
+  reader.handle = handle;
   src_set_place(name, 1);
   return true;
 }
+
+// Opens name as the file being read; an empty name reads standard input.
+bool open_file(const char* name) { return take_file(name, name[0] == 0 ? 0 : file_open(name, FILE_READ_ONLY)); }
 
 // Goes back to the including file at its saved place when an include ends.
 void resume_including_file() {
@@ -425,30 +424,64 @@ void reader_warning(const char* format, const char* tail) {
 
 constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";
 
-// Reads a quoted string opened by the byte open into text.
+// The place of the character read last, c: on the current line, or for a
+// line feed on the line it ends.
+DiagPlace place_of_last(int c) {
+  const bool feed = c == '\n';
+  return src_place_at(static_cast<int32_t>(reader.position - 1),
+                      static_cast<int32_t>(feed ? reader.prev_line_start : reader.line_start), feed);
+}
+
+// Reads a quoted string opened by the byte open into text. A string that
+// runs on over a line end is told to the position, and the place of its
+// first line end kept: its closing quote there is the fix-it of the report
+// of that line end, and of the report under -strict of a string left open.
 void read_string(char* text, int open) {
   int length = 0;
+  bool ran_on = false;     // a line end of the string was reported
+  DiagPlace close = {};    // where the closing quote mends it, when close_known
+  bool close_known = false;
+  const char quote[2] = {static_cast<char>(open), '\0'};
   for (;;) {
     length = take_string_in_buffer(text, length, open);
     int c = read_char();
     if (c == END_OF_FILE) {
       src_item_end(static_cast<int32_t>(reader.position));
-      strict_string_unclosed();
+      if (!ran_on && src_item_in_file_read()) {
+        close = src_place_at(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), false);
+        close.length = 0;
+        close_known = true;
+      }
+      strict_string_unclosed(close_known ? &close : nullptr, open);
       break;
     }
     if (length == TOKEN_MAX) {
+      if (diag_notes_wanted(DIAG_WARNING)) {
+        const DiagPlace cut = place_of_last(c);
+        diag_note(&cut, "the string was cut here: this character is dropped, and what follows is read as source text");
+      }
       reader_warning("Quoted string too long (over %d characters).\n", STRING_TAIL);
       break;
     }
     if (c == '\\') {
       if (!read_escape(text, &length)) {
         src_item_end(static_cast<int32_t>(reader.position));
-        strict_string_unclosed();
+        strict_string_unclosed(close_known ? &close : nullptr, open);
         break;
       }
     } else if (c == open) {
       break;
     } else if (c == '\r' || c == '\n') {
+      if (!ran_on) {
+        ran_on = true;
+        src_item_ran_on();
+        if (src_item_in_file_read()) {
+          close = place_of_last(c);
+          close.length = 0;
+          close_known = true;
+          diag_fixit(close, quote);
+        }
+      }
       reader_warning("Quoted string contains newline.\n", STRING_TAIL);
     } else {
       text[length++] = static_cast<char>(c);
@@ -491,6 +524,10 @@ TokenFound read_token(char* text, int c) {
     text[length++] = static_cast<char>(c);
     if (run == WORD) length = take_word_in_buffer(text, length);
     if (length == TOKEN_MAX) {
+      if (diag_notes_wanted(DIAG_WARNING)) {
+        const DiagPlace cut = src_place_at(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), false);
+        diag_note(&cut, "the token was cut here: what follows is read as the next item");
+      }
       reader_warning("Token too long (over %d characters).\n", "Token was on line %d of file %s.\n");
       break;
     }
@@ -628,13 +665,9 @@ bool source_include(const char* name) {
   reader.saved.memory_total = reader.memory_total;
   reader.include_active = true;
   if (reader.provider != nullptr) return include_provided(name);
-  if (!open_file(name)) {
-    // Not there from the current directory: beside the including file or in
-    // a directory of -i.
-    int handle = include_path_open(name, reader.saved.name);
-    if (handle < 0) return false;
-    reader.handle = handle;
-  }
+  // From the current directory, beside the including file or in a
+  // directory of -i; an empty name reads standard input.
+  if (name[0] == 0 ? !open_file(name) : !take_file(name, include_path_open(name, reader.saved.name))) return false;
   if (name[0] == 0) {
     events_include_opened(name, src_file_name());
     return true;

@@ -15,6 +15,9 @@ constexpr int INCLUDE_DIR_MAX = 32;
 // The shape of the diagnostics (-diagnostics): the classic messages, the
 // FILE:LINE:COL shape of C compilers, or one JSON object per line.
 enum DiagShape : unsigned char { DIAG_SHAPE_CLASSIC, DIAG_SHAPE_GNU, DIAG_SHAPE_JSON };
+// Whether the gnu shape is coloured (-diagnostics-color): never (the
+// default), always, or when standard error is a terminal.
+enum DiagColor : unsigned char { DIAG_COLOR_NEVER, DIAG_COLOR_ALWAYS, DIAG_COLOR_AUTO };
 
 // The command-line settings.
 struct Settings {
@@ -41,6 +44,8 @@ struct Settings {
   bool warn;                // -warn: warn of the mistakes the language lets pass
   bool quiet;               // -q: no summary line
   DiagShape diagnostics;    // -diagnostics: the shape of every diagnostic
+  DiagColor diagnostics_color;  // -diagnostics-color: the colours of the gnu shape
+  bool parseable_fixits;    // -diagnostics-parseable-fixits: the gnu shape prints each fix-it as a line
 };
 
 // The settings of this run, for reading.

@@ -230,7 +230,6 @@ std::vector<std::string> warn_src_diagnostics(bool warn) {
   }
   d.push_back(diagnostic(range(3, 7, 4, 0), 2, "Quoted string contains newline."));
   d.push_back(diagnostic(range(5, 7, 5, 11), 1, "label 'NOPE' not found."));
-  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "invalid value 'NOPE': must be number, symbol, or 'key' or string."));
   return d;
 }
 
@@ -349,16 +348,15 @@ std::vector<Case> cases() {
               "'count' is not a label: it begins with a capital letter and holds only capitals, digits and _"),
         error("5", -32803, "there is no label here to rename"), SHUTDOWN_REPLY},
        0},
-      {"a change that breaks the source: both messages of a label not found, at the value",
+      {"a change that breaks the source: the label not found, at the value (the message that restates it is a note of "
+       "it)",
        {INITIALIZE, open_main(),
         R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://$ROOT/main.src","version":2},"contentChanges":[{"range":)" +
             range(2, 8, 2, 10) + R"(,"text":"NOPE"}]}})",
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("main.src", 2,
-                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found."),
-                   diagnostic(range(2, 8, 2, 12), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
+                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found.")}),
         SHUTDOWN_REPLY},
        0},
       {"every configuration the selectors name is checked; a message of one names it (b stops at NOPE, so only a "
@@ -367,9 +365,7 @@ std::vector<Case> cases() {
        {CAPABILITIES,
         published("two.src", 1,
                   {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER + " (configuration a)"),
-                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)"),
-                   diagnostic(range(2, 7, 2, 11), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string. (configuration b)")}),
+                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)")}),
         SHUTDOWN_REPLY},
        0},
       {"hover on a label whose entry each configuration gives another value shows each; one they agree on, once",
@@ -417,16 +413,11 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("part.inc", 1,
-                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found."),
-                   diagnostic(range(1, 8, 1, 12), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
+                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found.")}),
         published("main.src", 1,
                   {R"({"range":)" + range(4, 8, 4, 18) +
                        R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: label 'NOPE' not found.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
-                       range(1, 8, 1, 12) + R"(},"message":"label 'NOPE' not found."}]})",
-                   R"({"range":)" + range(4, 8, 4, 18) +
-                       R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: invalid value 'NOPE': must be number, symbol, or 'key' or string.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
-                       range(1, 8, 1, 12) + R"(},"message":"invalid value 'NOPE': must be number, symbol, or 'key' or string."}]})"}),
+                       range(1, 8, 1, 12) + R"(},"message":"label 'NOPE' not found."}]})"}),
         R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"file://$ROOT/part.inc","diagnostics":[]}})",
         MAIN_CLEAN, SHUTDOWN_REPLY},
        0},
@@ -512,9 +503,7 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("Main.src", "table T\n  A NOPE\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("Main.src", 1,
-                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found."),
-                   diagnostic(range(1, 4, 1, 8), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
         SHUTDOWN_REPLY},
        0},
       {"a request before initialize is refused",
