@@ -127,6 +127,7 @@ struct ReaderState {
   const char* memory_base;             // the whole source in memory
   int memory_total;                    // bytes of it
   SourceProviderFn provider;           // where include files come from, or nullptr for the disk
+  bool closing_offered;                // a string left open has had its closing quote as a fix-it
 };
 
 // Zero-initialised, so that it takes no room in the program file; the
@@ -436,21 +437,25 @@ DiagPlace place_of_last(int c) {
 // runs on over a line end is told to the position, and the place of its
 // first line end kept: its closing quote there is the fix-it of the report
 // of that line end, and of the report under -strict of a string left open.
+// Only the first string of a compile left open gets it: after that one the
+// quotes may pair otherwise than the writer meant.
 void read_string(char* text, int open) {
   int length = 0;
   bool ran_on = false;     // a line end of the string was reported
   DiagPlace close = {};    // where the closing quote mends it, when close_known
   bool close_known = false;
+  const bool closable = !reader.closing_offered;
   const char quote[2] = {static_cast<char>(open), '\0'};
   for (;;) {
     length = take_string_in_buffer(text, length, open);
     int c = read_char();
     if (c == END_OF_FILE) {
       src_item_end(static_cast<int32_t>(reader.position));
-      if (!ran_on && src_item_in_file_read()) {
+      if (!ran_on && closable && src_item_in_file_read()) {
         close = src_place_at(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), false);
         close.length = 0;
         close_known = true;
+        reader.closing_offered = true;
       }
       strict_string_unclosed(close_known ? &close : nullptr, open);
       break;
@@ -475,10 +480,11 @@ void read_string(char* text, int open) {
       if (!ran_on) {
         ran_on = true;
         src_item_ran_on();
-        if (src_item_in_file_read()) {
+        if (closable && src_item_in_file_read()) {
           close = place_of_last(c);
           close.length = 0;
           close_known = true;
+          reader.closing_offered = true;
           diag_fixit(close, quote);
         }
       }
@@ -629,6 +635,7 @@ int end_record(TokenRecord* record) {
 void source_reset() {
   drop_files();
   reader.refused = false;
+  reader.closing_offered = false;
   reader.memory = nullptr;
   reader.memory_left = 0;
   read_from_start();

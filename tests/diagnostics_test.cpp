@@ -406,6 +406,91 @@ std::vector<Case> cases() {
       {"missing value: no position",
        {}, {"-f", "a", "-h"}, 1, "", "Missing value for -h option.\r\n", "",
        {{"error", nullptr, 0, 0, "Missing value for -h option.", "-", ""}}},
+      // The mistakes of a new user, each with what says how to mend it.
+      {"a label not found: the nearest label defined so far as a note and a fix-it, the invalid value after it a "
+       "note",
+       {{"t.src", "table T\n  S_TEMP_MIN 5\n  S_TEMP_MAX 9\n  X S_TEMP_MNI\n"}}, a, 1, "",
+       "t.src line 4: label 'S_TEMP_MNI' not found.\r\n"
+       "t.src line 4: invalid value 'S_TEMP_MNI':\r\nmust be number, symbol, or 'key' or string.\r\n",
+       "",
+       // MIN is one swap away, MAX two letters.
+       {{"error", "t.src", 4, 5, "label 'S_TEMP_MNI' not found.", "  X S_TEMP_MNI", "    ^~~~~~~~~~",
+         {{"did you mean 'S_TEMP_MIN'?"}, {"invalid value 'S_TEMP_MNI': must be number, symbol, or 'key' or string."}},
+         {{4, 5, 15, "S_TEMP_MIN"}}}}},
+      {"a label in a key sequence written in other letters: the label as a note, no fix-it inside the string",
+       {{"t.src", "table T\n  GREETING \"hi\"\n  X key \"^!Greeting`\"\n"}}, a, 1, "",
+       "t.src line 3: label 'Greeting' not found.\r\n", "",
+       {{"error", "t.src", 3, 9, "label 'Greeting' not found.", "  X key \"^!Greeting`\"", "        ^~~~~~~~~~~~~",
+         {{"did you mean 'GREETING'?"}}}}},
+      {"an entry without its value: the entry above, which took the token of the line below",
+       {{"t.src", "table T\n  A\n  B 5\n"}}, a, 1, "", "t.src line 3: label '5' has invalid characters.\r\n", "",
+       {{"error", "t.src", 3, 5, "label '5' has invalid characters.", "  B 5", "    ^",
+         {note_at("t.src", 2, 3, "entry 'A' on line 2 has no value; 'B' was read as its value", "  A", "  ^")}}}},
+      {"a statement keyword misspelt where an entry label may stand: the keyword as a note and a fix-it",
+       {{"t.src", "table T\n  A 1\nTable U\n"}}, a, 1, "", "t.src line 3: label 'Table' has invalid characters.\r\n", "",
+       {{"error", "t.src", 3, 1, "label 'Table' has invalid characters.", "Table U", "^~~~~",
+         {{"did you mean 'table'?"}}, {{3, 1, 6, "table"}}}}},
+      {"a value keyword misspelt: the keyword, not a label",
+       {{"t.src", "table T\n  LIST 1\n  A lst8 1 .\n"}}, a, 1, "",
+       "t.src line 3: label 'lst8' not found.\r\n"
+       "t.src line 3: invalid value 'lst8':\r\nmust be number, symbol, or 'key' or string.\r\n",
+       "",
+       {{"error", "t.src", 3, 5, "label 'lst8' not found.", "  A lst8 1 .", "    ^~~~",
+         {{"did you mean 'list8'?"}, {"invalid value 'lst8': must be number, symbol, or 'key' or string."}},
+         {{3, 5, 9, "list8"}}}}},
+      {"an include file not found: each place looked in, in order",
+       {{"src/t.src", "include \"x.inc\"\n"}}, {"-i", "inc", "-i", "lib", "-f", "a", "-new", "src/t.src"}, 1, "",
+       "Cannot open the source file 'x.inc'.\r\n", "",
+       {{"error", "src/t.src", 1, 9, "Cannot open the source file 'x.inc'.", "include \"x.inc\"", "        ^~~~~~~",
+         {{"looked for 'x.inc' from the current directory"},
+          {"looked for 'src/x.inc' beside the including file"},
+          {"looked for 'inc/x.inc' in a directory of -i"},
+          {"looked for 'lib/x.inc' in a directory of -i"}}}}},
+      {"a quote left open: the closing quote at its line end as a fix-it, the error where the string ended with a "
+       "note at its quote",
+       {{"t.src", "table T\n  A \"abc\n  B \"def\"\n"}}, a, 1,
+       "Quoted string contains newline.\r\nString was on line 3 of file t.src.\r\n",
+       "t.src line 3: label 'def' has invalid characters.\r\n", "",
+       {{"warning", "t.src", 2, 5, "Quoted string contains newline.", "  A \"abc", "    ^~~~", {}, {{2, 9, 9, "\""}}},
+        {"error", "t.src", 3, 6, "label 'def' has invalid characters.", "  B \"def\"", "     ^~~",
+         {note_at("t.src", 2, 5, "the quoted string before it began here and ran on over the end of its line",
+                  "  A \"abc", "    ^")}}}},
+      {"-warn: what to write instead of each, and the cut label as a fix-it",
+       {{"t.src", "table T\n  A_VERY_LONG_LABEL_NAME 1\n  FADEH 2\n  C 70000\n  E B\n  F _b 1\n  G \"\xc3\xa9\"\n"
+                  "  L list8 300 .\n"}},
+       {"-q", "-warn", "-f", "a", "-new", "t.src"}, 0, "",
+       "t.src line 2: WARNING: label 'A_VERY_LONG_LABEL_NAME' is longer than 16 characters, cut to "
+       "'A_VERY_LONG_LABE'.\r\n"
+       "t.src line 3: WARNING: label 'FADEH' reads as the number 64222, so a value that names it is that number.\r\n"
+       "t.src line 4: WARNING: value '70000' does not fit in 16 bits; 4464 is stored.\r\n"
+       "t.src line 5: WARNING: value 'B' has no digit; it reads as the number 0.\r\n"
+       "t.src line 6: WARNING: entry 'F' has no value; its label takes the number of the entry after it.\r\n"
+       "t.src line 7: WARNING: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use "
+       "UTF-8.\r\n"
+       "t.src line 8: WARNING: value '300' does not fit in 8 bits; 44 is stored.\r\n"
+       "WARNING: configuration 'a' is named by no skip selector of the source.\r\n",
+       "",
+       {{"warning", "t.src", 2, 3, "label 'A_VERY_LONG_LABEL_NAME' is longer than 16 characters, cut to "
+         "'A_VERY_LONG_LABE'.", "  A_VERY_LONG_LABEL_NAME 1", "  ^" + std::string(21, '~'),
+         {{"write it as 'A_VERY_LONG_LABE', or give it a shorter name of its own"}}, {{2, 3, 25, "A_VERY_LONG_LABE"}}},
+        {"warning", "t.src", 3, 3, "label 'FADEH' reads as the number 64222, so a value that names it is that number.",
+         "  FADEH 2", "  ^~~~~", {{"give it a name that reads as no number, such as 'L_FADEH'"}}},
+        {"warning", "t.src", 4, 5, "value '70000' does not fit in 16 bits; 4464 is stored.", "  C 70000", "    ^~~~~",
+         {{"write a number from -32768 to 65535"}}},
+        {"warning", "t.src", 5, 5, "value 'B' has no digit; it reads as the number 0.", "  E B", "    ^",
+         {{"write 0 for the number 0; no label can have a name that reads as a number"}}},
+        {"warning", "t.src", 6, 3, "entry 'F' has no value; its label takes the number of the entry after it.",
+         "  F _b 1", "  ^",
+         {{"give it a value in this configuration (the alternative _* stands for every other one), or a list with "
+           "an element"}}},
+        {"warning", "t.src", 7, 5,
+         "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8.",
+         "  G \"\xc3\xa9\"", "    ^~~",
+         {{"write the byte of the target's code page for it, as an escape such as \\x82"}}},
+        {"warning", "t.src", 8, 11, "value '300' does not fit in 8 bits; 44 is stored.", "  L list8 300 .",
+         "          ^~~", {{"write a number from -128 to 255"}}},
+        {"warning", nullptr, 0, 0, "configuration 'a' is named by no skip selector of the source.", "-", "",
+         {{"the skip selectors name b; check the value of -f"}}}}},
   };
 }
 
@@ -704,6 +789,67 @@ TEST(DiagnosticsSink, DropsTheWarningsItHasEnoughOf) {
     EXPECT_EQ(g_texts[1], "label 'zork' not found.");
     EXPECT_EQ(g_notes[1].size(), 1u);
   }
+}
+
+// The nearest label defined before the value that names none is its "did
+// you mean": within two edits, or a third of the name's length, and fewer
+// edits than the name has characters, letter case not counted; of two as
+// near, the first defined; a keyword of values before any label.
+TEST(DiagnosticsSink, DidYouMeanTheNearestLabelDefinedSoFar) {
+  struct Case {
+    std::vector<std::string> defined;  // entry labels, in order
+    std::string written;               // the value after them
+    std::string meant;                 // the suggestion, "" for none
+  };
+  const Case cases[] = {
+      {{"S_TEMP_MAX", "S_TEMP_MIN"}, "S_TEMP_MNI", "S_TEMP_MIN"},
+      {{"ABCDEFGHIJKL"}, "ABCXYZGHIJKL", "ABCDEFGHIJKL"},  // 3 of 12
+      {{"ABCDEFGHIJKL"}, "AXXXXFGHIJKL", "ABCDEFGHIJKL"},  // 4 of 12, a third
+      {{"ABCDEFGHIJKL"}, "XXXXXFGHIJKL", ""},              // 5 of 12
+      {{"ABCDE"}, "ABXYE", "ABCDE"},                       // 2 of 5: two edits always
+      {{"ABCDE"}, "AXYZE", ""},
+      {{"AB"}, "AC", "AB"},
+      {{"AB"}, "CD", ""},  // every character
+      {{"A"}, "C", ""},
+      {{"A"}, "a", "A"},
+      {{"GREETING"}, "Greeting", "GREETING"},
+      {{"KEY1", "KEY2"}, "KEY3", "KEY1"},  // as near: the first defined
+      {{"ABXX", "ABCE"}, "ABCF", "ABCE"},  // a nearer one after
+      {{"LIST9"}, "lst8", "list8"},        // the keyword of a value first
+      {{}, "NOPE", ""},
+  };
+  const std::string dir = make_scratch_dir();
+  const std::string src = dir + "/t.src";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string text = "table -\n";
+    for (const std::string& l : c.defined) text += "  " + l + " 1\n";
+    write_file(src, text + "  - " + c.written + "\n");
+    take_none();
+    diag_set_sink(take);
+    const InRun r = tabforge({"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src});
+    diag_set_sink(nullptr);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(g_taken.size(), 1u);
+    EXPECT_EQ(g_texts[0], "label '" + c.written + "' not found.");
+    const std::string at = src + ":" + std::to_string(c.defined.size() + 2) + ":5+" + std::to_string(c.written.size());
+    std::vector<std::string> notes, fixits;
+    if (!c.meant.empty()) {
+      notes.push_back(at + " did you mean '" + c.meant + "'?");
+      fixits.push_back(at + " " + c.meant);
+    }
+    notes.push_back(at + " invalid value '" + c.written + "': must be number, symbol, or 'key' or string.");
+    EXPECT_EQ(g_notes[0], notes);
+    EXPECT_EQ(g_fixits[0], fixits);
+  }
+  // A label defined after the value is no suggestion: the compile is one pass.
+  write_file(src, "table -\n  - NOPF\n  NOPE 1\n");
+  take_none();
+  diag_set_sink(take);
+  tabforge({"-f", "a", "-new", "-h", dir + "/t.h", "-o", dir + "/t.ri", src});
+  diag_set_sink(nullptr);
+  ASSERT_EQ(g_notes.size(), 1u);
+  EXPECT_EQ(g_notes[0].size(), 1u);
 }
 
 }  // namespace
