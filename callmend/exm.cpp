@@ -90,12 +90,23 @@ StepResult exm_fail(const char* message) {
   return exm_stop();
 }
 
-// Makes the working name and opens the file read-write.
+// True unless id is known and tells a file that is not a regular file.
+bool exm_may_be_regular(bool known, const FileId& id) { return !known || id.kind == FILE_KIND_REGULAR; }
+
+// Makes the working name and opens the file read-write. Only a regular file
+// can be a DOS executable: a pipe, a device or a directory is refused
+// before it is opened, so that nothing waits for a writer or a device, and
+// the file opened is looked at again.
 StepResult exm_open(const char* exm_arg) {
   if (workname_make(exm.name, exm_arg, "EXM", false) == StepResult::FAILED) return StepResult::FAILED;
+  FileId id = {};
+  if (!exm_may_be_regular(file_identify(exm.name, true, &id), id))
+    return exm_fail("File %s is not a DOS executable.\n");
   int handle = file_open(exm.name, FILE_READ_WRITE);
   if (handle < 0) return exm_fail("Unable to open exm file '%s'.\n");
   exm.handle = handle;
+  if (!exm_may_be_regular(file_identify_handle(handle, &id), id))
+    return exm_fail("File %s is not a DOS executable.\n");
   return StepResult::DONE;
 }
 

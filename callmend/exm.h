@@ -18,9 +18,10 @@ constexpr int EXM_IMAGE_SIZE = 46080;
 // here never stops the run.
 void exm_report_fixups(const char* name);
 // Writes the signature and data segment into the header of the EXM file and
-// sets fixups to the header's fixup count; a file that does not begin "MZ",
-// "ZM" or "DL" is refused. FAILED after its message; the file then changed
-// only if the write-back itself fell short.
+// sets fixups to the header's fixup count; a file that is not a regular
+// file (refused before it is opened) or does not begin "MZ", "ZM" or "DL"
+// is refused. FAILED after its message; the file then changed only if the
+// write-back itself fell short.
 StepResult exm_stamp(const char* exm_arg, uint16_t data_segment, uint16_t* fixups);
 // Stamps the EXM file and patches every fixed-up far call through _nearfar;
 // sets fixups_left to the fixups left (0). FAILED as exm_stamp.

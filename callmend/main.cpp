@@ -2,4 +2,7 @@
 #include "cmdline.h"
 #include "sys.h"
 
-int main(int argc, char** argv) { sys_exit(callmend_main(argc, argv)); }
+int main(int argc, char** argv) {
+  sys_standard_handles();
+  sys_exit(callmend_main(argc, argv));
+}

@@ -33,7 +33,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTAL
 set(CPACK_PACKAGE_NAME "tabforge-tools")
 set(CPACK_PACKAGE_VENDOR "tabforge-tools developers")
 set(CPACK_PACKAGE_CONTACT "${TOOLS_DEB_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Resource compiler and EXM preparation tool for the target system")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Resource compiler, EXM preparation tool and language server")
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/packaging/description)
 set(CPACK_DEBIAN_PACKAGE_SECTION "devel")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -3,8 +3,8 @@
 #
 #   tabforge_add_resources(<name> SOURCE <src> FOR <config>
 #     [OUTPUT_DIR <dir>] [INCLUDE_DIRS <dir>...] [CODEPAGE <cp>]
-#     [LANGUAGE <lang>] [HEADER <file to verify> | NEW_HEADER] [LENIENT]
-#     [STRICT])
+#     [LANGUAGE <lang>] [CHARSET <name>] [HEADER <file to verify> | NEW_HEADER]
+#     [LENIENT] [STRICT])
 #
 # adds a custom command that writes <dir>/<stem>.ri (and <dir>/<stem>.h with
 # NEW_HEADER), where <stem> is the source's name without its extension and
@@ -14,7 +14,8 @@
 # include file compiles again, and it uses -ifchanged, so that a header file
 # whose lines stay the same keeps its time and nothing that includes it is
 # compiled again. Without NEW_HEADER the labels are checked against HEADER,
-# by default <src> with the extension .h.
+# by default <src> with the extension .h. CHARSET gives -charset: the strings
+# of sources written in UTF-8 are stored in the code page <name>.
 #
 # The compile warns of the mistakes the language lets pass (-warn) and
 # fails on any warning (-strict); LENIENT leaves both out, and STRICT then
@@ -53,7 +54,7 @@ cmake_policy(VERSION 3.20...3.25)
 
 function(tabforge_add_resources name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "NEW_HEADER;STRICT;LENIENT"
-    "SOURCE;FOR;OUTPUT_DIR;CODEPAGE;LANGUAGE;HEADER" "INCLUDE_DIRS")
+    "SOURCE;FOR;OUTPUT_DIR;CODEPAGE;LANGUAGE;CHARSET;HEADER" "INCLUDE_DIRS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tabforge_add_resources(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -110,6 +111,9 @@ function(tabforge_add_resources name)
   endif()
   if(DEFINED arg_LANGUAGE)
     list(APPEND args -l "${arg_LANGUAGE}")
+  endif()
+  if(DEFINED arg_CHARSET)
+    list(APPEND args -charset "${arg_CHARSET}")
   endif()
   if(NOT arg_LENIENT)
     list(APPEND args -strict -warn)

@@ -12,7 +12,8 @@
 //
 // Each input is then compiled once more with -new, -warn and -diagnostics,
 // gnu or json by the low bit of byte 3, which reads every source line a
-// diagnostic names.
+// diagnostic names; with bit 1 of byte 3 set also with -charset, the page
+// chosen by the bits above it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,9 @@ namespace {
 char LONG_TEXT[901];
 const char* const TEXTS[] = {"", "437", "de", "^=^:^13", "^!A`x", "^$^%^&", "^", LONG_TEXT};
 constexpr int TEXT_COUNT = sizeof TEXTS / sizeof TEXTS[0];
+// Pages for -charset, one of each kind of layout.
+const char* const PAGES[] = {"437", "850", "852", "862", "864", "866", "869", "iso-8859-15"};
+constexpr int PAGE_COUNT = sizeof PAGES / sizeof PAGES[0];
 
 // Damages the header file: the byte at a place chosen by where becomes
 // what, or the file is cut there.
@@ -110,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   args[n++] = "-warn";
   args[n++] = "-diagnostics";
   args[n++] = (data[3] & 1) ? "json" : "gnu";
+  if (data[3] & 2) {
+    args[n++] = "-charset";
+    args[n++] = PAGES[(data[3] >> 2) % PAGE_COUNT];
+  }
   args[n++] = "-new";
   args[n++] = "in.src";
   fuzz_tabforge(args, n);

@@ -2,7 +2,9 @@
 // "#HDR" in it, by a header file. Whatever the bytes, the run must end
 // with a printed source or a message; a refusal because the source built
 // from the file did not rebuild it means a form was chosen wrongly, and
-// stops the fuzzer.
+// stops the fuzzer. Each input is decompiled twice: as it is, and with
+// -charset, the page chosen by its first byte, which writes the bytes the
+// page shows as characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,10 @@
 #include "fmt.h"
 
 namespace {
+
+// Pages for -charset, one of each kind of layout.
+const char* const PAGES[] = {"437", "852", "864", "866", "869", "iso-8859-15"};
+constexpr size_t PAGE_COUNT = sizeof PAGES / sizeof PAGES[0];
 
 // The refusal that only a wrong form can cause, as a line of its own (a
 // header line quoted in a message has no line feed in it).
@@ -46,13 +52,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz_split_at_mark(data, size, "#HDR", "in.ri", "in.h")) fuzz_remove("in.h");
-  E.length = 0;
-  E.text[0] = '\0';
-  const char* args[] = {"tabforge", "-decompile", "in.src"};
-  fuzz_tabforge(args, 3);
-  for (const char* line = E.text; line != nullptr; line = std::strchr(line, '\n')) {
-    if (*line == '\n') line++;
-    if (std::strncmp(line, WRONG_FORM, sizeof WRONG_FORM - 1) == 0) std::abort();
+  const char* page = PAGES[(size > 0 ? data[0] : 0) % PAGE_COUNT];
+  for (int pass = 0; pass < 2; pass++) {
+    E.length = 0;
+    E.text[0] = '\0';
+    const char* plain[] = {"tabforge", "-decompile", "in.src"};
+    const char* paged[] = {"tabforge", "-decompile", "-charset", page, "in.src"};
+    if (pass == 0)
+      fuzz_tabforge(plain, 3);
+    else
+      fuzz_tabforge(paged, 5);
+    for (const char* line = E.text; line != nullptr; line = std::strchr(line, '\n')) {
+      if (*line == '\n') line++;
+      if (std::strncmp(line, WRONG_FORM, sizeof WRONG_FORM - 1) == 0) std::abort();
+    }
   }
   return 0;
 }

@@ -56,7 +56,7 @@ void identity_of(const struct stat& info, FileId* id) {
 }
 
 // Fills id for a name that no file has: its directory and its last part.
-bool identify_new(const char* name, FileId* id) {
+bool identify_in_dir(const char* name, FileId* id) {
   size_t length = std::strlen(name);
   size_t last = length;
   while (last > 0 && name[last - 1] != '/') last--;
@@ -76,6 +76,41 @@ bool identify_new(const char* name, FileId* id) {
   std::memcpy(id->entry, name + last, part + 1);
   id->kind = FILE_KIND_NONE;
   return true;
+}
+
+// Links followed, at the most, from a name to the file its creation makes:
+// as many as the system follows before it gives up.
+constexpr int LINK_HOPS = 40;
+
+// Fills id for a name that no file has yet, as identify_in_dir does. A name
+// that is a symbolic link leading nowhere makes the file the link leads
+// to: each link is followed, a relative one from the directory it stands
+// in, to the name at the end. False when a link cannot be read, the links
+// go on past LINK_HOPS or a name they give is longer than a path can be.
+bool identify_new(const char* name, FileId* id) {
+  char path[PATH_SIZE];  // the name followed: the one given, then each link's target
+  if (std::strlen(name) >= sizeof path) return false;
+  text_copy(path, name);
+  for (int hop = 0;; hop++) {
+    struct stat info;
+    if (lstat(path, &info) != 0) return errno == ENOENT && identify_in_dir(path, id);
+    if (!S_ISLNK(info.st_mode)) {
+      // Made since the name was looked at: the file it is now.
+      identity_of(info, id);
+      return true;
+    }
+    char target[PATH_SIZE];
+    const ssize_t n = readlink(path, target, sizeof target - 1);
+    if (hop == LINK_HOPS || n <= 0) return false;
+    target[n] = '\0';
+    size_t dir = 0;
+    if (target[0] != '/') {
+      dir = std::strlen(path);
+      while (dir > 0 && path[dir - 1] != '/') dir--;
+    }
+    if (dir + static_cast<size_t>(n) >= sizeof path) return false;
+    std::memcpy(path + dir, target, static_cast<size_t>(n) + 1);
+  }
 }
 
 // A byte count brought into 0..32767.

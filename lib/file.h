@@ -77,7 +77,8 @@ int file_current_dir(char* buffer, int size);
 FileKind file_kind(const char* name);
 // Fills id for name: with as_read, the file that file_open would open
 // (which must exist); otherwise the file or new name that file_create
-// would make by exactly that name. False when there is none to tell.
+// would make by exactly that name, a symbolic link that leads nowhere
+// followed to the name at its end. False when there is none to tell.
 bool file_identify(const char* name, bool as_read, FileId* id);
 // Fills id for an open handle; false when it cannot be told.
 bool file_identify_handle(int handle, FileId* id);

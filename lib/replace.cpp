@@ -61,6 +61,12 @@ int replace_begin(Replacement* r, const char* name) {
     r->temp[0] = '\0';
     return -error;
   }
+  // The owner and group of the old file where the process may give them
+  // (the group alone, else neither); the mode after, which a change of
+  // owner may have cut.
+  if (exists && fchown(fd, info.st_uid, info.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+    // The new file stays the process's own.
+  }
   if (fchmod(fd, static_cast<mode_t>(r->mode)) != 0) {
     int error = errno;
     close(fd);

@@ -4,7 +4,7 @@
 // content or the new one and never a mix. A name that is a symbolic link
 // keeps its link: what the link leads to is replaced. The new file gets the
 // permission bits of the old one (a file that is new gets those a creation
-// gives).
+// gives), and its owner and group where the process may give them.
 //
 // Operations: replace_begin, replace_commit, replace_abandon.
 #pragma once

@@ -2,6 +2,9 @@
 // the read of standard input that writes them out first.
 #include "sys.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +61,19 @@ void take_in_pieces(OutStream& s, int handle, const char* from, int count) {
 void flush_at_exit() { sys_out_flush(); }
 
 }  // namespace
+
+void sys_standard_handles() {
+  for (int handle = 0; handle <= 2; handle++) {
+    if (fcntl(handle, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest handle free, and so the one open gives, is this one, as
+    // the ones below it are open.
+    const int null = open("/dev/null", O_RDWR);
+    if (null == handle) continue;
+    const bool moved = null >= 0 && dup2(null, handle) == handle;
+    if (null >= 0) close(null);
+    if (!moved) std::_Exit(1);
+  }
+}
 
 void sys_exit(int status) {
   sys_out_flush();

@@ -2,8 +2,9 @@
 // streams, the read of standard input, and the two questions the coloured
 // diagnostics ask of their surroundings.
 //
-// Operations: sys_exit, sys_set_exit_hook, sys_out_write, sys_out_flush,
-// sys_out_complete, sys_in_read, sys_is_terminal, sys_environment.
+// Operations: sys_standard_handles, sys_exit, sys_set_exit_hook,
+// sys_out_write, sys_out_flush, sys_out_complete, sys_in_read,
+// sys_is_terminal, sys_environment.
 //
 // Standard output and standard error each collect their bytes in a buffer
 // of their own. A stream is written out before the other one takes bytes,
@@ -12,6 +13,12 @@
 // their order when both go to one file or pipe, are those of one write per
 // call.
 #pragma once
+
+// The first call of every program: opens /dev/null on each of handles 0, 1
+// and 2 that is closed, so that no file the program opens becomes its
+// standard input, output or error. Ends the process with status 1 when
+// /dev/null cannot be opened in the place of one.
+void sys_standard_handles();
 
 // Writes out both standard streams, then ends the process with status, or
 // calls the hook set for tests.

@@ -1,7 +1,8 @@
-// A compile in memory with the core's observer and include provider.
+// A compile in memory with the core's observer and include search.
 #include "analysis.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,9 +12,7 @@
 #include "file.h"
 #include "glyphs.h"
 #include "image.h"
-#include "lexer.h"
 #include "parser.h"
-#include "position.h"
 #include "reader.h"
 #include "resformat.h"
 #include "settings.h"
@@ -23,36 +22,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Largest include file read from the disk.
-constexpr std::uintmax_t DISK_FILE_MAX = std::uintmax_t{64} << 20;
+// Largest include file read from the disk; a larger one, or one that is not
+// a regular file (a device that never ends), is compiled as empty.
+constexpr size_t DISK_FILE_MAX = size_t{64} << 20;
 
 // What the callbacks of the running compile work on.
 struct RunState {
   Analysis* a = nullptr;              // the compile's findings
   const CheckSettings* settings = nullptr;
   const OpenText* open_text = nullptr;
-  int current = 0;                    // the file being read
+  int last_file = 0;                  // the file of the item told last
 };
 
 RunState run;
 
-// The file being read, by the name the compile shows.
-int current_file() {
-  const char* name = src_file_name();
-  if (run.a->files[static_cast<size_t>(run.current)]->path == name) return run.current;
-  int i = run.a->file_index(name);
-  run.current = i < 0 ? 0 : i;
-  return run.current;
+int text_length(const std::string& text) { return static_cast<int>(std::min<size_t>(text.size(), INT_MAX)); }
+
+// The file the compile calls name, by the one of the item before when it is
+// the same.
+int file_called(const char* name) {
+  if (run.a->files[static_cast<size_t>(run.last_file)]->name == name) return run.last_file;
+  int f = run.a->file_named(name);
+  if (f >= 0) run.last_file = f;
+  return f;
 }
 
-void on_item(int kind, const char* text, uint32_t offset) {
-  int f = current_file();
+void on_item(int kind, const char* text, const ItemPlace& place) {
+  int f = file_called(place.file);
+  if (f < 0) return;
   const SourceFile& file = *run.a->files[static_cast<size_t>(f)];
-  size_t begin = std::min<size_t>(offset, file.text.size());
-  run.a->items.push_back({f, begin, lex_item_end(file.text, begin), kind, text, parser_state()});
+  size_t begin = std::min<size_t>(place.offset, file.text.size());
+  size_t end = std::min<size_t>(begin + static_cast<size_t>(std::max(place.length, 0)), file.text.size());
+  run.a->items.push_back({f, begin, end, kind, text, parser_state()});
 }
 
 int last_item() { return static_cast<int>(run.a->items.size()) - 1; }
+
+void on_selector(uint32_t letters) {
+  run.a->letters |= letters;
+  if (last_item() >= 0) run.a->items.back().selector = true;
+}
 
 void on_defined(const char* name, bool is_table, int table, int entry) {
   run.a->labels.push_back({name, is_table, table, entry, last_item()});
@@ -85,78 +94,41 @@ void on_used(const char* name, int value) {
 }
 
 void on_include(const char*, const char* opened) {
-  int target = run.a->file_index(opened);
-  run.a->includes.push_back({last_item(), target});
-  run.current = target < 0 ? 0 : target;
+  run.a->includes.push_back({last_item(), run.a->file_named(opened)});
 }
 
-const CompileEvents OBSERVER = {on_item, on_defined, on_used, on_include};
+const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include};
 
-// Reads a regular file of the disk whole; false when it is not one or is
-// too large.
-bool read_disk(const std::string& path, std::string* text) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > DISK_FILE_MAX || ec) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The text of the include file the core found at name: an open document's,
+// else the disk's, kept in the analysis for the places of its items.
+bool held_text(const char* name, const char** text, int* length) {
+  int f = run.a->file_named(name);
+  if (f < 0) {
+    auto file = std::make_unique<SourceFile>();
+    file->name = name;
+    file->path = analysis_path(name, run.settings->workspace);
+    if (const std::string* open = (*run.open_text)(file->path)) {
+      file->text = *open;
+      file->from_editor = true;
+    } else if (!analysis_read_disk(name, DISK_FILE_MAX, &file->text)) {
+      file->text.clear();
+    }
+    file->lines.build(&file->text);
+    run.a->files.push_back(std::move(file));
+    f = static_cast<int>(run.a->files.size()) - 1;
+  }
+  const SourceFile& file = *run.a->files[static_cast<size_t>(f)];
+  *text = file.text.data();
+  *length = text_length(file.text);
   return true;
 }
 
-// Makes path absolute against the workspace folder, in its plain form.
-std::string resolve(const std::string& path) {
-  fs::path p(path);
-  if (p.is_relative()) p = fs::path(run.settings->workspace) / p;
-  return p.lexically_normal().string();
-}
-
-// The file at path, read into the analysis; its index, or -1.
-int take_file(const std::string& path) {
-  int known = run.a->file_index(path);
-  if (known >= 0) return known;
-  auto file = std::make_unique<SourceFile>();
-  file->path = path;
-  if (const std::string* open = (*run.open_text)(path)) {
-    file->text = *open;
-  } else if (!read_disk(path, &file->text)) {
-    return -1;
-  }
-  file->lines.build(&file->text);
-  run.a->files.push_back(std::move(file));
-  return static_cast<int>(run.a->files.size()) - 1;
-}
-
-// The include provider: the name as tabforge finds it, from the workspace
-// folder, beside the including file, then in the -i directories; an open
-// document's text in place of its file.
-bool provide(const char* name, const char* including, const char** opened, const char** text, int* length) {
-  std::vector<std::string> places;
-  fs::path written(name);
-  if (name[0] == 0) return false;
-  places.push_back(resolve(name));
-  if (written.is_relative()) {
-    fs::path dir = fs::path(including).parent_path();
-    if (!dir.empty()) places.push_back(resolve((dir / written).string()));
-    for (const std::string& d : run.settings->include_dirs) places.push_back(resolve((fs::path(d) / written).string()));
-  }
-  for (const std::string& place : places) {
-    int f = take_file(place);
-    if (f < 0) continue;
-    const SourceFile& file = *run.a->files[static_cast<size_t>(f)];
-    *opened = file.path.c_str();
-    *text = file.text.data();
-    *length = static_cast<int>(std::min<size_t>(file.text.size(), 0x7FFFFFFF));
-    return true;
-  }
-  return false;
-}
-
 // Where the compile is, for a diagnostic without a place of its own: the
-// last item's place; before any, the document without a line.
+// last item's place; before any, the source without a line.
 void where(std::string* file, int* line, int* column, int* length) {
   int item = last_item();
   if (item < 0) {
-    *file = run.a->files[0]->path;
+    *file = run.a->files[0]->name;
     *line = 0;
     *column = 0;
     *length = 0;
@@ -164,7 +136,7 @@ void where(std::string* file, int* line, int* column, int* length) {
   }
   const ItemFact& it = run.a->items[static_cast<size_t>(item)];
   const SourceFile& f = *run.a->files[static_cast<size_t>(it.file)];
-  *file = f.path;
+  *file = f.name;
   *line = f.lines.line_of(it.begin);
   *column = static_cast<int>(it.begin - f.lines.line_start(*line)) + 1;
   *length = static_cast<int>(std::max<size_t>(it.end - it.begin, 1));
@@ -176,17 +148,17 @@ void where(std::string* file, int* line, int* column, int* length) {
 void own_file_names(Analysis* a) {
   std::map<std::string, std::string> known;  // shown name -> the compile's, or empty for another file
   for (CompileDiag& d : a->diags) {
-    if (d.file.empty() || a->file_index(d.file) >= 0) continue;
+    if (d.file.empty() || a->file_named(d.file) >= 0) continue;
     auto found = known.find(d.file);
     if (found == known.end()) {
       std::string own;
       for (const auto& f : a->files) {
-        int handle = file_open(f->path.c_str(), FILE_READ_ONLY);
+        int handle = file_open(f->name.c_str(), FILE_READ_ONLY);
         if (handle < 0) continue;
         bool same = d.file == file_opened_name();
         file_close(handle);
         if (same) {
-          own = f->path;
+          own = f->name;
           break;
         }
       }
@@ -207,9 +179,11 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.language = s.has_language ? s.language.c_str() : nullptr;
   t.warn = s.warn;
   t.quiet = true;
+  for (const std::string& dir : s.include_dirs)
+    if (t.include_dir_count < INCLUDE_DIR_MAX) t.include_dirs[t.include_dir_count++] = dir.c_str();
   t.new_header = s.header.empty();
   if (!s.header.empty()) {
-    *header_path = resolve(s.header);
+    *header_path = analysis_path(s.header, s.workspace);
     if (header_path->size() < sizeof t.header_name) {
       std::copy(header_path->begin(), header_path->end(), t.header_name);
       t.header_name[header_path->size()] = 0;
@@ -224,6 +198,12 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
 int Analysis::file_index(const std::string& path) const {
   for (size_t i = 0; i < files.size(); i++)
     if (files[i]->path == path) return static_cast<int>(i);
+  return -1;
+}
+
+int Analysis::file_named(const std::string& name) const {
+  for (size_t i = 0; i < files.size(); i++)
+    if (files[i]->name == name) return static_cast<int>(i);
   return -1;
 }
 
@@ -271,12 +251,30 @@ std::vector<unsigned char> Analysis::entry_bytes(int table, int entry) const {
   return std::vector<unsigned char>(image.begin() + begin, image.begin() + end);
 }
 
+std::string analysis_path(const std::string& path, const std::string& workspace) {
+  fs::path p(path);
+  if (p.is_relative()) p = fs::path(workspace) / p;
+  return p.lexically_normal().string();
+}
+
+bool analysis_read_disk(const std::string& path, size_t limit, std::string* text) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || ec) return false;
+  std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > limit) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return text->size() <= limit;
+}
+
 std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& text, char config,
                                   const CheckSettings& settings, const OpenText& open_text) {
   auto a = std::make_unique<Analysis>();
   a->config = config;
   auto top = std::make_unique<SourceFile>();
-  top->path = path;
+  top->path = analysis_path(path, settings.workspace);
+  top->name = top->path;
   top->text = text;
   top->lines.build(&top->text);
   a->files.push_back(std::move(top));
@@ -284,24 +282,24 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   run.a = a.get();
   run.settings = &settings;
   run.open_text = &open_text;
-  run.current = 0;
+  run.last_file = 0;
   std::string header_path;
-  apply_settings(path, config, settings, &header_path);
+  const SourceFile& source = *a->files[0];
+  apply_settings(source.name, config, settings, &header_path);
+  const SourceFiles files = {settings.workspace.c_str(), held_text};
   events_set(&OBSERVER);
-  source_set_provider(provide);
+  source_set_files(&files);
   diag_bridge_begin(&a->diags, where);
-  const SourceFile& doc = *a->files[0];
-  int length = static_cast<int>(std::min<size_t>(doc.text.size(), 0x7FFFFFFF));
-  a->completed = compile_memory(path.c_str(), doc.text.data(), length);
+  a->completed = compile_memory(source.name.c_str(), source.text.data(), text_length(source.text));
   a->final_state = parser_state();
   a->image.assign(image_data(), image_data() + image_position());
   const unsigned char* font = glyph_font_map();
   std::copy(font, font + FONT_MAP_SIZE, a->font_map);
-  for (int code = 0; code < 256; code++) {
+  for (int code = 0; code < GLYPH_COUNT; code++) {
     a->aliases[code][0] = glyph_alias(code)[0];
     a->aliases[code][1] = glyph_alias(code)[1];
   }
-  source_set_provider(nullptr);
+  source_set_files(nullptr);
   events_set(nullptr);
   compile_reset();  // closes a header file left open by a failed check
   diag_bridge_end();
@@ -311,23 +309,23 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   return a;
 }
 
-std::string selector_letters(const std::vector<const std::string*>& texts) {
-  bool seen[26] = {};
-  for (const std::string* text : texts) {
-    size_t at = 0;
-    for (LexItem item; lex_next(*text, &at, &item);) {
-      if (item.kind != TOKEN_WORD) continue;
-      char first = (*text)[item.begin];
-      if (first != '_' && first != '?' && first != '!') continue;
-      for (size_t i = item.begin + 1; i < item.end; i++) {
-        char c = (*text)[i];
-        if (c < 'a' || c > 'z') break;
-        seen[c - 'a'] = true;
-      }
-    }
+Compiles analyze_configurations(const std::string& path, const std::string& text, const CheckSettings& settings,
+                                const OpenText& open_text) {
+  Compiles all;
+  std::string letters = settings.configurations;
+  std::unique_ptr<Analysis> first;
+  if (letters.empty()) {
+    // The letters that the selectors of the source and its includes name,
+    // as the compile meets them.
+    first = analyze(path, text, 'a', settings, open_text);
+    // With none named, configuration a alone. (Bits, not the assignment of
+    // "a": g++ 12 warns falsely of an overlapping copy in that at -O3,
+    // GCC bug 105329.)
+    const uint32_t named = first->letters != 0 ? first->letters : 1u;
+    for (int c = 0; c < 26; c++)
+      if (named & (1u << c)) letters += static_cast<char>('a' + c);
   }
-  std::string letters;
-  for (int i = 0; i < 26; i++)
-    if (seen[i]) letters += static_cast<char>('a' + i);
-  return letters.empty() ? "a" : letters;
+  for (char c : letters)
+    all.push_back(first != nullptr && c == first->config ? std::move(first) : analyze(path, text, c, settings, open_text));
+  return all;
 }

@@ -1,21 +1,31 @@
-// One compile of a document for one configuration, in memory, and what the
-// editor features need of it: the files read (the document and its
-// includes, each with its text as compiled), every item with its span and
-// the parser state before it, the labels defined and used with their spans,
-// the includes, the diagnostics, the image, the font map and the aliases.
-// It runs the same core as tabforge, with the core's observer and include
-// provider (events.h, reader.h); it writes no file.
+// One compile of a source for one configuration, in memory, and what the
+// editor features need of it: the files read (the source and its includes,
+// each with its text as compiled), every item with the span the reader
+// marked for it and the parser state before it, the labels defined and used
+// with their spans, the includes, the diagnostics, the image, the font map
+// and the aliases. It runs the same core as tabforge, with the core's
+// observer (events.h) and its include search from the workspace folder
+// (source_set_files, reader.h), which asks here only for the text of the
+// file it found: an open document's, else the disk's. It writes no file.
 //
-// Operations: analyze, Analysis::item_at, Analysis::entry_bytes,
-// Analysis::find_label.
+// The document being checked is the compile's source or, for an include
+// file checked in the context of a source that includes it, one of its
+// includes (Analysis::document).
+//
+// Operations: analyze, analyze_configurations, analysis_path,
+// analysis_read_disk, Analysis::item_at,
+// Analysis::entry_bytes, Analysis::entry_count, Analysis::find_label,
+// Analysis::file_index, Analysis::file_named.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "diag_bridge.h"
+#include "glyphs.h"
 #include "text_pos.h"
 
 // The settings of the compiles of a document.
@@ -33,19 +43,22 @@ struct CheckSettings {
 
 // A file the compile read.
 struct SourceFile {
-  std::string path;  // its name as the messages show it
-  std::string text;  // its text as compiled
-  LineIndex lines;   // where its lines begin
+  std::string path;          // its path, absolute and in plain form: for URIs and to match documents
+  std::string name;          // its name as the compile gives it (messages, the observer)
+  std::string text;          // its text as compiled
+  LineIndex lines;           // where its lines begin
+  bool from_editor = false;  // its text is an open document's, not the disk's
 };
 
 // An item the compile read.
 struct ItemFact {
-  int file;          // index in Analysis::files
-  size_t begin;      // byte span in the file's text
+  int file;               // index in Analysis::files
+  size_t begin;           // byte span in the file's text, as the reader marked it
   size_t end;
-  int kind;          // TOKEN_STRING or TOKEN_WORD
-  std::string text;  // the text the reader made of it
-  int state;         // the parser state before it
+  int kind;               // TOKEN_STRING or TOKEN_WORD
+  std::string text;       // the text the reader made of it
+  int state;              // the parser state before it
+  bool selector = false;  // the compile took it for a skip selector
 };
 
 // A label (or "-") defined for a table or entry.
@@ -76,15 +89,17 @@ struct IncludeFact {
 // What one compile found.
 struct Analysis {
   char config = 'a';                                // the configuration
-  std::vector<std::unique_ptr<SourceFile>> files;   // 0 is the document
+  int document = 0;                                 // the file of the document checked, or -1 when not read
+  std::vector<std::unique_ptr<SourceFile>> files;   // 0 is the compile's source
   std::vector<ItemFact> items;                      // in reading order
   std::vector<LabelFact> labels;                    // in order of definition
   std::vector<UseFact> uses;                        // in reading order
   std::vector<IncludeFact> includes;                // in reading order
   std::vector<CompileDiag> diags;                   // in order
   std::vector<unsigned char> image;                 // the resource image
-  unsigned char font_map[768] = {};                 // the font map at the end
-  char aliases[256][2] = {};                        // the glyph aliases at the end
+  unsigned char font_map[FONT_MAP_SIZE] = {};       // the font map at the end
+  char aliases[GLYPH_COUNT][2] = {};                // the glyph aliases at the end
+  uint32_t letters = 0;                             // bit c - 'a': a selector met names configuration c
   int final_state = 0;                              // the parser state at the end
   bool completed = false;                           // the source compiled to its end
 
@@ -96,16 +111,30 @@ struct Analysis {
   int entry_count(int table) const;
   // The definition of a label name, or -1.
   int find_label(const std::string& name) const;
-  // The index of the file of that path, or -1.
+  // The index of the file of that path (plain form), or -1.
   int file_index(const std::string& path) const;
+  // The index of the file the compile calls name, or -1.
+  int file_named(const std::string& name) const;
 };
+
+// The compiles of a document, one per configuration checked, the first
+// first.
+using Compiles = std::vector<std::unique_ptr<Analysis>>;
 
 // The text of an open document by its path, or nullptr.
 using OpenText = std::function<const std::string*(const std::string& path)>;
 
-// Compiles the document at path with text for configuration config.
+// The plain absolute form of path, taken from the workspace folder when it
+// is relative: how files are named and matched.
+std::string analysis_path(const std::string& path, const std::string& workspace);
+// Compiles the source at path with text for configuration config.
 std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& text, char config,
                                   const CheckSettings& settings, const OpenText& open_text);
-// The configuration letters that the selectors of the texts name, in order;
-// "a" when they name none.
-std::string selector_letters(const std::vector<const std::string*>& texts);
+// Compiles the source at path with text for every configuration checked:
+// the letters of the settings or, without them, those that the selectors
+// met in the compile name ("a" when they name none).
+Compiles analyze_configurations(const std::string& path, const std::string& text, const CheckSettings& settings,
+                                const OpenText& open_text);
+// Reads a regular file of the disk whole, up to limit bytes; false when it
+// is not one, or is larger.
+bool analysis_read_disk(const std::string& path, size_t limit, std::string* text);

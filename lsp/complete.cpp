@@ -3,6 +3,7 @@
 // caret escape being typed (escapes, glyph aliases, labels of ^!).
 #include <string>
 
+#include "glyphs.h"
 #include "lsp_features.h"
 #include "parse_state.h"
 #include "token.h"
@@ -55,13 +56,13 @@ void add_labels(const Analysis& a, int before, json* list) {
 
 // Inside a quoted string: the escape being typed at offset.
 json in_string(const Analysis& a, const ItemFact& it, size_t offset) {
-  const std::string& text = a.files[0]->text;
+  const std::string& text = a.files[static_cast<size_t>(a.document)]->text;
   json list = json::array();
   size_t at = offset;
   if (at >= it.begin + 2 && text[at - 1] != '^' && text[at - 2] == '^') {
     char e = text[at - 1];
     if (e == '/' || e == '?') {
-      for (int code = 255; code >= 0; code--) {
+      for (int code = GLYPH_COUNT - 1; code >= 0; code--) {
         if (a.aliases[code][0] == 0) continue;
         list.push_back(item(std::string(a.aliases[code], 2), KIND_ENUM_MEMBER, "glyph " + std::to_string(code)));
       }
@@ -87,7 +88,7 @@ json in_string(const Analysis& a, const ItemFact& it, size_t offset) {
 
 json feature_completion(const Analysis& a, size_t offset, bool) {
   json list = json::array();
-  int at = a.item_at(0, offset);
+  int at = a.item_at(a.document, offset);
   // The state where the cursor stands: that of the item under it or of the
   // next item; at the end of the document, the state the compile ended in.
   int state = -1;
@@ -99,7 +100,7 @@ json feature_completion(const Analysis& a, size_t offset, bool) {
     before = at;
   } else {
     for (size_t i = 0; i < a.items.size(); i++) {
-      if (a.items[i].file == 0 && a.items[i].begin >= offset) {
+      if (a.items[i].file == a.document && a.items[i].begin >= offset) {
         state = a.items[i].state;
         before = static_cast<int>(i);
         break;

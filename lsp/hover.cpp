@@ -2,6 +2,7 @@
 // a glyph's picture, a key sequence's pairs and a number's value and width.
 #include <cstdio>
 
+#include "glyphs.h"
 #include "lsp_features.h"
 #include "parse_state.h"
 #include "text.h"
@@ -71,8 +72,9 @@ std::string key_pairs(const std::vector<unsigned char>& bytes) {
 // The 4 x 6 picture of glyph code.
 std::string glyph_picture(const Analysis& a, int code) {
   std::string s;
-  for (int row = 0; row < 6; row++) {
-    unsigned char byte = a.font_map[3 * code + row / 2];
+  // Six 4-bit rows, two to a byte, the first in the high half.
+  for (int row = 0; row < 2 * GLYPH_BYTES; row++) {
+    unsigned char byte = a.font_map[GLYPH_BYTES * code + row / 2];
     int bits = row % 2 == 0 ? byte >> 4 : byte & 15;
     for (int bit = 3; bit >= 0; bit--) s += (bits >> bit) & 1 ? 'X' : '.';
     s += '\n';
@@ -91,12 +93,12 @@ ValueKind value_kind(const Analysis& a, int label_item) {
     if (it.state != EXPENTVAL) {
       // An alternative after a dropped value belongs to the same entry;
       // anything else where an entry name may stand ends it.
-      bool alternative = it.state == EXPENTNAME && it.kind == TOKEN_WORD && it.text[0] == '_';
+      bool alternative = it.state == EXPENTNAME && it.selector;
       if (!alternative && (it.state == EXPENTNAME || it.state == EXPTABLE)) return VALUE_NONE;
       continue;
     }
     if (it.kind == TOKEN_STRING) return VALUE_STRING;
-    if (it.text[0] == '_') continue;
+    if (it.selector) continue;
     if (it.text == "key") return VALUE_KEY;
     if (it.text == "list8" || it.text == "list16") return VALUE_LIST;
     return VALUE_NUMBER;
@@ -142,7 +144,7 @@ const LabelFact* label_by_place(const Analysis& a, const std::string& path, size
 
 // The hover of label l of the first compile, with what every compile
 // makes of it: once when they agree, else one paragraph per configuration.
-json label_hover(const Compiles& all, const LabelFact& l) {
+json label_hover(const std::vector<const Analysis*>& all, const LabelFact& l) {
   const Analysis& first = *all[0];
   const ItemFact& it = first.items[static_cast<size_t>(l.item)];
   const std::string& path = first.files[static_cast<size_t>(it.file)]->path;
@@ -177,7 +179,7 @@ int glyph_code(const Analysis& a, int item) {
   for (; i >= 0 && static_cast<size_t>(i) < a.items.size(); i--) {
     const ItemFact& it = a.items[static_cast<size_t>(i)];
     if (it.state < EXPGLYPH1 || it.state > EXPGLYPH8) return -1;
-    if (it.state == EXPGLYPH1 && it.kind == TOKEN_WORD && it.text[0] != '?' && it.text[0] != '!') {
+    if (it.state == EXPGLYPH1 && it.kind == TOKEN_WORD && !it.selector) {
       uint16_t number = 0;
       if (num_parse(it.text.c_str(), &number)) return number & 0xFF;
       for (const UseFact& u : a.uses)
@@ -191,7 +193,7 @@ int glyph_code(const Analysis& a, int item) {
 json glyph_hover(const Analysis& a, int code) {
   std::string alias;
   if (a.aliases[code][0] != 0) alias = std::string(", alias \"") + a.aliases[code][0] + a.aliases[code][1] + "\"";
-  std::vector<unsigned char> bytes(a.font_map + 3 * code, a.font_map + 3 * code + 3);
+  std::vector<unsigned char> bytes(a.font_map + GLYPH_BYTES * code, a.font_map + GLYPH_BYTES * (code + 1));
   return markdown("glyph " + std::to_string(code) + alias + "\n\n```\n" + glyph_picture(a, code) +
                   "bytes: " + hex_bytes(bytes) + "\n```");
 }
@@ -223,17 +225,17 @@ json number_hover(const ItemFact& it, uint16_t number) {
 
 }  // namespace
 
-json feature_hover(const Compiles& all, size_t offset, bool utf8) {
+json feature_hover(const std::vector<const Analysis*>& all, size_t offset, bool utf8) {
   const Analysis& a = *all[0];
   for (const UseFact& u : a.uses) {
-    if (u.file != 0 || offset < u.begin || offset > u.end) continue;
+    if (u.file != a.document || offset < u.begin || offset > u.end) continue;
     int def = a.find_label(u.name);
     if (def < 0) break;
     json h = label_hover(all, a.labels[static_cast<size_t>(def)]);
-    h["range"] = feature_range(*a.files[0], u.begin, u.end, utf8);
+    h["range"] = feature_range(*a.files[static_cast<size_t>(a.document)], u.begin, u.end, utf8);
     return h;
   }
-  int item = a.item_at(0, offset);
+  int item = a.item_at(a.document, offset);
   if (item < 0) return nullptr;
   const ItemFact& it = a.items[static_cast<size_t>(item)];
   json h;
@@ -257,6 +259,6 @@ json feature_hover(const Compiles& all, size_t offset, bool utf8) {
     }
   }
   if (h.is_null()) return nullptr;
-  h["range"] = feature_range(*a.files[0], it.begin, it.end, utf8);
+  h["range"] = feature_range(*a.files[static_cast<size_t>(a.document)], it.begin, it.end, utf8);
   return h;
 }

@@ -1,8 +1,9 @@
 // The editor features over the findings of a compile: hover, definition,
-// references, the outline, completion and rename. Each works on the
-// document's analysis (its file 0) at a byte offset (hover on all of them) and answers in the
-// protocol's JSON; places are given in UTF-8 bytes or UTF-16 units as the
-// client chose.
+// references, the outline, completion and rename. Each works on a compile
+// that read the document (its file Analysis::document) at a byte offset of
+// the document (hover on all of its compiles) and answers in the protocol's
+// JSON; places are given in UTF-8 bytes or UTF-16 units as the client
+// chose.
 //
 // Operations: feature_hover, feature_definition, feature_references,
 // feature_symbols, feature_completion, feature_rename, feature_range,
@@ -16,13 +17,10 @@
 
 // The protocol range of a byte span of file.
 nlohmann::json feature_range(const SourceFile& file, size_t begin, size_t end, bool utf8);
-// The compiles of a document, one per configuration checked, the first
-// first.
-using Compiles = std::vector<std::unique_ptr<Analysis>>;
-
-// The hover at offset of the document, or null; a label's shows what each
-// configuration makes of it when they differ.
-nlohmann::json feature_hover(const Compiles& all, size_t offset, bool utf8);
+// The hover at offset of the document, or null, from its compiles of one
+// source, the first first; a label's shows what each configuration makes of
+// it when they differ.
+nlohmann::json feature_hover(const std::vector<const Analysis*>& all, size_t offset, bool utf8);
 // The definition of the label or include file at offset, or null.
 nlohmann::json feature_definition(const Analysis& a, size_t offset, bool utf8);
 // The uses (and with declaration the definition) of the label at offset.

@@ -1,8 +1,9 @@
 // Definition, references, rename and the outline, from the labels, uses and
 // includes a compile found.
-#include <cstring>
 #include <map>
 
+#include "label_limits.h"
+#include "labels.h"
 #include "lsp_features.h"
 #include "parse_state.h"
 #include "token.h"
@@ -11,11 +12,6 @@
 using nlohmann::json;
 
 namespace {
-
-// The longest label and the characters one may hold (the first must also
-// be a letter).
-constexpr size_t LABEL_LENGTH_MAX = 16;
-constexpr const char* LABEL_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 
 json location(const Analysis& a, int file, size_t begin, size_t end, bool utf8) {
   const SourceFile& f = *a.files[static_cast<size_t>(file)];
@@ -31,8 +27,8 @@ json item_location(const Analysis& a, int item, bool utf8) {
 // empty when none is.
 std::string label_at(const Analysis& a, size_t offset) {
   for (const UseFact& u : a.uses)
-    if (u.file == 0 && u.begin <= offset && offset <= u.end) return u.name;
-  int item = a.item_at(0, offset);
+    if (u.file == a.document && u.begin <= offset && offset <= u.end) return u.name;
+  int item = a.item_at(a.document, offset);
   for (const LabelFact& l : a.labels)
     if (l.item == item && item >= 0 && l.name != "-") return l.name;
   return "";
@@ -54,11 +50,9 @@ json feature_range(const SourceFile& file, size_t begin, size_t end, bool utf8) 
 
 std::string label_name_problem(const std::string& name) {
   if (name.empty()) return "a label needs at least one character";
-  if (name.size() > LABEL_LENGTH_MAX) return "'" + name + "' is longer than 16 characters";
-  bool letter = (name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z');
-  for (char c : name)
-    if (c == 0 || std::strchr(LABEL_CHARS, c) == nullptr) letter = false;
-  if (!letter)
+  if (name.size() > static_cast<size_t>(LABEL_LENGTH))
+    return "'" + name + "' is longer than " + std::to_string(LABEL_LENGTH) + " characters";
+  if (name.find('\0') != std::string::npos || !label_name_valid(name.c_str()))
     return "'" + name + "' is not a label: it begins with a capital letter and holds only capitals, digits and _";
   return "";
 }
@@ -69,7 +63,7 @@ json feature_definition(const Analysis& a, size_t offset, bool utf8) {
     int def = a.find_label(name);
     if (def >= 0) return item_location(a, a.labels[static_cast<size_t>(def)].item, utf8);
   }
-  int item = a.item_at(0, offset);
+  int item = a.item_at(a.document, offset);
   for (const IncludeFact& inc : a.includes)
     if (inc.item == item && item >= 0 && inc.target >= 0) return location(a, inc.target, 0, 0, utf8);
   return nullptr;
@@ -116,11 +110,11 @@ bool feature_rename(const Analysis& a, size_t offset, const std::string& name, b
 }
 
 json feature_symbols(const Analysis& a, bool utf8) {
-  const SourceFile& doc = *a.files[0];
+  const SourceFile& doc = *a.files[static_cast<size_t>(a.document)];
   // The document's own items, in order, and where each statement begins.
   std::vector<int> mine;
   for (size_t i = 0; i < a.items.size(); i++)
-    if (a.items[i].file == 0) mine.push_back(static_cast<int>(i));
+    if (a.items[i].file == a.document) mine.push_back(static_cast<int>(i));
   std::map<int, const LabelFact*> label_of;
   for (const LabelFact& l : a.labels) label_of[l.item] = &l;
 

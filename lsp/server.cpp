@@ -1,12 +1,16 @@
-// The server's dispatch of requests and notifications, its documents and
-// the publishing of diagnostics.
+// The server's dispatch table and its handlers, its documents, and the
+// checks of a document in the sources that include it.
 #include "server.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "lsp_features.h"
+#include "options.h"
+#include "publish.h"
 #include "uri.h"
+#include "version.h"
 
 using nlohmann::json;
 
@@ -20,10 +24,21 @@ constexpr int INVALID_PARAMS = -32602;
 constexpr int SERVER_NOT_INITIALIZED = -32002;
 constexpr int REQUEST_FAILED = -32803;
 
-// A request whose parameters are not what the method takes.
-struct BadParams {
-  std::string what;  // what is wrong
+// The type of window/showMessage for an error.
+constexpr int MESSAGE_ERROR = 1;
+// The kind of a workspace/didChangeWatchedFiles change for a file created.
+constexpr int FILE_CREATED = 1;
+// Largest source read from the disk to check an include file in.
+constexpr size_t SOURCE_FILE_MAX = size_t{64} << 20;
+
+// A request that the server refuses: the error reply's code and message.
+struct Refusal {
+  int code;
+  std::string what;
 };
+
+// A request whose parameters are not what the method takes.
+Refusal bad_params(const std::string& what) { return {INVALID_PARAMS, what}; }
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -35,13 +50,9 @@ std::string result_reply(const json& id, const json& result) {
   return dump({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
 }
 
-std::string notify(const std::string& method, const json& params) {
-  return dump({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-}
-
 // Member key of object j, which must be of the type that check accepts.
 const json& member(const json& j, const char* key, bool (json::*check)() const, const char* what) {
-  if (!j.is_object() || !j.contains(key) || !(j[key].*check)()) throw BadParams{std::string("missing or bad ") + what};
+  if (!j.is_object() || !j.contains(key) || !(j[key].*check)()) throw bad_params(std::string("missing or bad ") + what);
   return j[key];
 }
 
@@ -49,7 +60,64 @@ const std::string& string_member(const json& j, const char* key) {
   return member(j, key, &json::is_string, key).get_ref<const std::string&>();
 }
 
+// The value at pointer of j, or null when there is none.
+json at_pointer(const json& j, const char* pointer) {
+  json::json_pointer p(pointer);
+  return j.contains(p) ? j[p] : json();
+}
+
+// The version number of lib/version.h's block ("Version 2.4.0" and more).
+std::string version_number() {
+  const std::string block = VERSION_BLOCK;
+  const std::string word = "Version ";
+  return block.substr(word.size(), block.find('\n') - word.size());
+}
+
 }  // namespace
+
+// One method of the protocol.
+struct Server::Method {
+  const char* name;                                 // as the protocol names it
+  bool request;                                     // a request (answered); else a notification
+  bool any_time;                                    // taken before initialize and after shutdown too
+  json (Server::*handler)(const json& params);      // a request's result; null for a notification
+  const char* capability;                           // a JSON pointer into the capabilities advertised, or nullptr
+  const char* advertised;                           // the JSON text advertised there
+  const char* dynamic;                              // a JSON pointer into the client's capabilities: true when
+                                                    // it takes a registration of this method, or nullptr
+  const char* register_options;                     // the JSON text of that registration's options
+};
+
+// Every method the server takes. A method is added as one row here and its
+// handler; initialize advertises what the rows name, and initialized
+// registers the rows the client can take registrations for.
+const Server::Method Server::METHODS[] = {
+    {"initialize", true, true, &Server::on_initialize, nullptr, nullptr, nullptr, nullptr},
+    {"initialized", false, false, &Server::on_initialized, nullptr, nullptr, nullptr, nullptr},
+    {"shutdown", true, false, &Server::on_shutdown, nullptr, nullptr, nullptr, nullptr},
+    {"exit", false, true, &Server::on_exit, nullptr, nullptr, nullptr, nullptr},
+    {"textDocument/didOpen", false, false, &Server::on_did_open, "/textDocumentSync/openClose", "true", nullptr,
+     nullptr},
+    {"textDocument/didChange", false, false, &Server::on_did_change, "/textDocumentSync/change", "2", nullptr,
+     nullptr},
+    {"textDocument/didSave", false, false, &Server::on_did_save, "/textDocumentSync/save", R"({"includeText":false})",
+     nullptr, nullptr},
+    {"textDocument/didClose", false, false, &Server::on_did_close, "/textDocumentSync/openClose", "true", nullptr,
+     nullptr},
+    {"workspace/didChangeConfiguration", false, false, &Server::on_did_change_configuration, nullptr, nullptr,
+     nullptr, nullptr},
+    {"workspace/didChangeWatchedFiles", false, false, &Server::on_did_change_watched_files, nullptr, nullptr,
+     "/workspace/didChangeWatchedFiles/dynamicRegistration",
+     R"({"watchers":[{"globPattern":"**/*.[sS][rR][cC]"},{"globPattern":"**/*.[iI][nN][cC]"}]})"},
+    {"textDocument/hover", true, false, &Server::on_hover, "/hoverProvider", "true", nullptr, nullptr},
+    {"textDocument/definition", true, false, &Server::on_definition, "/definitionProvider", "true", nullptr, nullptr},
+    {"textDocument/references", true, false, &Server::on_references, "/referencesProvider", "true", nullptr, nullptr},
+    {"textDocument/documentSymbol", true, false, &Server::on_document_symbol, "/documentSymbolProvider", "true",
+     nullptr, nullptr},
+    {"textDocument/completion", true, false, &Server::on_completion, "/completionProvider",
+     R"({"triggerCharacters":["^","/","?","!"]})", nullptr, nullptr},
+    {"textDocument/rename", true, false, &Server::on_rename, "/renameProvider", "true", nullptr, nullptr},
+};
 
 std::string Server::bad_frame(const std::string& reason) { return error_reply(nullptr, PARSE_ERROR, reason); }
 
@@ -67,7 +135,7 @@ std::vector<std::string> Server::handle(const std::string& body) {
   bool has_id = message.contains("id") && (message["id"].is_number_integer() || message["id"].is_string());
   bool has_method = message.contains("method") && message["method"].is_string();
   if (!has_method) {
-    // A reply to a request of ours (we send none), or nothing at all.
+    // A reply to a request of ours (which needs nothing), or nothing at all.
     if (!message.contains("result") && !message.contains("error"))
       out.push_back(error_reply(has_id ? message["id"] : json(nullptr), INVALID_REQUEST, "no method"));
     return out;
@@ -76,336 +144,348 @@ std::vector<std::string> Server::handle(const std::string& body) {
     out.push_back(error_reply(nullptr, INVALID_REQUEST, "the id must be a number or a string"));
     return out;
   }
-  try {
-    if (has_id)
-      request(message, &out);
-    else
-      notification(message, &out);
-  } catch (const BadParams& e) {
-    if (has_id) out.push_back(error_reply(message["id"], INVALID_PARAMS, e.what));
-  } catch (const json::exception& e) {
-    if (has_id) out.push_back(error_reply(message["id"], INVALID_PARAMS, e.what()));
-  }
+  dispatch(message, has_id, &out);
   return out;
 }
 
-void Server::request(const json& message, std::vector<std::string>* out) {
-  const json& id = message["id"];
-  const std::string& method = message["method"].get_ref<const std::string&>();
+void Server::dispatch(const json& message, bool is_request, std::vector<std::string>* out) {
+  const std::string& name = message["method"].get_ref<const std::string&>();
   const json params = message.contains("params") ? message["params"] : json::object();
-  if (method == "initialize") {
-    if (initialized_) {
-      out->push_back(error_reply(id, INVALID_REQUEST, "initialize came twice"));
-      return;
+  const Method* method = nullptr;
+  for (const Method& m : METHODS)
+    if (m.request == is_request && name == m.name) method = &m;
+  // What the handler sends comes after the reply to its request.
+  std::vector<std::string> sent;
+  out_ = &sent;
+  try {
+    if (method == nullptr || !method->any_time) {
+      if (!initialized_) throw Refusal{SERVER_NOT_INITIALIZED, "the server is not initialized"};
+      if (shutdown_) throw Refusal{INVALID_REQUEST, "the server is shutting down"};
     }
-    out->push_back(result_reply(id, initialize(params)));
-    initialized_ = true;
-    return;
+    if (method == nullptr) throw Refusal{METHOD_NOT_FOUND, "unknown method " + name};
+    json result = (this->*method->handler)(params);
+    if (is_request) out->push_back(result_reply(message["id"], result));
+  } catch (const Refusal& r) {
+    // A notification gets no reply, whatever is wrong with it.
+    if (is_request) out->push_back(error_reply(message["id"], r.code, r.what));
+  } catch (const json::exception& e) {
+    if (is_request) out->push_back(error_reply(message["id"], INVALID_PARAMS, e.what()));
   }
-  if (!initialized_) {
-    out->push_back(error_reply(id, SERVER_NOT_INITIALIZED, "the server is not initialized"));
-    return;
-  }
-  if (shutdown_) {
-    out->push_back(error_reply(id, INVALID_REQUEST, "the server is shutting down"));
-    return;
-  }
-  if (method == "shutdown") {
-    shutdown_ = true;
-    out->push_back(result_reply(id, nullptr));
-    return;
-  }
-  bool known = method == "textDocument/hover" || method == "textDocument/definition" ||
-               method == "textDocument/references" || method == "textDocument/documentSymbol" ||
-               method == "textDocument/completion" || method == "textDocument/rename";
-  if (!known) {
-    out->push_back(error_reply(id, METHOD_NOT_FOUND, "unknown method " + method));
-    return;
-  }
-  Document& doc = document(params);
-  if (doc.analyses.empty()) {
-    out->push_back(result_reply(id, nullptr));
-    return;
-  }
-  const Analysis& a = *doc.analyses[0];
-  if (method == "textDocument/documentSymbol") {
-    out->push_back(result_reply(id, feature_symbols(a, utf8_)));
-    return;
-  }
-  size_t at = offset(doc, params);
-  if (method == "textDocument/hover") {
-    out->push_back(result_reply(id, feature_hover(doc.analyses, at, utf8_)));
-  } else if (method == "textDocument/definition") {
-    out->push_back(result_reply(id, feature_definition(a, at, utf8_)));
-  } else if (method == "textDocument/references") {
-    bool declaration = params.contains("context") && params["context"].is_object() &&
-                       params["context"].value("includeDeclaration", false);
-    out->push_back(result_reply(id, feature_references(a, at, declaration, utf8_)));
-  } else if (method == "textDocument/completion") {
-    out->push_back(result_reply(id, feature_completion(a, at, utf8_)));
-  } else {
-    const std::string& name = string_member(params, "newName");
-    json edit;
-    std::string error;
-    if (feature_rename(a, at, name, utf8_, &edit, &error))
-      out->push_back(result_reply(id, edit));
-    else
-      out->push_back(error_reply(id, REQUEST_FAILED, error));
-  }
+  out_ = nullptr;
+  out->insert(out->end(), sent.begin(), sent.end());
 }
 
-void Server::notification(const json& message, std::vector<std::string>* out) {
-  const std::string& method = message["method"].get_ref<const std::string&>();
-  const json params = message.contains("params") ? message["params"] : json::object();
-  if (method == "exit") {
-    exited_ = true;
-    return;
-  }
-  if (!initialized_ || shutdown_) return;
-  if (method == "textDocument/didOpen") {
-    const json& item = member(params, "textDocument", &json::is_object, "textDocument");
-    const std::string& uri = string_member(item, "uri");
-    Document& doc = documents_[uri];
-    doc.path = uri_to_path(uri);
-    doc.text = string_member(item, "text");
-    doc.version = item.value("version", 0LL);
-    check(uri, out);
-    check_dependents(uri, out);
-  } else if (method == "textDocument/didChange") {
-    Document& doc = document(params);
-    const json& changes = member(params, "contentChanges", &json::is_array, "contentChanges");
-    for (const json& change : changes) {
-      const std::string& text = string_member(change, "text");
-      if (!change.contains("range")) {
-        doc.text = text;
-        continue;
-      }
-      LineIndex lines;
-      lines.build(&doc.text);
-      const json& range = change["range"];
-      TextPosition b{range.at("start").at("line").get<int>(), range.at("start").at("character").get<int>()};
-      TextPosition e{range.at("end").at("line").get<int>(), range.at("end").at("character").get<int>()};
-      size_t from = lines.to_offset(b, utf8_);
-      size_t to = lines.to_offset(e, utf8_);
-      if (to < from) std::swap(from, to);
-      doc.text.replace(from, to - from, text);
-    }
-    const json& item = params["textDocument"];
-    if (item.contains("version") && item["version"].is_number_integer()) doc.version = item["version"].get<long long>();
-    std::string uri = string_member(item, "uri");
-    check(uri, out);
-    check_dependents(uri, out);
-  } else if (method == "textDocument/didSave") {
-    document(params);
-    std::string uri = string_member(params["textDocument"], "uri");
-    check(uri, out);
-    check_dependents(uri, out);
-  } else if (method == "textDocument/didClose") {
-    const json& item = member(params, "textDocument", &json::is_object, "textDocument");
-    std::string uri = string_member(item, "uri");
-    if (documents_.erase(uri) > 0)
-      out->push_back(notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}}));
-    check_dependents(uri, out);
-  } else if (method == "workspace/didChangeConfiguration") {
-    json settings = params.contains("settings") ? params["settings"] : json::object();
-    if (settings.is_object() && settings.contains("tabforge")) settings = settings["tabforge"];
-    read_settings(settings);
-    for (auto& entry : documents_) check(entry.first, out);
-  }
-  // Other notifications ($/cancelRequest, $/setTrace, initialized) need nothing.
+void Server::notify(const std::string& method, const json& params) {
+  out_->push_back(dump({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}}));
 }
 
-json Server::initialize(const json& params) {
+// --- The life of the server ------------------------------------------------
+
+json Server::on_initialize(const json& params) {
+  if (initialized_) throw Refusal{INVALID_REQUEST, "initialize came twice"};
+  if (params.contains("capabilities") && params["capabilities"].is_object()) client_ = params["capabilities"];
   // UTF-8 positions when the client offers them, else the default UTF-16.
-  const json* encodings = nullptr;
-  if (params.contains("capabilities") && params["capabilities"].is_object()) {
-    const json& caps = params["capabilities"];
-    if (caps.contains("general") && caps["general"].is_object() && caps["general"].contains("positionEncodings"))
-      encodings = &caps["general"]["positionEncodings"];
-  }
-  if (encodings != nullptr && encodings->is_array())
-    for (const json& e : *encodings)
+  json encodings = at_pointer(client_, "/general/positionEncodings");
+  if (encodings.is_array())
+    for (const json& e : encodings)
       if (e == "utf-8") utf8_ = true;
   std::string root;
-  if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array() &&
-      !params["workspaceFolders"].empty() && params["workspaceFolders"][0].is_object() &&
-      params["workspaceFolders"][0].contains("uri") && params["workspaceFolders"][0]["uri"].is_string())
-    root = uri_to_path(params["workspaceFolders"][0]["uri"].get<std::string>());
+  json folder = at_pointer(params, "/workspaceFolders/0/uri");
+  if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array() && folder.is_string())
+    root = uri_to_path(folder.get<std::string>());
   else if (params.contains("rootUri") && params["rootUri"].is_string())
     root = uri_to_path(params["rootUri"].get<std::string>());
   else if (params.contains("rootPath") && params["rootPath"].is_string())
     root = params["rootPath"].get<std::string>();
   std::error_code ec;
-  settings_.workspace = root.empty() ? std::filesystem::current_path(ec).string() : root;
+  const std::string here = std::filesystem::current_path(ec).string();
+  settings_.workspace = analysis_path(root.empty() ? here : root, here);
   if (params.contains("initializationOptions")) read_settings(params["initializationOptions"]);
-  json sync = {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}};
-  json caps = {{"positionEncoding", utf8_ ? "utf-8" : "utf-16"},
-               {"textDocumentSync", sync},
-               {"hoverProvider", true},
-               {"definitionProvider", true},
-               {"referencesProvider", true},
-               {"documentSymbolProvider", true},
-               {"completionProvider", {{"triggerCharacters", {"^", "/", "?", "!"}}}},
-               {"renameProvider", true}};
-  return {{"capabilities", caps}, {"serverInfo", {{"name", "tabforge-lsp"}, {"version", "2.4.0"}}}};
+  json caps = {{"positionEncoding", utf8_ ? "utf-8" : "utf-16"}};
+  for (const Method& m : METHODS)
+    if (m.capability != nullptr) caps[json::json_pointer(m.capability)] = json::parse(m.advertised);
+  initialized_ = true;
+  return {{"capabilities", caps}, {"serverInfo", {{"name", "tabforge-lsp"}, {"version", version_number()}}}};
 }
 
-void Server::read_settings(const json& o) {
-  if (!o.is_object()) return;
-  if (o.contains("configurations")) {
-    std::string letters;
-    auto take = [&](const std::string& s) {
-      for (char c : s) {
-        char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (l >= 'a' && l <= 'z' && letters.find(l) == std::string::npos) letters += l;
-      }
-    };
-    const json& c = o["configurations"];
-    if (c.is_string()) take(c.get<std::string>());
-    if (c.is_array())
-      for (const json& e : c)
-        if (e.is_string()) take(e.get<std::string>().substr(0, 1));
-    settings_.configurations = letters;
+json Server::on_initialized(const json&) {
+  // The registrations the client takes, in one request.
+  json registrations = json::array();
+  for (const Method& m : METHODS)
+    if (m.dynamic != nullptr && at_pointer(client_, m.dynamic) == true)
+      registrations.push_back({{"id", m.name}, {"method", m.name}, {"registerOptions", json::parse(m.register_options)}});
+  if (!registrations.empty())
+    out_->push_back(dump({{"jsonrpc", "2.0"},
+                          {"id", next_id_++},
+                          {"method", "client/registerCapability"},
+                          {"params", {{"registrations", registrations}}}}));
+  return nullptr;
+}
+
+json Server::on_shutdown(const json&) {
+  shutdown_ = true;
+  return nullptr;
+}
+
+json Server::on_exit(const json&) {
+  exited_ = true;
+  return nullptr;
+}
+
+void Server::read_settings(const json& options) {
+  for (const std::string& problem : options_read(options, &settings_))
+    notify("window/showMessage", {{"type", MESSAGE_ERROR}, {"message", problem}});
+}
+
+// --- The documents -------------------------------------------------------
+
+json Server::on_did_open(const json& params) {
+  const json& item = member(params, "textDocument", &json::is_object, "textDocument");
+  const std::string& uri = string_member(item, "uri");
+  const std::string& text = string_member(item, "text");
+  Document& doc = documents_[uri];
+  doc.path = analysis_path(uri_to_path(uri), settings_.workspace);
+  doc.text = text;
+  doc.version = item.value("version", 0LL);
+  check(uri);
+  check_related(uri);
+  return nullptr;
+}
+
+json Server::on_did_change(const json& params) {
+  Document& doc = document(params);
+  const json& changes = member(params, "contentChanges", &json::is_array, "contentChanges");
+  for (const json& change : changes) {
+    const std::string& text = string_member(change, "text");
+    if (!change.contains("range")) {
+      doc.text = text;
+      continue;
+    }
+    LineIndex lines;
+    lines.build(&doc.text);
+    const json& range = change["range"];
+    TextPosition b{range.at("start").at("line").get<int>(), range.at("start").at("character").get<int>()};
+    TextPosition e{range.at("end").at("line").get<int>(), range.at("end").at("character").get<int>()};
+    size_t from = lines.to_offset(b, utf8_);
+    size_t to = lines.to_offset(e, utf8_);
+    if (to < from) std::swap(from, to);
+    doc.text.replace(from, to - from, text);
   }
-  auto text = [&](const char* key, bool* has, std::string* value) {
-    if (!o.contains(key)) return;
-    *has = o[key].is_string();
-    *value = *has ? o[key].get<std::string>() : "";
-  };
-  text("codePage", &settings_.has_code_page, &settings_.code_page);
-  text("language", &settings_.has_language, &settings_.language);
-  bool has_header = false;
-  text("header", &has_header, &settings_.header);
-  if (o.contains("includeDirectories") && o["includeDirectories"].is_array()) {
-    settings_.include_dirs.clear();
-    for (const json& d : o["includeDirectories"])
-      if (d.is_string() && settings_.include_dirs.size() < 32) settings_.include_dirs.push_back(d.get<std::string>());
+  const json& item = params["textDocument"];
+  if (item.contains("version") && item["version"].is_number_integer()) doc.version = item["version"].get<long long>();
+  std::string uri = string_member(item, "uri");
+  check(uri);
+  check_related(uri);
+  return nullptr;
+}
+
+json Server::on_did_save(const json& params) {
+  Document& doc = document(params);
+  // The file on disk is now the document's: what the sources that read it
+  // include may have changed.
+  workspace_.changed(doc.path, settings_);
+  std::string uri = string_member(params["textDocument"], "uri");
+  check(uri);
+  check_related(uri);
+  return nullptr;
+}
+
+json Server::on_did_close(const json& params) {
+  const json& item = member(params, "textDocument", &json::is_object, "textDocument");
+  std::string uri = string_member(item, "uri");
+  if (documents_.erase(uri) > 0) notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
+  check_related(uri);
+  return nullptr;
+}
+
+json Server::on_did_change_configuration(const json& params) {
+  json settings = params.contains("settings") ? params["settings"] : json::object();
+  if (settings.is_object() && settings.contains("tabforge")) settings = settings["tabforge"];
+  read_settings(settings);
+  // The include directories and the first configuration decide what the
+  // sources of the workspace include.
+  workspace_.reset();
+  for (auto& entry : documents_) check(entry.first);
+  return nullptr;
+}
+
+json Server::on_did_change_watched_files(const json& params) {
+  const json& changes = member(params, "changes", &json::is_array, "changes");
+  std::set<std::string> changed;
+  bool created = false;
+  for (const json& change : changes) {
+    changed.insert(analysis_path(uri_to_path(string_member(change, "uri")), settings_.workspace));
+    created = created || change.value("type", 0) == FILE_CREATED;
   }
-  if (o.contains("warn") && o["warn"].is_boolean()) settings_.warn = o["warn"].get<bool>();
+  for (const std::string& path : changed) workspace_.changed(path, settings_);
+  // Again: every open document whose compiles read one of the files from
+  // disk, or whose sources to be checked in are others now; after a file
+  // was created, every one (a compile may have missed it).
+  for (auto& [uri, doc] : documents_) {
+    bool again = created || sources_of(doc) != doc.sources;
+    for (const auto& a : doc.analyses)
+      for (const auto& f : a->files) again = again || (!f->from_editor && changed.count(f->path) > 0);
+    if (again) check(uri);
+  }
+  return nullptr;
 }
 
 Document& Server::document(const json& params) {
   const json& item = member(params, "textDocument", &json::is_object, "textDocument");
   auto it = documents_.find(string_member(item, "uri"));
-  if (it == documents_.end()) throw BadParams{"the document is not open"};
+  if (it == documents_.end()) throw bad_params("the document is not open");
   return it->second;
 }
 
-size_t Server::offset(const Document& doc, const json& params) const {
-  const json& p = member(params, "position", &json::is_object, "position");
-  TextPosition pos{member(p, "line", &json::is_number_integer, "line").get<int>(),
-                   member(p, "character", &json::is_number_integer, "character").get<int>()};
-  return doc.analyses[0]->files[0]->lines.to_offset(pos, utf8_);
+Reads Server::open_reads() const {
+  // What the compiles of the open documents that are their own sources
+  // read: the includes as the editor's texts have them.
+  Reads reads;
+  for (const auto& entry : documents_)
+    for (const auto& a : entry.second.analyses)
+      if (a->document == 0)
+        for (size_t i = 1; i < a->files.size(); i++) reads[a->files[0]->path].insert(a->files[i]->path);
+  return reads;
 }
 
-void Server::check(const std::string& uri, std::vector<std::string>* out) {
-  Document& doc = documents_[uri];
-  OpenText open_text = [this](const std::string& path) -> const std::string* {
+namespace {
+
+// The sources of a document's contexts, as one text to compare.
+std::string sources_key(const Contexts& c) {
+  std::string key;
+  for (const std::string& s : c.tops) key += s + '\n';
+  key += '\n';
+  for (const std::string& s : c.direct) key += s + '\n';
+  return key;
+}
+
+}  // namespace
+
+std::string Server::sources_of(const Document& doc) {
+  return sources_key(workspace_.contexts(doc.path, settings_, open_reads()));
+}
+
+OpenText Server::open_text() const {
+  return [this](const std::string& path) -> const std::string* {
     for (const auto& entry : documents_)
       if (entry.second.path == path) return &entry.second.text;
     return nullptr;
   };
-  doc.analyses.clear();
-  std::string letters = settings_.configurations;
-  if (letters.empty()) {
-    // The letters the selectors of the document and its includes name.
-    auto first = analyze(doc.path, doc.text, selector_letters({&doc.text})[0], settings_, open_text);
-    std::vector<const std::string*> texts;
-    for (const auto& f : first->files) texts.push_back(&f->text);
-    letters = selector_letters(texts);
-    const char kept = first->config;
-    if (letters.find(kept) != std::string::npos) {
-      // Its compile is kept, in its place among the letters.
-      std::vector<std::unique_ptr<Analysis>> all;
-      for (char c : letters)
-        all.push_back(c == kept ? std::move(first) : analyze(doc.path, doc.text, c, settings_, open_text));
-      doc.analyses = std::move(all);
-      out->push_back(notify("textDocument/publishDiagnostics", publish(uri, doc)));
-      return;
-    }
-  }
-  for (char c : letters) doc.analyses.push_back(analyze(doc.path, doc.text, c, settings_, open_text));
-  out->push_back(notify("textDocument/publishDiagnostics", publish(uri, doc)));
 }
 
-void Server::check_dependents(const std::string& uri, std::vector<std::string>* out) {
-  std::string path = uri_to_path(uri);
-  for (auto& entry : documents_) {
-    if (entry.first == uri || entry.second.analyses.empty()) continue;
-    const Analysis& a = *entry.second.analyses[0];
-    if (a.file_index(path) > 0) check(entry.first, out);
+Compiles Server::compile_in(const Document& doc, const std::vector<std::string>& sources) {
+  const OpenText open_text = this->open_text();
+  Compiles kept;
+  for (const std::string& source : sources) {
+    std::string disk;
+    const std::string* text = open_text(source);
+    if (text == nullptr) {
+      if (!analysis_read_disk(source, SOURCE_FILE_MAX, &disk)) continue;
+      text = &disk;
+    }
+    for (auto& a : analyze_configurations(source, *text, settings_, open_text)) {
+      a->document = a->file_index(doc.path);
+      if (a->document >= 0) kept.push_back(std::move(a));
+    }
+  }
+  return kept;
+}
+
+void Server::check(const std::string& uri) {
+  Document& doc = documents_[uri];
+  Contexts c = workspace_.contexts(doc.path, settings_, open_reads());
+  doc.sources = sources_key(c);
+  // In the top-level sources that reach it; else in those that include it
+  // (a source that is itself included cannot reach a second level); else
+  // by itself.
+  Compiles analyses = compile_in(doc, c.tops);
+  if (analyses.empty()) {
+    std::vector<std::string> direct;
+    for (const std::string& s : c.direct)
+      if (std::find(c.tops.begin(), c.tops.end(), s) == c.tops.end()) direct.push_back(s);
+    analyses = compile_in(doc, direct);
+  }
+  if (analyses.empty()) {
+    analyses = analyze_configurations(doc.path, doc.text, settings_, open_text());
+    for (auto& a : analyses) a->files[0]->from_editor = true;
+  }
+  doc.analyses = std::move(analyses);
+  notify("textDocument/publishDiagnostics", publish_diagnostics(uri, doc.version, doc.analyses, utf8_));
+}
+
+void Server::check_related(const std::string& uri) {
+  // The other open documents whose compiles read this one, and those that
+  // this one's compiles read (it may include them, or no longer).
+  const std::string path = analysis_path(uri_to_path(uri), settings_.workspace);
+  std::set<std::string> read;
+  auto it = documents_.find(uri);
+  if (it != documents_.end())
+    for (const auto& a : it->second.analyses)
+      for (const auto& f : a->files) read.insert(f->path);
+  for (auto& [other, doc] : documents_) {
+    if (other == uri) continue;
+    bool again = read.count(doc.path) > 0;
+    for (const auto& a : doc.analyses) again = again || a->file_index(path) >= 0;
+    if (again) check(other);
   }
 }
 
-json Server::publish(const std::string& uri, const Document& doc) {
-  // Each diagnostic once, with the configurations that give it.
-  struct Seen {
-    json diagnostic;       // without the configurations
-    std::string letters;  // the configurations that give it
-  };
-  std::vector<Seen> seen;
-  std::map<std::string, size_t> index;
-  for (const auto& a : doc.analyses) {
-    const SourceFile& top = *a->files[0];
-    for (const CompileDiag& d : a->diags) {
-      int file = a->file_index(d.file);
-      std::string message = d.text;
-      json related;
-      size_t begin = 0, end = 0;
-      const SourceFile* place = file >= 0 ? a->files[static_cast<size_t>(file)].get() : nullptr;
-      int line = d.line, column = d.column, length = d.length;
-      if (place == nullptr) {
-        // About another file (the header): at the item the compile was at.
-        if (!d.file.empty()) message = d.file + " line " + std::to_string(d.line) + ": " + message;
-        file = a->file_index(d.at_file);
-        place = file >= 0 ? a->files[static_cast<size_t>(file)].get() : &top;
-        line = d.at_line;
-        column = d.at_column;
-        length = d.at_length;
-      }
-      if (line > 0) {
-        begin = place->lines.line_start(line) + (column > 0 ? static_cast<size_t>(column - 1) : 0);
-        end = column > 0 ? begin + static_cast<size_t>(length > 0 ? length : 1)
-                         : place->lines.line_start(line) + place->lines.line_length(line);
-        end = std::min(end, place->text.size());
-        begin = std::min(begin, end);
-      }
-      json range = feature_range(*place, begin, end, utf8_);
-      if (file > 0) {
-        // In an include file: shown at the include statement that opened it.
-        related = json::array({{{"location", {{"uri", path_to_uri(place->path)}, {"range", range}}},
-                                {"message", d.text}}});
-        message = std::filesystem::path(place->path).filename().string() + " line " + std::to_string(line) + ": " +
-                  message;
-        range = feature_range(top, 0, 0, utf8_);
-        for (const IncludeFact& inc : a->includes)
-          if (inc.target == file && inc.item >= 0 && a->items[static_cast<size_t>(inc.item)].file == 0) {
-            const ItemFact& it = a->items[static_cast<size_t>(inc.item)];
-            range = feature_range(top, it.begin, it.end, utf8_);
-            break;
-          }
-      }
-      json diagnostic = {
-          {"range", range}, {"severity", d.warning ? 2 : 1}, {"source", "tabforge"}, {"message", message}};
-      if (!related.is_null()) diagnostic["relatedInformation"] = related;
-      std::string key = dump(diagnostic);
-      auto found = index.find(key);
-      if (found == index.end()) {
-        index[key] = seen.size();
-        seen.push_back({diagnostic, std::string(1, a->config)});
-      } else if (seen[found->second].letters.find(a->config) == std::string::npos) {
-        seen[found->second].letters += a->config;
-      }
-    }
-  }
-  json list = json::array();
-  for (Seen& s : seen) {
-    if (s.letters.size() < doc.analyses.size()) {
-      std::string which = s.letters.size() == 1 ? " (configuration " : " (configurations ";
-      for (size_t i = 0; i < s.letters.size(); i++) which += (i > 0 ? ", " : "") + std::string(1, s.letters[i]);
-      s.diagnostic["message"] = s.diagnostic["message"].get<std::string>() + which + ")";
-    }
-    list.push_back(s.diagnostic);
-  }
-  return {{"uri", uri}, {"version", doc.version}, {"diagnostics", list}};
+// --- The features --------------------------------------------------------
+
+const Analysis* Server::compile_of(const Document& doc) const {
+  return doc.analyses.empty() ? nullptr : doc.analyses[0].get();
+}
+
+size_t Server::offset(const Analysis& a, const json& params) const {
+  const json& p = member(params, "position", &json::is_object, "position");
+  TextPosition pos{member(p, "line", &json::is_number_integer, "line").get<int>(),
+                   member(p, "character", &json::is_number_integer, "character").get<int>()};
+  return a.files[static_cast<size_t>(a.document)]->lines.to_offset(pos, utf8_);
+}
+
+json Server::on_hover(const json& params) {
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
+  if (a == nullptr) return nullptr;
+  size_t at = offset(*a, params);
+  // The configurations of the first source it is checked in.
+  std::vector<const Analysis*> same_source;
+  for (const auto& each : doc.analyses)
+    if (each->files[0]->path == a->files[0]->path) same_source.push_back(each.get());
+  return feature_hover(same_source, at, utf8_);
+}
+
+json Server::on_definition(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  return a == nullptr ? json() : feature_definition(*a, offset(*a, params), utf8_);
+}
+
+json Server::on_references(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  if (a == nullptr) return nullptr;
+  size_t at = offset(*a, params);
+  bool declaration = params.contains("context") && params["context"].is_object() &&
+                     params["context"].value("includeDeclaration", false);
+  return feature_references(*a, at, declaration, utf8_);
+}
+
+json Server::on_document_symbol(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  return a == nullptr ? json() : feature_symbols(*a, utf8_);
+}
+
+json Server::on_completion(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  return a == nullptr ? json() : feature_completion(*a, offset(*a, params), utf8_);
+}
+
+json Server::on_rename(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  if (a == nullptr) return nullptr;
+  size_t at = offset(*a, params);
+  const std::string& name = string_member(params, "newName");
+  json edit;
+  std::string error;
+  if (!feature_rename(*a, at, name, utf8_, &edit, &error)) throw Refusal{REQUEST_FAILED, error};
+  return edit;
 }

@@ -1,11 +1,17 @@
 // The language server: JSON-RPC 2.0 requests and notifications of the
-// language server protocol in, replies and notifications out. It keeps the
-// open documents (their text as the editor has it, unsaved changes
-// included) and the settings, compiles a document for every configuration
-// it checks after each open, change and save, and publishes the
-// diagnostics; hover, definition, references, the outline, completion and
-// rename answer from the compile of its first configuration. A message it
-// cannot take gets the protocol's error reply, and the server goes on.
+// language server protocol in, replies, notifications and its own requests
+// out. It keeps the open documents (their text as the editor has it, unsaved
+// changes included) and the settings, compiles a document for every
+// configuration it checks after each open, change and save (an include file
+// as part of the sources that include it), and publishes the diagnostics;
+// hover, definition, references, the outline, completion and rename answer
+// from the first compile that read the document. A message it cannot take
+// gets the protocol's error reply, and the server goes on.
+//
+// Every method it takes is one row of its dispatch table (METHODS,
+// server.cpp): the name, whether it is a request or a notification, the
+// handler, and the capability that initialize advertises for it or the
+// registration it asks the client for.
 //
 // Operations: Server::handle, Server::bad_frame, Server::exited,
 // Server::exit_code.
@@ -18,13 +24,15 @@
 #include <vector>
 
 #include "analysis.h"
+#include "workspace.h"
 
 // An open document.
 struct Document {
-  std::string path;                                 // the path of its URI
-  std::string text;                                 // its text as the editor has it
-  long long version = 0;                            // the editor's version of it
-  std::vector<std::unique_ptr<Analysis>> analyses;  // one compile per configuration checked
+  std::string path;        // the path of its URI, in plain form
+  std::string text;        // its text as the editor has it
+  long long version = 0;   // the editor's version of it
+  Compiles analyses;       // its compiles: per source it is checked in, per configuration
+  std::string sources;     // the sources the workspace gave to check it in, when it was checked
 };
 
 class Server {
@@ -39,18 +47,47 @@ class Server {
   int exit_code() const { return shutdown_ ? 0 : 1; }
 
  private:
-  void request(const nlohmann::json& message, std::vector<std::string>* out);
-  void notification(const nlohmann::json& message, std::vector<std::string>* out);
-  nlohmann::json initialize(const nlohmann::json& params);
+  struct Method;
+  // The dispatch table: every method the server takes, once.
+  static const Method METHODS[];
+
+  // The handlers of the table: a request's result, or null.
+  nlohmann::json on_initialize(const nlohmann::json& params);
+  nlohmann::json on_initialized(const nlohmann::json& params);
+  nlohmann::json on_shutdown(const nlohmann::json& params);
+  nlohmann::json on_exit(const nlohmann::json& params);
+  nlohmann::json on_did_open(const nlohmann::json& params);
+  nlohmann::json on_did_change(const nlohmann::json& params);
+  nlohmann::json on_did_save(const nlohmann::json& params);
+  nlohmann::json on_did_close(const nlohmann::json& params);
+  nlohmann::json on_did_change_configuration(const nlohmann::json& params);
+  nlohmann::json on_did_change_watched_files(const nlohmann::json& params);
+  nlohmann::json on_hover(const nlohmann::json& params);
+  nlohmann::json on_definition(const nlohmann::json& params);
+  nlohmann::json on_references(const nlohmann::json& params);
+  nlohmann::json on_document_symbol(const nlohmann::json& params);
+  nlohmann::json on_completion(const nlohmann::json& params);
+  nlohmann::json on_rename(const nlohmann::json& params);
+
+  void dispatch(const nlohmann::json& message, bool is_request, std::vector<std::string>* out);
   void read_settings(const nlohmann::json& options);
-  void check(const std::string& uri, std::vector<std::string>* out);
-  void check_dependents(const std::string& uri, std::vector<std::string>* out);
-  nlohmann::json publish(const std::string& uri, const Document& doc);
+  void notify(const std::string& method, const nlohmann::json& params);
+  void check(const std::string& uri);
+  void check_related(const std::string& uri);
+  Compiles compile_in(const Document& doc, const std::vector<std::string>& sources);
+  OpenText open_text() const;
+  Reads open_reads() const;
+  std::string sources_of(const Document& doc);
   Document& document(const nlohmann::json& params);
-  size_t offset(const Document& doc, const nlohmann::json& params) const;
+  const Analysis* compile_of(const Document& doc) const;
+  size_t offset(const Analysis& a, const nlohmann::json& params) const;
 
   std::map<std::string, Document> documents_;  // the open documents by URI
   CheckSettings settings_;                     // how documents are compiled
+  Workspace workspace_;                        // the sources of the workspace and what they include
+  nlohmann::json client_;                      // the capabilities the client offered
+  std::vector<std::string>* out_ = nullptr;    // where the message being handled sends to
+  int next_id_ = 1;                            // the id of the next request of ours
   bool initialized_ = false;                   // initialize was answered
   bool shutdown_ = false;                      // shutdown was asked for
   bool exited_ = false;                        // exit came

@@ -5,6 +5,7 @@
 #include "depfile.h"
 #include "distinct.h"
 #include "output_files.h"
+#include "settings.h"
 #include "strict.h"
 
 void buildopt_reset() {
@@ -24,6 +25,9 @@ bool buildopt_finish() {
 
 bool buildopt_end(bool ok) {
   if (ok) return true;
+  // Without -ifchanged a failed compile leaves what it wrote, as one that
+  // wrote its outputs in place; with it, every output stays as it was.
+  if (!settings().if_changed) outfile_commit();
   outfile_abandon();
   deps_remove();
   return ok;

@@ -22,7 +22,7 @@ bool buildopt_start(const FileId* source);
 // false, after its report, when -strict finds warnings or the dependency
 // file cannot be written.
 bool buildopt_finish();
-// Ends a compile whose outcome is ok: with -ifchanged puts the new outputs
-// in place when it succeeded or drops them when it failed; when it failed,
-// removes the dependency file. Returns ok.
+// Ends a compile whose outcome is ok. When it failed: without -ifchanged
+// puts what each output got in its place (output_files.h), with it drops the
+// new outputs; then removes the dependency file. Returns ok.
 bool buildopt_end(bool ok);

@@ -22,8 +22,10 @@
 // Numbers without "was" are those of the new file, with "was" those of the
 // old. NAME is TABLE.ENTRY from the labels of the new file's header, "-"
 // standing for a side without a label, and is left out when neither side
-// has one; a removed entry is named by its table only, and a removed table
-// not at all, since the new header has no line for them. A value is
+// has one; an entry label names only the entry of the one table the
+// header leaves it, so the labels after an unlabelled table may name none;
+// a removed entry is named by its table only, and a removed table not at
+// all, since the new header has no line for them. A value is
 // written as -decompile writes it, on one line. An entry of 768 bytes is a
 // font map: a changed one shows each glyph that changed as "glyph CODE OLD
 // -> NEW", an added or removed one "font map with glyph CODE ROWS, ...",
@@ -33,15 +35,23 @@
 // bytes when a compile did not lay them out; one line then says so:
 //
 //   changed (layout): the tables and entries are the same, other bytes differ
+//
+// Bytes past the 16384 that the loader reads, which no table can hold, are
+// compared too, and where the files differ there one more line says where,
+// the offset counted from 0 as -dump counts it:
+//
+//   changed (layout): the files differ at offset N, past the 16384 bytes a resource file holds
 #include "compare.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "compare_align.h"
-#include "value_forms.h"
+#include "diag.h"
+#include "file.h"
 #include "header_labels.h"
 #include "text_buffer.h"
+#include "value_forms.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "loader.h"
@@ -55,6 +65,11 @@ constexpr int FILE_ENTRIES = RESFILE_MAX_TABLES * RESFILE_MAX_ENTRIES;
 // The two files, as the loader holds them.
 constexpr int OLD = 0;
 constexpr int NEW = 1;
+// Bytes of each file read at once past those the loader holds.
+constexpr int REST_CHUNK = 4096;
+// The last offset looked at past them: no file of that size is a resource
+// file, and an offset prints as 32 bits.
+constexpr uint32_t REST_END = 0xFFFFFFFFu - REST_CHUNK;
 
 // The tables and entries of one file.
 struct FileEntries {
@@ -72,6 +87,7 @@ struct CompareState {
   int16_t entry_label[RESFILE_MAX_TABLES][RESFILE_MAX_ENTRIES];  // label of each new entry, or -1
   AlignStep table_steps[2 * RESFILE_MAX_TABLES];            // the alignment of the tables
   AlignStep entry_steps[2 * ALIGN_MAX];                     // the alignment of one pair of tables
+  unsigned char rest[2][REST_CHUNK];                        // bytes of each file past those the loader holds
   int lines;                                                // lines printed
 };
 
@@ -115,6 +131,75 @@ bool load(int f, const char* name) {
   return true;
 }
 
+// Fills buffer with up to count bytes of handle, as many reads as that
+// takes; the bytes read, fewer only at the end, or negative when a read
+// fails.
+int read_full(int handle, unsigned char* buffer, int count) {
+  int done = 0;
+  while (done < count) {
+    const int n = file_read(handle, buffer + done, count - done);
+    if (n < 0) return n;
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+// Reports a file whose bytes past those the loader holds cannot be read.
+void report_unread(const char* name) {
+  diag_error("Unable to read resource file %s past its first %d bytes.\n", name, RESFILE_MAX_SIZE);
+}
+
+// Opens the file name again at the first byte past those the loader holds;
+// its handle, or negative after the report. A pipe cannot seek: what it
+// gives now is what follows the bytes the loader took.
+int open_rest(const char* name) {
+  const int handle = file_open(name, FILE_READ_ONLY);
+  if (handle >= 0 && (file_seek(handle, RESFILE_MAX_SIZE, FILE_SEEK_START) == RESFILE_MAX_SIZE ||
+                      file_size(handle) < 0))
+    return handle;
+  if (handle >= 0) file_close(handle);
+  report_unread(name);
+  return -1;
+}
+
+// Where the files first differ past the RESFILE_MAX_SIZE bytes the loader
+// holds, when it holds that many of both (else it holds a file whole): the
+// offset of the first byte that differs, or that one file has and the
+// other has not; -1 when none does (or none up to REST_END); -2 after the
+// report of a file that cannot be read again.
+int64_t rest_difference(const char* old_name, const char* new_name) {
+  if (comparison.files[OLD].size < RESFILE_MAX_SIZE || comparison.files[NEW].size < RESFILE_MAX_SIZE) return -1;
+  const int was = open_rest(old_name);
+  if (was < 0) return -2;
+  const int is = open_rest(new_name);
+  if (is < 0) {
+    file_close(was);
+    return -2;
+  }
+  int64_t difference = -1;
+  for (uint32_t offset = RESFILE_MAX_SIZE; offset < REST_END; offset += REST_CHUNK) {
+    const int old_count = read_full(was, comparison.rest[OLD], REST_CHUNK);
+    const int new_count = read_full(is, comparison.rest[NEW], REST_CHUNK);
+    if (old_count < 0 || new_count < 0) {
+      report_unread(old_count < 0 ? old_name : new_name);
+      difference = -2;
+      break;
+    }
+    const int shorter = old_count < new_count ? old_count : new_count;
+    int same = 0;
+    while (same < shorter && comparison.rest[OLD][same] == comparison.rest[NEW][same]) same++;
+    if (same < shorter || old_count != new_count) {
+      difference = offset + static_cast<uint32_t>(same);
+      break;
+    }
+    if (old_count < REST_CHUNK) break;  // both end here
+  }
+  file_close(was);
+  file_close(is);
+  return difference;
+}
+
 // Reads the labels of the new file's header and notes each table's and
 // entry's label; false after the report of a header named with -h that
 // cannot be read.
@@ -130,9 +215,11 @@ bool read_labels() {
     const int value = hlabel_value(i);
     if (hlabel_is_table(i))
       comparison.table_label[t] = static_cast<int16_t>(i);
-    else if (value < entries[t])
+    else if (value < entries[t] && hlabel_sure(i))
       // Of two labels on one entry the first is a label whose value was
-      // left out: the entry's own is the last.
+      // left out: the entry's own is the last. A label that the header
+      // could also put in another table names no entry: where the header
+      // leaves the table open, a report line makes no guess.
       comparison.entry_label[t][value] = static_cast<int16_t>(i);
   }
   return true;
@@ -368,6 +455,8 @@ CompareResult compare_run() {
   const bool new_read = load(NEW, new_name);
   resfile_select(OLD);
   if (!old_read || !new_read) return COMPARE_TROUBLE;
+  const int64_t beyond = rest_difference(old_name, new_name);
+  if (beyond == -2) return COMPARE_TROUBLE;
   if (!read_labels()) return COMPARE_TROUBLE;
   compare_tables();
   const FileEntries& was = comparison.files[OLD];
@@ -375,6 +464,12 @@ CompareResult compare_run() {
   if (comparison.lines == 0 && (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
     tbuf_reset();
     tbuf_text("changed (layout): the tables and entries are the same, other bytes differ");
+    print_line();
+  }
+  if (beyond >= 0) {
+    tbuf_reset();
+    tbuf_format("changed (layout): the files differ at offset %u, past the %d bytes a resource file holds",
+                static_cast<unsigned>(beyond), RESFILE_MAX_SIZE);
     print_line();
   }
   return comparison.lines == 0 ? COMPARE_SAME : COMPARE_DIFFERENT;

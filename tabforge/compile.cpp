@@ -44,7 +44,10 @@ bool compile_tokens() {
       default: result = PARSE_ERROR; break;
     }
   }
-  if (result == PARSE_END) warn_compile_end();
+  if (result == PARSE_END) {
+    warn_compile_end();
+    header_warn_rest();
+  }
 
   source_close();
   header_close();

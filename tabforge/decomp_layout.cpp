@@ -8,7 +8,6 @@
 
 #include "diag.h"
 #include "loader.h"
-#include "file.h"
 #include "fmt.h"
 #include "resformat.h"
 #include "settings.h"
@@ -41,21 +40,9 @@ bool check_damage() {
   return true;
 }
 
-// True when the file goes on past the bytes that were loaded.
-bool longer_than_loaded(const char* name) {
-  if (resfile_size() < RESFILE_MAX_SIZE) return false;
-  int handle = file_open(name, FILE_READ_ONLY);
-  if (handle < 0) return false;
-  unsigned char more = 0;
-  bool longer =
-      file_seek(handle, RESFILE_MAX_SIZE, FILE_SEEK_START) == RESFILE_MAX_SIZE && file_read(handle, &more, 1) > 0;
-  file_close(handle);
-  return longer;
-}
-
 // The checks against the layout of a compile.
-bool check_layout(const char* name) {
-  if (longer_than_loaded(name)) return layout_refuse("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
+bool check_layout() {
+  if (resfile_longer()) return layout_refuse("it is longer than %d bytes", RESFILE_MAX_SIZE, 0, 0);
   for (int slot = layout.table_count; slot < RESFILE_SLOTS; slot++) {
     int value = resfile_word(resfile_slot_offset(slot));
     if (value != 0)
@@ -94,7 +81,7 @@ bool layout_read(const char* name) {
   layout.table_count = 0;
   layout.size = 0;
   if (resfile_load(name) < 0) return false;
-  return check_damage() && check_layout(name);
+  return check_damage() && check_layout();
 }
 
 int layout_tables() { return layout.table_count; }

@@ -229,14 +229,15 @@ int first_difference(const void* a, int a_length, const void* b, int b_length) {
 }
 
 // Compiles the text in memory with the settings of a plain -f a -new
-// compile (every other option off) and no output, and compares what it
-// builds with the files.
+// compile (every other option off but -charset, whose characters the text
+// holds) and no output, and compares what it builds with the files.
 bool prove() {
   const Settings saved = settings();
   settings_reset();
   Settings& s = settings_edit();
   s.config_char = 'a';
   s.new_header = true;
+  s.charset = saved.charset;
   std::memcpy(s.output_name, saved.output_name, sizeof s.output_name);
   std::memcpy(s.header_name, saved.header_name, sizeof s.header_name);
   // What waits in the standard streams goes out before the compile's own

@@ -5,6 +5,8 @@
 #include "diag.h"
 #include "file.h"
 #include "fmt.h"
+#include "output_files.h"
+#include "names.h"
 #include "settings.h"
 
 namespace {
@@ -31,10 +33,11 @@ Known input(const char* name) {
   return k;
 }
 
-// Identifies an output: the file or new name that its creation makes.
+// Identifies an output: the file or new name that its creation makes, or
+// what standard output is for the name "-".
 Known output(const char* name) {
   Known k = {};
-  k.known = file_identify(name, false, &k.id);
+  k.known = name_is_standard(name) ? file_identify_handle(1, &k.id) : file_identify(name, false, &k.id);
   return k;
 }
 
@@ -48,6 +51,13 @@ bool shared(const Known& a, const Known& b) {
 bool refuse_output(const char* name, const char* what) {
   diag_error("Output file '%s' is also the %s file.\n", name, what);
   return false;
+}
+
+// Reports an output whose file is an include file, which then keeps its
+// place; false.
+bool refuse_include(const char* name) {
+  outfile_keep_old(name);
+  return refuse_output(name, "include");
 }
 
 // Reports a dependency file that is another file of the compile, which is
@@ -86,9 +96,8 @@ bool distinct_include(int handle) {
   // The outputs as they stand now: created by this compile, or with
   // -ifchanged the old files that the compile will replace.
   const Settings& s = settings();
-  if (s.new_header && shared(include, output(s.header_name)))
-    return refuse_output(s.header_name, "include");
-  if (shared(include, output(s.output_name))) return refuse_output(s.output_name, "include");
+  if (s.new_header && shared(include, output(s.header_name))) return refuse_include(s.header_name);
+  if (shared(include, output(s.output_name))) return refuse_include(s.output_name);
   if (!identities.deps_exists || !file_same(include.id, identities.deps)) return true;
   return refuse_deps();
 }

@@ -4,9 +4,10 @@
 // source, the resource file another than the header file, and the
 // dependency file none of the three; an include file that turns out to be
 // the header file being written, the resource file or the dependency file
-// stops the compile. Files are told apart by identity
-// (file_identify), so a link or another spelling of a name counts as that
-// file. Only a regular file, or a name no file has yet, can be shared: a
+// stops the compile, and that output then never replaces it. Files are told
+// apart by identity (file_identify), so a link or another spelling of a
+// name counts as that file, a link that leads nowhere yet as the file it
+// would make. Only a regular file, or a name no file has yet, can be shared: a
 // device or a pipe (/dev/null for two outputs) is no file to destroy.
 //
 // Operations: distinct_reset, distinct_check, distinct_include,
@@ -26,7 +27,8 @@ void distinct_reset();
 bool distinct_check(const FileId* source);
 // Checks an include file just opened on handle; false after "Output file
 // '%s' is also the include file." when it is the header file of -new or the
-// resource file, or after the dependency file's message when it is that.
+// resource file (which then keeps its old file, outfile_keep_old), or after
+// the dependency file's message when it is that.
 bool distinct_include(int handle);
 // False once the dependency file was found to be another file of the
 // compile: then it is neither written nor removed.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "build_options.h"
+#include "charset.h"
 #include "compare.h"
 #include "compile.h"
 #include "decompile.h"
@@ -46,6 +47,7 @@ enum OptionAction : unsigned char {
   OPT_DIAG_FIXITS,  // -diagnostics-parseable-fixits: each fix-it as a line of the gnu shape
   OPT_WARN,         // -warn: warn of mistakes the language lets pass
   OPT_QUIET,        // -q: no summary line
+  OPT_CHARSET,      // -charset: the code page of the strings
 };
 
 // One spelling of an option.
@@ -90,6 +92,7 @@ constexpr Option OPTIONS[] = {
     // In lower case only: -Q has long been an unknown option.
     {"-q", OPT_QUIET, nullptr, true},
     {"-quiet", OPT_QUIET, nullptr, true},
+    {"-charset", OPT_CHARSET, "Missing value for -charset option.\n"},
 };
 
 // The shapes -diagnostics takes, by name (matched ignoring case).
@@ -121,6 +124,7 @@ constexpr const char HELP[] =
     "Resource file compilation program\n"
     "usage: tabforge [options] <source>\n"
     "  -c, -codepage <what>   code page for the ^$ escape\n"
+    "  -charset <name>        store the strings, written in UTF-8, in the code page <name>\n"
     "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
     "  -decompile             print a source that rebuilds the resource file\n"
     "  -deps <file>           write a dependency file for make and ninja\n"
@@ -168,6 +172,7 @@ struct DriverState {
   const char* output_value;  // -o value until the names are derived, or nullptr
   InfoRequest info;          // --help or --version, when one came before any unknown option
   bool comparing;            // -compare was met: a failure ends with COMPARE_TROUBLE
+  MsgWriteFn writer;         // the write call that print_on_error hands on to
 };
 
 DriverState cmdline;
@@ -232,6 +237,17 @@ bool add_include_dir(const char* dir) {
   return true;
 }
 
+// Sets the code page of the strings by its name; false after a report.
+bool set_charset(const char* name) {
+  const CharsetPage* page = charset_find(name);
+  if (page == nullptr) {
+    diag_error("Unknown charset '%s' (known: %s).\n", name, charset_known());
+    return false;
+  }
+  settings_edit().charset = page;
+  return true;
+}
+
 // Applies a value option's value or a flag option; false after a report.
 bool apply_option(OptionAction action, const char* value) {
   Settings& s = settings_edit();
@@ -261,6 +277,7 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_DIAG_FIXITS: s.parseable_fixits = true; break;
     case OPT_WARN: s.warn = true; break;
     case OPT_QUIET: s.quiet = true; break;
+    case OPT_CHARSET: return set_charset(value);
   }
   return true;
 }
@@ -323,6 +340,63 @@ bool check_settings() {
   return true;
 }
 
+// True when value, the value of an option or the source, is "-".
+bool standard(const char* value) { return value != nullptr && name_is_standard(value); }
+
+// The names "-": the source, and -o and -h for a file that is read (the
+// resource file of -dump and -decompile, a header that is checked), are
+// standard input; -o and -h for a file that a compile writes are standard
+// output. False after the report of a combination that cannot be: one
+// stream for two files, or "-" where a build tool would look for a file
+// (-deps) or a file is replaced whole (-ifchanged).
+bool check_standard_names() {
+  const Settings& s = settings();
+  const bool compiling = !s.dump_mode && !s.decompile_mode && s.compare_old == nullptr;
+  // -dump and -decompile read the resource file, not the source, and -dump
+  // no header; -compare reads the source argument as the new file.
+  const bool source_in = standard(s.source_name) && !s.dump_mode && !s.decompile_mode;
+  const bool header_in = standard(cmdline.header_value) && !s.new_header && !s.dump_mode;
+  const bool header_out = standard(cmdline.header_value) && s.new_header;
+  const bool output_out = standard(cmdline.output_value) && compiling;
+  const int inputs = source_in + header_in + standard(s.compare_old);
+  if (standard(cmdline.header_value) && standard(cmdline.output_value)) {
+    diag_error("Only one of -o and -h may be '-'.\n");
+    return false;
+  }
+  if (inputs > 1) {
+    diag_error("Standard input ('-') can be read only once.\n");
+    return false;
+  }
+  if (standard(s.deps_name)) {
+    diag_error("The dependency file may not be '-'.\n");
+    return false;
+  }
+  if ((s.deps_name != nullptr || s.if_changed) && (output_out || header_out)) {
+    diag_error("You may not supply %s with %s -.\n", s.deps_name != nullptr ? "-deps" : "-ifchanged",
+               output_out ? "-o" : "-h");
+    return false;
+  }
+  return true;
+}
+
+// Hands what the run prints for standard output to standard error: a
+// compile that writes a file to standard output leaves it that file's
+// bytes alone.
+int print_on_error(int handle, const void* buffer, int count) {
+  return cmdline.writer(handle == 1 ? 2 : handle, buffer, count);
+}
+
+// A compile: its status.
+int compile_status() {
+  const Settings& s = settings();
+  if (!name_is_standard(s.output_name) && !(s.new_header && name_is_standard(s.header_name)))
+    return buildopt_end(compile_source()) ? 0 : 1;
+  cmdline.writer = msg_set_writer(print_on_error);
+  const bool ok = buildopt_end(compile_source());
+  msg_set_writer(cmdline.writer);
+  return ok ? 0 : 1;
+}
+
 // The status of a run that failed: COMPARE_TROUBLE once -compare was met,
 // else 1.
 int failed() { return cmdline.comparing ? COMPARE_TROUBLE : 1; }
@@ -352,9 +426,14 @@ int tabforge_main(int argc, char** argv) {
   if (cmdline.info != INFO_NONE) {
     return info_print(cmdline.info, HELP) ? 0 : lost_output();
   }
-  if (!check_settings()) return failed();
+  if (!check_settings() || !check_standard_names()) return failed();
+  // A compile reads the source "-" and a header "-" that it checks as it
+  // reads the empty name: from standard input.
+  const bool compiling = !settings().dump_mode && !settings().decompile_mode && settings().compare_old == nullptr;
+  if (compiling && standard(settings().source_name)) settings_edit().source_name = "";
   if (!name_derive(settings_edit().header_name, cmdline.header_value, settings().source_name, "h")) return failed();
   if (!name_derive(settings_edit().output_name, cmdline.output_value, settings().source_name, "ri")) return failed();
+  if (compiling && !settings().new_header && standard(settings().header_name)) settings_edit().header_name[0] = '\0';
   // -compare opens both of its files by the names given.
   if (settings().compare_old != nullptr)
     return name_check(settings().compare_old) ? compared_status(compare_run()) : COMPARE_TROUBLE;
@@ -366,5 +445,5 @@ int tabforge_main(int argc, char** argv) {
     resfile_dump();
     return 1;
   }
-  return buildopt_end(compile_source()) ? 0 : 1;
+  return compile_status();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "charset.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "labels.h"
@@ -12,6 +13,7 @@
 #include "settings.h"
 #include "text.h"
 #include "token.h"
+#include "warn.h"
 
 namespace {
 
@@ -32,11 +34,13 @@ constexpr int KEY_MAX_BYTES = (STRING_ROOM / 2) * 2;
 constexpr unsigned char KEY_CHAR = 0;     // the code byte is a character
 constexpr unsigned char KEY_NUMBER = 1;   // the code byte is a decimal code
 
-// State of the key sequence encoder.
+// State of the escapes: the key sequence encoder's pairs, and the text of
+// -c or -l as the code page of -charset stores it.
 struct KeyState {
   unsigned char work[KEY_WORK_SIZE];  // the pairs built so far
   int length;                         // bytes of work in use
   bool overflow;                      // a pair did not fit in KEY_MAX_BYTES
+  char option_text[EXPAND_LIMIT + 1]; // a -c or -l text in the code page, as much as an insertion can use
 };
 
 KeyState keyseq;
@@ -101,6 +105,21 @@ void key_put_decimal(int16_t value) {
   for (const char* d = digits; *d != '\0'; d++) key_put(*d, KEY_CHAR);
 }
 
+// The text of -c or -l (named option) as a string of the target takes it:
+// with -charset in the code page; otherwise value itself. nullptr after the
+// report of a character the page cannot store.
+const char* target_text(const char* value, const char* option, bool target) {
+  const CharsetPage* page = settings().charset;
+  if (!target || page == nullptr) return value;
+  uint32_t unstorable = 0;
+  char* room = keyseq.option_text;
+  if (charset_encode_text(page, value, room, sizeof keyseq.option_text, &unstorable) >= 0) return room;
+  char shown[CHARSET_DESCRIBE_SIZE];
+  charset_describe(unstorable, shown);
+  src_error("character %s of the %s text cannot be stored in code page %s.\n", shown, option, charset_name(page));
+  return nullptr;
+}
+
 // True for the characters behind a caret that give their code XOR 0x40.
 bool key_is_control_mark(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || c == '@' || c == '[' || c == '\\' || c == ']' ||
@@ -109,7 +128,7 @@ bool key_is_control_mark(unsigned char c) {
 
 }  // namespace
 
-bool string_expand(char* text) {
+bool string_expand(char* text, bool target) {
   const Settings& s = settings();
   // The end is tracked rather than measured: a glyph code 0 put into the
   // string ends it for later use, but the scan goes on to the old end.
@@ -127,14 +146,22 @@ bool string_expand(char* text) {
           src_error("^$ but no -c option.\n");
           return false;
         }
-        i = text_insert_cut(text, &end, i, s.code_page);
+        {
+          const char* insert = target_text(s.code_page, "-c", target);
+          if (insert == nullptr) return false;
+          i = text_insert_cut(text, &end, i, insert);
+        }
         break;
       case '%':
         if (s.language == nullptr) {
           src_error("^%% but no -l option.\n");
           return false;
         }
-        i = text_insert_cut(text, &end, i, s.language);
+        {
+          const char* insert = target_text(s.language, "-l", target);
+          if (insert == nullptr) return false;
+          i = text_insert_cut(text, &end, i, insert);
+        }
         break;
       case '&':
         text[i] = s.config_char;
@@ -192,6 +219,11 @@ int key_encode(char* text) {
         value = (value * 10 + (text[j] - '0')) & 0xFF;
         j++;
       }
+      // The escape is shown on its own, its end held off for the while.
+      const char held = text[j];
+      text[j] = 0;
+      warn_key_code(text + i, value);
+      text[j] = held;
       key_put(value, KEY_NUMBER);
       i = j;
     } else if (key_is_control_mark(n)) {

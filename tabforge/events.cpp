@@ -13,8 +13,14 @@ EventsState listener = {nullptr};
 
 void events_set(const CompileEvents* observer) { listener.observer = observer; }
 
-void events_item(int kind, const char* text, uint32_t offset) {
-  if (listener.observer != nullptr && listener.observer->item != nullptr) listener.observer->item(kind, text, offset);
+bool events_listening() { return listener.observer != nullptr; }
+
+void events_item(int kind, const char* text, const ItemPlace& place) {
+  if (listener.observer != nullptr && listener.observer->item != nullptr) listener.observer->item(kind, text, place);
+}
+
+void events_selector(uint32_t letters) {
+  if (listener.observer != nullptr && listener.observer->selector != nullptr) listener.observer->selector(letters);
 }
 
 void events_label_defined(const char* name, bool is_table, int table, int entry) {

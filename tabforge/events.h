@@ -1,20 +1,35 @@
 // What a compile tells an observer about the source it reads, for tools that
-// show the source in an editor: every item with its place in the file being
-// read, every label defined and every label used, and every include file
-// opened. A compile without an observer (the default) tells nobody, and
+// show the source in an editor: every item with its place, every skip
+// selector met, every label defined and every label used, and every include
+// file opened. A compile without an observer (the default) tells nobody, and
 // runs exactly as before. The observer must not change the compile.
 //
-// Operations: events_set, and the events_* calls the reader, the labels and
-// the parser make.
+// Operations: events_set, events_listening, and the events_* calls the reader, the selectors,
+// the labels and the parser make.
 #pragma once
 
 #include <cstdint>
 
+// Where an item stands, as the reader marked it for the messages
+// (position.h): the file it begins in, its first byte, its line and column
+// and its length in bytes (one byte for an item that ran on into another
+// file).
+struct ItemPlace {
+  const char* file;  // the file's name as the messages show it
+  uint32_t offset;   // file offset of its first byte
+  int line;          // from 1
+  int column;        // from 1, in bytes
+  int length;        // bytes, at least 1
+};
+
 // The callbacks of an observer; any of them may be nullptr.
 struct CompileEvents {
   // An item is about to go to the parser: its kind (token.h), its text and
-  // the offset of its first character in the file being read.
-  void (*item)(int kind, const char* text, uint32_t offset);
+  // its place.
+  void (*item)(int kind, const char* text, const ItemPlace& place);
+  // The item read last is a skip selector, examined or dropped: letters has
+  // bit c - 'a' set for each configuration c that it names.
+  void (*selector)(uint32_t letters);
   // A table (is_table) or entry label was defined, or "-" was given in its
   // place: the name as registered, the table open and the entry's number.
   void (*label_defined)(const char* name, bool is_table, int table, int entry);
@@ -30,8 +45,12 @@ struct CompileEvents {
 // none); compile_reset leaves it as it is.
 void events_set(const CompileEvents* observer);
 
-// The reader: an item begins at offset.
-void events_item(int kind, const char* text, uint32_t offset);
+// True while an observer is set: the reader makes an item's place only then.
+bool events_listening();
+// The reader: an item was read, at place.
+void events_item(int kind, const char* text, const ItemPlace& place);
+// The selectors: a skip selector naming letters was met.
+void events_selector(uint32_t letters);
 // The labels: a label or "-" was defined.
 void events_label_defined(const char* name, bool is_table, int table, int entry);
 // The labels: a label was found.

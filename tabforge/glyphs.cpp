@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int GLYPH_COUNT = 256;
 constexpr int ALIAS_PAIRS = 256 * 256;  // the two-character aliases there can be
 
 struct GlyphRecord {
@@ -51,10 +50,12 @@ int skip_selector(const char* token) {
   if (!selector_match(token, &not_selected)) return PARSE_ERROR;
   const bool drop = (token[0] == '?') ? not_selected : !not_selected;
   if (!drop) return PARSE_GO_ON;
-  if (token_next(&glyphs.dropped) == TOKEN_END) {
+  const int kind = token_next(&glyphs.dropped);
+  if (kind == TOKEN_END) {
     src_error("missing data.\n");
     return PARSE_ERROR;
   }
+  if (kind == TOKEN_WORD) selector_passed_over(glyphs.dropped.text);
   return PARSE_GO_ON;
 }
 
@@ -119,6 +120,8 @@ int glyph_code(const char* text, int* next_state) {
   // Negative codes wrap without a word.
   if (value >= GLYPH_COUNT) {
     src_warning("value '%d' is >= 256, %d used.\n", static_cast<int>(value), code);
+  } else {
+    warn_glyph_code(text, value, code);
   }
   glyphs.cursor = GLYPH_BYTES * code;
   *next_state = EXPGLYPH2;

@@ -7,8 +7,10 @@
 
 // Bytes of one glyph in the font map: six 4-bit rows, two to a byte.
 constexpr int GLYPH_BYTES = 3;
-// Bytes of the font map: 256 glyphs.
-constexpr int FONT_MAP_SIZE = 256 * GLYPH_BYTES;
+// Glyphs of the font map, one for each code 0 to 255.
+constexpr int GLYPH_COUNT = 256;
+// Bytes of the font map.
+constexpr int FONT_MAP_SIZE = GLYPH_COUNT * GLYPH_BYTES;
 
 // Empties the font map, the aliases and the list state for a new compile.
 void glyph_reset();

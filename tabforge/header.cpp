@@ -18,6 +18,7 @@
 #include "settings.h"
 #include "text.h"
 #include "textstream.h"
+#include "warn.h"
 
 namespace {
 
@@ -252,6 +253,17 @@ bool header_open() {
   // The dependency file names the header as it was found on disk.
   deps_note_header(file_opened_name());
   return true;
+}
+
+void header_warn_rest() {
+  if (!settings().warn || settings().new_header || hfile.reader.fp == nullptr) return;
+  HeaderLineParts parts = {};
+  if (header_read_line(&hfile.reader, HEADER_WORDS, hfile.line, &hfile.header_lineno, &parts) == HEADER_READ_END)
+    return;
+  // Shown without the carriage return of its line end.
+  size_t length = std::strlen(hfile.line);
+  while (length > 0 && hfile.line[length - 1] == '\r') hfile.line[--length] = '\0';
+  warn_header_rest(settings().header_name, hfile.header_lineno, hfile.line);
 }
 
 void header_close() {

@@ -4,8 +4,8 @@
 // limit, and its reading back (header_read_line), which both the check of
 // a compile and the labels of -decompile read through.
 //
-// Operations: header_reset, header_open, header_close, header_line,
-// header_set_memory, header_memory_length, header_format_line,
+// Operations: header_reset, header_open, header_warn_rest, header_close,
+// header_line, header_set_memory, header_memory_length, header_format_line,
 // header_read_line.
 #pragma once
 
@@ -28,6 +28,10 @@ void header_reset();
 // Creates (-new) or opens for verification the header file named in the
 // settings; false after reporting.
 bool header_open();
+// The source was read to its end: with -warn, the first line of the header
+// file checked after those its labels read, which nothing else reads, is
+// warned of (warn_header_rest).
+void header_warn_rest();
 // Closes the header file.
 void header_close();
 // Writes (-new) or verifies the header line of one label.

@@ -23,6 +23,7 @@
 #include "fmt.h"
 #include "header.h"
 #include "labels.h"
+#include "names.h"
 #include "resformat.h"
 #include "textstream.h"
 
@@ -44,6 +45,7 @@ struct DlabelState {
   TextStream stream;                 // the header file while it is read
   char line[HEADER_LINE_MAX + 1];    // the line last read
   int next_table[LABEL_MAX];         // for each label, the table of the next table label, or the table count
+  int last_table[LABEL_MAX];         // for each label, the last table that any match of the header gives it
   int16_t index[LABEL_INDEX_SLOTS];  // label number + 1 in each used slot, 0 when empty
   int tables;                        // tables of the resource file the labels are matched with
   int entries[RESFILE_MAX_TABLES];   // the entries of each of them
@@ -165,6 +167,34 @@ bool match_tables(const char* header) {
   return true;
 }
 
+// Notes for every label the last table a match can give it: the labels from
+// the last one back, each in the last table, up to the table of the label
+// after it, that can hold it with the entries after it and comes after the
+// table of the table label before it. Run after match_tables, whose tables
+// are the first ones.
+void note_last_tables() {
+  int highest = hlabels.tables - 1;  // the last table the label after allows
+  int before = -1;                   // the entry number of the label after in that table, or -1 for none
+  for (int i = hlabels.count - 1; i >= 0; i--) {
+    const HeaderLabel& l = hlabels.labels[i];
+    if (l.is_table) {
+      hlabels.last_table[i] = l.value;
+      highest = l.value - 1;
+      before = -1;
+      continue;
+    }
+    int table = highest;
+    int below = before;
+    while (table > l.table && ((below >= 0 && l.value > below) || l.value > hlabels.entries[table])) {
+      table--;
+      below = -1;
+    }
+    hlabels.last_table[i] = table;
+    highest = table;
+    before = l.value;
+  }
+}
+
 }  // namespace
 
 bool hlabel_read(const char* name, bool given) {
@@ -179,7 +209,12 @@ bool hlabel_match(const char* name, bool given, int tables, const int* entries) 
   hlabels.count = 0;
   hlabels.taken = false;
   std::memset(hlabels.index, 0, sizeof hlabels.index);
-  if (!text_stream_open(&hlabels.stream, name)) {
+  if (name_is_standard(name)) {
+    // Read from standard input, whose lines the messages name as a
+    // compile names those of a header checked from there: with no name.
+    text_stream_stdin(&hlabels.stream);
+    name = "";
+  } else if (!text_stream_open(&hlabels.stream, name)) {
     // Only the header of the default name may be missing: one named on the
     // command line is meant to give the labels.
     if (!given) return true;
@@ -189,6 +224,7 @@ bool hlabel_match(const char* name, bool given, int tables, const int* entries) 
   bool read = read_lines(name);
   text_stream_close(&hlabels.stream);
   if (read && match_tables(name)) {
+    note_last_tables();
     hlabels.taken = true;
     return true;
   }
@@ -205,5 +241,7 @@ const char* hlabel_name(int i) { return hlabels.labels[i].name; }
 bool hlabel_is_table(int i) { return hlabels.labels[i].is_table; }
 
 int hlabel_table(int i) { return hlabels.labels[i].table; }
+
+bool hlabel_sure(int i) { return hlabels.last_table[i] == hlabels.labels[i].table; }
 
 int hlabel_value(int i) { return hlabels.labels[i].value; }

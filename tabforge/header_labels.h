@@ -4,7 +4,7 @@
 // header that does not fit the file is reported and left out whole.
 //
 // Operations: hlabel_read, hlabel_match, hlabel_taken, hlabel_count,
-// hlabel_name, hlabel_is_table, hlabel_table, hlabel_value.
+// hlabel_name, hlabel_is_table, hlabel_table, hlabel_sure, hlabel_value.
 #pragma once
 
 // Reads the header file name, when it exists, and matches its labels with
@@ -23,7 +23,11 @@ int hlabel_count();
 const char* hlabel_name(int i);
 // True when label i names a table, false for an entry.
 bool hlabel_is_table(int i);
-// The table that label i names, or whose entry it names.
+// The table that label i names, or whose entry it names: of the tables the
+// header leaves it, the first.
 int hlabel_table(int i);
+// True when the header leaves label i no other table than hlabel_table:
+// every way its labels fit the file puts it there (a table label always).
+bool hlabel_sure(int i);
 // The number label i gives: its table's, or its entry's within the table.
 int hlabel_value(int i);

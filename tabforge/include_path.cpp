@@ -9,16 +9,17 @@
 
 namespace {
 
-// Places one search tries at the most: the name as written, beside the
-// including file, and every -i directory.
+// Places one search tries at the most: the name from the current
+// directory, beside the including file, and every -i directory.
 constexpr int TRIES_MAX = 2 + INCLUDE_DIR_MAX;
 
-// A place tried: a directory (the first length characters of dir) or the
-// name as written.
+// A place tried: a directory (the first length characters of dir, from
+// base when it is relative) or, without dir, the name as it stands.
 struct Tried {
   IncludePlace kind;
-  const char* dir;  // the including file's name or a -i value; nullptr as written
-  size_t length;    // characters of dir that name the directory
+  const char* base;  // the base directory, or nullptr
+  const char* dir;   // the base, the including file's name or a -i value; nullptr for the name alone
+  size_t length;     // characters of dir that name the directory
 };
 
 struct SearchState {
@@ -40,39 +41,57 @@ size_t directory_length(const char* file) {
   return length;
 }
 
-// Joins the directory given by the first dir_length characters of dir and
-// name into the candidate; false when the path would not fit.
-bool join(const char* dir, size_t dir_length, const char* name) {
-  bool add_separator = !is_separator(dir[dir_length - 1]);
-  size_t name_length = std::strlen(name);
-  if (dir_length + (add_separator ? 1 : 0) + name_length >= PATH_SIZE) return false;
-  std::memcpy(search.candidate, dir, dir_length);
-  size_t at = dir_length;
-  if (add_separator) search.candidate[at++] = '/';
-  std::memcpy(search.candidate + at, name, name_length + 1);
+// Appends the first length characters of part to the candidate from *at,
+// with a separator before it when there is text before it that does not end
+// in one; false when the path would not fit.
+bool append(size_t* at, const char* part, size_t length) {
+  const bool separate = *at > 0 && !is_separator(search.candidate[*at - 1]);
+  if (*at + (separate ? 1 : 0) + length >= PATH_SIZE) return false;
+  if (separate) search.candidate[(*at)++] = '/';
+  std::memcpy(search.candidate + *at, part, length);
+  *at += length;
+  search.candidate[*at] = '\0';
   return true;
 }
 
-// Opens name in the directory given by the first dir_length characters of
-// dir, and keeps the place as tried; a negative result when it is not
-// there, or when dir is empty or the joined path would not fit (not tried).
-int open_in(IncludePlace kind, const char* dir, size_t dir_length, const char* name) {
-  if (dir_length == 0 || !join(dir, dir_length, name)) return -1;
-  search.tried[search.tries++] = Tried{kind, dir, dir_length};
+// Joins into the candidate the directory given by the first dir_length
+// characters of dir, which is taken from base when it is relative and base
+// is not nullptr, and name; false when dir is empty or the joined path
+// would not fit.
+bool join(const char* base, const char* dir, size_t dir_length, const char* name) {
+  if (dir_length == 0) return false;
+  size_t at = 0;
+  if (base != nullptr && !is_separator(dir[0]) && !append(&at, base, std::strlen(base))) return false;
+  return append(&at, dir, dir_length) && append(&at, name, std::strlen(name));
+}
+
+// Opens name in the directory that join makes of base and dir, and keeps
+// the place as tried, of kind; a negative result when it is not there, or
+// when it is no place (then not tried).
+int open_in(IncludePlace kind, const char* base, const char* dir, size_t dir_length, const char* name) {
+  if (!join(base, dir, dir_length, name)) return -1;
+  search.tried[search.tries++] = Tried{kind, base, dir, dir_length};
   return file_open(search.candidate, FILE_READ_ONLY);
 }
 
 }  // namespace
 
-int include_path_open(const char* name, const char* including) {
+int include_path_open(const char* name, const char* including, const char* base) {
+  if (base != nullptr && base[0] == '\0') base = nullptr;
   search.tries = 0;
-  search.tried[search.tries++] = Tried{INCLUDE_AS_WRITTEN, nullptr, 0};
-  int handle = file_open(name, FILE_READ_ONLY);
+  // From the current directory: the name as it stands, or from base.
+  int handle = -1;
+  if (base == nullptr || is_separator(name[0])) {
+    search.tried[search.tries++] = Tried{INCLUDE_AS_WRITTEN, nullptr, nullptr, 0};
+    handle = file_open(name, FILE_READ_ONLY);
+  } else {
+    handle = open_in(INCLUDE_AS_WRITTEN, nullptr, base, std::strlen(base), name);
+  }
   if (handle >= 0 || is_separator(name[0])) return handle;
-  handle = open_in(INCLUDE_BESIDE, including, directory_length(including), name);
+  handle = open_in(INCLUDE_BESIDE, base, including, directory_length(including), name);
   const Settings& s = settings();
   for (int i = 0; handle < 0 && i < s.include_dir_count; i++)
-    handle = open_in(INCLUDE_DIR, s.include_dirs[i], std::strlen(s.include_dirs[i]), name);
+    handle = open_in(INCLUDE_DIR, base, s.include_dirs[i], std::strlen(s.include_dirs[i]), name);
   return handle;
 }
 
@@ -81,6 +100,6 @@ int include_path_tries() { return search.tries; }
 const char* include_path_tried(int i, const char* name, IncludePlace* kind) {
   const Tried& t = search.tried[i < 0 ? 0 : i < search.tries ? i : search.tries - 1];
   *kind = t.kind;
-  if (t.dir == nullptr || !join(t.dir, t.length, name)) return name;
+  if (t.dir == nullptr || !join(t.base, t.dir, t.length, name)) return name;
   return search.candidate;
 }

@@ -54,6 +54,9 @@ bool cut_name(char* name) {
   return allowed;
 }
 
+// True when a name that cut_name found allowed begins as a label must.
+bool begins_as_label(const char* name) { return ch_is_alpha(static_cast<unsigned char>(name[0])); }
+
 // The number of the registered label called name, or -1, with *slot set to
 // the slot where the search ended: the empty one where a new label of that
 // name goes. Names are unique, so this is also the first one in order of
@@ -79,7 +82,7 @@ int label_find(const char* name) {
 bool label_check_new(char* name, int* slot, LabelNotesFn notes) {
   warn_label_long(name, LABEL_LENGTH);
   const bool allowed = cut_name(name);
-  if (!ch_is_alpha(static_cast<unsigned char>(name[0])) || !allowed) {
+  if (!begins_as_label(name) || !allowed) {
     if (notes != nullptr) notes(name);
     src_error("label '%s' has invalid characters.\n", name);
     return false;
@@ -197,6 +200,14 @@ bool label_suggest_keyword(const char* written, const char* const* words, int co
     }
   }
   return false;
+}
+
+bool label_name_valid(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length == 0 || length > LABEL_LENGTH) return false;
+  char copy[LABEL_LENGTH + 1];
+  text_copy(copy, name);
+  return cut_name(copy) && begins_as_label(copy);
 }
 
 int label_count() { return labels.count; }

@@ -9,8 +9,7 @@
 //
 // Operations: label_reset, label_define_entry, label_define_table,
 // label_lookup, label_suggest, label_suggest_at_item, label_suggest_keyword,
-// label_count,
-// label_index_slot.
+// label_count, label_index_slot, label_name_valid.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +56,9 @@ void label_suggest_at_item(const char* name);
 bool label_suggest_keyword(const char* written, const char* const* words, int count);
 // Number of labels registered.
 int label_count();
+// True when name is a label that a compile takes whole: a letter, then
+// capitals, digits and "_", at most LABEL_LENGTH characters.
+bool label_name_valid(const char* name);
 // The slot of an index of LABEL_INDEX_SLOTS at which the search for name
 // begins; the label table and the header labels of -decompile use it.
 int label_index_slot(const char* name);

@@ -12,7 +12,9 @@
 #include "diag.h"
 #include "file.h"
 #include "fmt.h"
+#include "names.h"
 #include "resformat.h"
+#include "sys.h"
 
 namespace {
 
@@ -56,6 +58,19 @@ void report_damage(const char* format, int table, int entry) {
   diag_error("Resource file %s is damaged: %s.\n", current()->name, what);
 }
 
+// Reads standard input into the buffer until it is full or the input ends:
+// a pipe gives its bytes a few at a time. The bytes read, or -1 when a read
+// failed before any.
+int read_standard_input(unsigned char* buffer) {
+  int got = 0;
+  while (got < RESFILE_MAX_SIZE) {
+    const int n = sys_in_read(buffer + got, RESFILE_MAX_SIZE - got);
+    if (n <= 0) return got > 0 || n == 0 ? got : -1;
+    got += n;
+  }
+  return got;
+}
+
 }  // namespace
 
 int resfile_load(const char* name) {
@@ -63,10 +78,14 @@ int resfile_load(const char* name) {
   current()->name = name;
   for (unsigned char& b : current()->data) b = 0;
   int got = -1;
-  int handle = file_open(name, FILE_READ_ONLY);
-  if (handle >= 0) {
-    got = file_read(handle, current()->data, RESFILE_MAX_SIZE);
-    file_close(handle);
+  if (name_is_standard(name)) {
+    got = read_standard_input(current()->data);
+  } else {
+    int handle = file_open(name, FILE_READ_ONLY);
+    if (handle >= 0) {
+      got = file_read(handle, current()->data, RESFILE_MAX_SIZE);
+      file_close(handle);
+    }
   }
   if (got >= 0) current()->size = got;
   const unsigned char* d = current()->data;
@@ -80,6 +99,20 @@ int resfile_load(const char* name) {
 void resfile_select(int file) { current_file = &loaded.files[file == 1 ? 1 : 0]; }
 
 int resfile_size() { return current()->size; }
+
+bool resfile_longer() {
+  if (current()->size < RESFILE_MAX_SIZE) return false;
+  unsigned char more = 0;
+  // Standard input goes on from where the load stopped; a file is opened
+  // again, so that a listing reads it once.
+  if (name_is_standard(current()->name)) return sys_in_read(&more, 1) > 0;
+  int handle = file_open(current()->name, FILE_READ_ONLY);
+  if (handle < 0) return false;
+  bool longer =
+      file_seek(handle, RESFILE_MAX_SIZE, FILE_SEEK_START) == RESFILE_MAX_SIZE && file_read(handle, &more, 1) > 0;
+  file_close(handle);
+  return longer;
+}
 
 int resfile_word(int offset) { return word_at(offset); }
 

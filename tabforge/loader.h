@@ -2,7 +2,7 @@
 // -compare) and the checks that -dump, -decompile and -compare make before
 // they use what it says. It reads the format of resformat.h.
 //
-// Operations: resfile_select, resfile_load, resfile_size, resfile_data,
+// Operations: resfile_select, resfile_load, resfile_size, resfile_longer, resfile_data,
 // resfile_word, resfile_dir_word, resfile_locate, resfile_value,
 // resfile_check_count, resfile_check_table, resfile_check_entry,
 // resfile_check_all.
@@ -15,11 +15,15 @@ constexpr int RESFILE_LOADED = 2;
 // file 0 until another is selected.
 void resfile_select(int file);
 
-// Loads the first 16384 bytes of a resource file; 0, or -1 after "Unable to
-// load resource file" when it cannot be read or is not a resource file.
+// Loads the first 16384 bytes of a resource file, or of standard input for
+// the name "-"; 0, or -1 after "Unable to load resource file" when it
+// cannot be read or is not a resource file.
 int resfile_load(const char* name);
 // Number of bytes the last load read (0 when the file could not be read).
 int resfile_size();
+// True when the file of the last load goes on past the 16384 bytes loaded;
+// asked once after a load (of standard input, it reads on).
+bool resfile_longer();
 // The loaded bytes.
 const unsigned char* resfile_data();
 // The little-endian word at offset, or 0 outside the loaded bytes.

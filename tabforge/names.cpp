@@ -33,3 +33,5 @@ bool name_derive(char* field, const char* given, const char* source, const char*
 bool name_check(const char* name) { return std::strlen(name) <= NAME_ROOM || name_refuse(name); }
 
 void name_keep(char* field, const char* name) { text_copy_cut(field, NAME_ROOM + 1, name); }
+
+bool name_is_standard(const char* name) { return std::strcmp(name, "-") == 0; }

@@ -3,7 +3,7 @@
 // whole, and the copy of a name that messages show. Every file name of
 // tabforge passes through here.
 //
-// Operations: name_derive, name_check, name_keep.
+// Operations: name_derive, name_check, name_keep, name_is_standard.
 #pragma once
 
 #include "settings.h"
@@ -19,3 +19,6 @@ bool name_check(const char* name);
 // which no open can have succeeded with, keeps its first NAME_MAX_LENGTH
 // characters.
 void name_keep(char* field, const char* name);
+// True for "-", the name that stands for standard input where a file is
+// read and for standard output where one is written.
+bool name_is_standard(const char* name);

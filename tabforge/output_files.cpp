@@ -1,7 +1,9 @@
-// Output files replaced whole with -ifchanged: each replacement has a slot
-// holding the old file it is compared with, how far the comparison has
+// Output files replaced whole: each replacement has a slot holding, with
+// -ifchanged, the old file it is compared with, how far the comparison has
 // come and, once the new content parts from the old one, the temporary
-// file that takes it. An output that stays the same never gets one.
+// file that takes it (an output that stays the same never gets one);
+// without -ifchanged, the temporary file that takes an existing file's new
+// content from the start.
 #include "output_files.h"
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "diag.h"
 #include "file.h"
+#include "names.h"
 #include "replace.h"
 #include "settings.h"
 #include "text.h"
@@ -19,6 +22,7 @@ constexpr int SLOTS = 3;          // the header file, the resource file and the 
 constexpr int CHUNK_SIZE = 1024;  // bytes of the old content copied per read
 constexpr int WINDOW_SIZE = 8192; // bytes of the old content read at once for a comparison
 constexpr int NO_FILE = -1;       // handle of no file
+constexpr int STANDARD_OUTPUT = 1;  // the handle of the name "-"
 
 // One output being replaced. Its handle for the callers is the old file's
 // while there is one, else the temporary file's.
@@ -31,6 +35,7 @@ struct Slot {
   int32_t position;         // bytes of the new content so far
   bool same;                // the new content equals the old one so far
   bool broken;              // the temporary file could not be made or filled
+  bool keep_old;            // the old file is an input of the compile: never replaced
   int window_fill;          // bytes of the slot's window holding old bytes read ahead
   int window_place;         // index in the window of the next old byte to compare
   char name[PATH_SIZE];     // the output's name as given
@@ -118,13 +123,22 @@ void drop(Slot* s) {
   s->used = false;
 }
 
+// The slot of the output named name, or nullptr.
+Slot* slot_named(const char* name) {
+  for (Slot& s : outputs.slot)
+    if (s.used && std::strcmp(s.name, name) == 0) return &s;
+  return nullptr;
+}
+
 }  // namespace
 
 int outfile_create(const char* name) {
-  if (!settings().if_changed) return file_create(name);
+  if (name_is_standard(name)) return STANDARD_OUTPUT;
+  const bool if_changed = settings().if_changed;
   FileKind kind = file_kind(name);
-  // A pipe or a device holds nothing to compare and cannot be replaced.
-  if (kind == FILE_KIND_OTHER) return file_create(name);
+  // A pipe or a device holds nothing to compare and cannot be replaced; a
+  // name that no file has yet holds nothing of the user's to keep.
+  if (kind == FILE_KIND_OTHER || (kind == FILE_KIND_NONE && !if_changed)) return file_create(name);
   Slot* s = nullptr;
   for (Slot& free : outputs.slot)
     if (!free.used && s == nullptr) s = &free;
@@ -133,7 +147,7 @@ int outfile_create(const char* name) {
   s->old = NO_FILE;
   s->temp = NO_FILE;
   text_copy_cut(s->name, sizeof s->name, name);
-  if (kind == FILE_KIND_REGULAR) {
+  if (if_changed && kind == FILE_KIND_REGULAR) {
     // Opened for writing too, so that a file this run may not write is
     // refused here, as a run without -ifchanged refuses it.
     s->old = file_open_exact(name, FILE_READ_WRITE);
@@ -142,9 +156,15 @@ int outfile_create(const char* name) {
     s->same = s->old_size >= 0;
     s->handle = s->old;
   } else {
+    // A new name with -ifchanged, or an existing file without it: the new
+    // content goes to the temporary file from the first byte. An existing
+    // file so stays whole until the compile ends, since an include file may
+    // yet turn out to be that file. Where no temporary file can be made
+    // beside it (a directory that may not be written), it is written in
+    // place, as it always was.
     s->old_size = -1;
     s->temp = replace_begin(&s->replacement, name);
-    if (s->temp < 0) return s->temp;
+    if (s->temp < 0) return if_changed ? s->temp : file_create(name);
     s->handle = s->temp;
   }
   s->used = true;
@@ -167,7 +187,7 @@ int outfile_write(int handle, const void* buffer, int count) {
 
 int outfile_close(int handle) {
   Slot* s = slot_of(handle);
-  if (s == nullptr) return file_close(handle);
+  if (s == nullptr) return handle == STANDARD_OUTPUT ? 0 : file_close(handle);
   // A new content that ends before the old one is a change too.
   int result = 0;
   if (s->same && s->position != s->old_size && !part(s)) result = -1;
@@ -178,9 +198,21 @@ int outfile_close(int handle) {
 
 void outfile_delete(const char* name) {
   // Only a regular file is this compile's to remove: never a device, a
-  // pipe or a symbolic link that the name stands for. With -ifchanged a
-  // regular file was never written, and its replacement is abandoned.
-  if (!settings().if_changed) file_delete_regular(name);
+  // pipe or a symbolic link that the name stands for, nor a file named
+  // "-" for standard output. With -ifchanged a regular file was never
+  // written, and its replacement is abandoned.
+  if (settings().if_changed || name_is_standard(name)) return;
+  // Without it, the replacement holds what the write left, and the file
+  // goes as one written in place would, unless it is an input.
+  Slot* s = slot_named(name);
+  const bool keep = s != nullptr && s->keep_old;
+  if (s != nullptr) drop(s);
+  if (!keep) file_delete_regular(name);
+}
+
+void outfile_keep_old(const char* name) {
+  Slot* s = slot_named(name);
+  if (s != nullptr) s->keep_old = true;
 }
 
 bool outfile_commit() {
@@ -188,7 +220,7 @@ bool outfile_commit() {
   for (Slot& s : outputs.slot) {
     if (!s.used) continue;
     close_slot_files(&s);
-    if (!s.same && ok && (s.broken || replace_commit(&s.replacement) < 0)) {
+    if (!s.same && !s.keep_old && ok && (s.broken || replace_commit(&s.replacement) < 0)) {
       diag_error("Cannot replace output file '%s'.\n", s.name);
       ok = false;
     }

@@ -18,6 +18,7 @@
 #include "selector.h"
 #include "settings.h"
 #include "text.h"
+#include "token.h"
 #include "warn.h"
 
 namespace {
@@ -86,6 +87,12 @@ int flag_letter() { return parser.entry_has_value ? 't' : 'f'; }
 int reject(const char* format, const char* text) {
   src_error(format, text);
   return PARSE_ERROR;
+}
+
+// True in the states whose string goes into the file: an entry's value, a
+// key sequence, a glyph's alias and lines.
+bool stores_string(int state) {
+  return state == EXPENTVAL || state == EXPENTKEYVAL || (state >= EXPGLYPH1 && state <= EXPGLYPH8);
 }
 
 // A keyword that begins a statement: moves to its state; false for others.
@@ -232,7 +239,7 @@ int key_value(char* text) {
 int alternative(const char* text, bool in_value) {
   // After a stored value every further alternative is dropped unexamined.
   if (!in_value && parser.entry_has_value) {
-    warn_selector(text);
+    selector_seen(text);
     parser.state = SKIPENTVAL;
     return PARSE_GO_ON;
   }
@@ -274,9 +281,21 @@ int parser_state() { return parser.state; }
 void parser_set_state(int state) { parser.state = state; }
 
 int parse_string(char* text) {
+  // Only a string that goes into the file is the target's text: an include
+  // file's name, a string dropped and one refused (which its message quotes)
+  // are taken as the source writes them, whatever -charset made of them,
+  // and only a stored one must fit the code page.
+  const bool stored = stores_string(parser.state);
+  const char* written = source_string_as_written();
+  if (written != nullptr) {
+    if (!stored)
+      text_copy_cut(text, STRING_ROOM, written);
+    else if (!source_string_storable())
+      return PARSE_ERROR;
+  }
   // A file name is the host's business; every other string is the target's.
   if (parser.state != EXPINCLUDE) warn_string(text);
-  if (!string_expand(text)) return PARSE_ERROR;
+  if (!string_expand(text, stored)) return PARSE_ERROR;
   if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
   switch (parser.state) {
     case EXPTABLE:
@@ -362,6 +381,7 @@ int parse_token(char* text) {
     case EXPENTLIST16:
       return list_item(WIDTH_WORD, text);
     case SKIPENTVAL:
+      selector_passed_over(text);
       // "key" waits for its string; a list is dropped up to its ".".
       if (is(text, "list8") || is(text, "list16")) {
         parser.state = SKIPLIST;
@@ -370,6 +390,7 @@ int parse_token(char* text) {
       }
       return PARSE_GO_ON;
     case SKIPLIST:
+      selector_passed_over(text);
       if (is(text, ".")) parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPINCLUDE:

@@ -63,13 +63,25 @@ void src_prev_line() {
   --pos.full_line;
 }
 
-void src_item_begin(int32_t offset, int32_t line_offset) {
+namespace {
+
+// Marks the item read last as beginning at offset on line, whose first byte
+// is at line_offset, in the file being read.
+void item_begin_on(int32_t offset, int32_t line_offset, int32_t line) {
   if (pos.item_serial != pos.name_serial || pos.item.file == nullptr) {
     name_keep(pos.item_name, pos.name);
     pos.item_serial = pos.name_serial;
   }
-  pos.item = DiagPlace{pos.item_name, pos.full_line, static_cast<int>(offset - line_offset + 1), 1, line_offset};
+  pos.item = DiagPlace{pos.item_name, line, static_cast<int>(offset - line_offset + 1), 1, line_offset};
   pos.items++;
+}
+
+}  // namespace
+
+void src_item_begin(int32_t offset, int32_t line_offset) { item_begin_on(offset, line_offset, pos.full_line); }
+
+void src_item_begin_at_feed(int32_t offset, int32_t line_offset) {
+  item_begin_on(offset, line_offset, pos.full_line - 1);
 }
 
 void src_item_end(int32_t end) {
@@ -94,9 +106,8 @@ const DiagPlace& src_item_place() {
   return pos.item;
 }
 
-DiagPlace src_place_at(int32_t offset, int32_t line_offset, bool line_before) {
-  return DiagPlace{pos.name, pos.full_line - (line_before ? 1 : 0), static_cast<int>(offset - line_offset + 1), 1,
-                   line_offset};
+DiagPlace src_place(int32_t offset, int32_t line_offset, int length) {
+  return DiagPlace{pos.name, pos.full_line, static_cast<int>(offset - line_offset + 1), length, line_offset};
 }
 
 unsigned src_item_file() { return pos.item_serial; }

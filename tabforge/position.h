@@ -12,8 +12,9 @@
 // Operations: src_file_name, src_line, src_error, src_error_followed,
 // src_print, src_warning, src_error_bare, src_write_error,
 // src_report_list, src_set_place, src_next_line, src_prev_line,
-// src_item_begin, src_item_end, src_item_whole, src_item_place,
-// src_place_at, src_item_file, src_item_in_file_read, src_item_ran_on, src_reset.
+// src_item_begin, src_item_begin_at_feed, src_item_end, src_item_whole,
+// src_item_place, src_place, src_item_file, src_item_in_file_read,
+// src_item_ran_on, src_reset.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,10 @@ void src_prev_line();
 // The reader: an item begins at file offset offset of the file being read,
 // on the current line, whose first byte is at line_offset.
 void src_item_begin(int32_t offset, int32_t line_offset);
+// The reader: an item begins with the line feed just read, at file offset
+// offset: on the line that the line feed ends, whose first byte is at
+// line_offset (a token of white space after ignored characters).
+void src_item_begin_at_feed(int32_t offset, int32_t line_offset);
 // The reader: the item read last ends before file offset end (in the file it
 // began in; an item that ran on into another file keeps one byte).
 void src_item_end(int32_t end);
@@ -102,10 +107,11 @@ void src_item_whole(int32_t offset, int32_t line_offset, int32_t end);
 // Where the item read last begins and how long it is; column 1 of the
 // current line of the file being read before any.
 const DiagPlace& src_item_place();
-// One byte of the file being read at file offset offset, on its current
-// line, or with line_before on the line before it (the byte is a line feed
-// just read), whose first byte is at file offset line_offset.
-DiagPlace src_place_at(int32_t offset, int32_t line_offset, bool line_before);
+// The place of length bytes from file offset offset on the current line of
+// the file being read, whose first byte is at line_offset (a character
+// inside the item read last); its file is the one being read, named as the
+// position names it.
+DiagPlace src_place(int32_t offset, int32_t line_offset, int length);
 // Which file the item read last begins in: a number that changes whenever
 // the reader goes on in another file (an include file, or back), so that
 // two items lie in the same file when they give the same number.

@@ -1,11 +1,22 @@
 // Source reader and tokenizer: one buffered pass over the source text, with
 // one include file at a time read in its place, cut into quoted strings and
 // tokens.
+//
+// With -charset each file is judged as a whole when it opens: a file that
+// reads through once (1024 bytes a read) and then seeks back to its start;
+// one that cannot seek (standard input, a pipe) is copied into a fixed area
+// of 1 MiB, shared by the file being read and the file that includes it,
+// and read from there, what does not fit being read on from the file and
+// taken as the part was judged. In a file that is UTF-8 the characters of
+// quoted strings opened by an ASCII quote are converted as they are read,
+// each stored as the byte of the code page; escapes make their bytes as
+// they always have. A file that is not UTF-8 is read as it always was.
 #include "reader.h"
 
 #include <cstdint>
 #include <cstring>
 
+#include "charset.h"
 #include "depfile.h"
 #include "diag.h"
 #include "distinct.h"
@@ -15,6 +26,7 @@
 #include "include_path.h"
 #include "names.h"
 #include "position.h"
+#include "settings.h"
 #include "strict.h"
 #include "sys.h"
 #include "text.h"
@@ -26,6 +38,11 @@ constexpr int NO_FILE = -1;        // handle value while no file is open
 constexpr int IN_MEMORY = -2;      // handle value while a source in memory is read
 constexpr int END_OF_FILE = -1;    // what read_char gives at the end
 constexpr int NO_COMMENT = -1;     // comment character value for none
+constexpr int COPY_SIZE = 1 << 20;  // bytes of files that cannot seek kept for -charset
+constexpr int COPY_READ = 16384;    // bytes asked of such a file per read
+// Room for a string as written when its characters are converted: each byte
+// stored comes from at most the four bytes of one character.
+constexpr int AS_WRITTEN_SIZE = 4 * TOKEN_MAX + 1;
 
 // Character classes outside quoted strings.
 enum CharClass : unsigned char { SEPARATOR, IGNORED, QUOTE, WHITE, WORD };
@@ -82,12 +99,15 @@ constexpr int STOP_SCAN = 16;
 typedef unsigned char ScanBytes __attribute__((vector_size(STOP_SCAN)));
 
 // True when one of the STOP_SCAN bytes at bytes is a backslash, a line end
-// or a byte of the quote class (its low seven bits a quote).
+// or a byte of the quote class (its low seven bits a quote); with CONVERT
+// also any byte from 0x80 up, which begins a character to convert.
+template <bool CONVERT>
 bool any_string_stop(const unsigned char* bytes) {
   ScanBytes v;
   std::memcpy(&v, bytes, sizeof v);
   const ScanBytes low = v & 0x7F;  // the quotes of the high half too
-  const auto hit = (v == '\\') | (v == '\r') | (v == '\n') | (low == '"') | (low == '\'');
+  auto hit = (v == '\\') | (v == '\r') | (v == '\n') | (low == '"') | (low == '\'');
+  if (CONVERT) hit |= (v >= 0x80);
   uint64_t halves[2];
   static_assert(sizeof halves == sizeof hit, "two halves make the vector");
   std::memcpy(halves, &hit, sizeof halves);
@@ -102,10 +122,33 @@ struct SavedPlace {
   uint32_t position;        // offset of its next character
   uint32_t line_start;      // offset of the first character of its line
   int rest_count;           // bytes of rest, taken back when no seek can
-  const char* memory_base;  // its text when it is held in memory (handle IN_MEMORY)
+  const char* memory_base;  // its text when it is held in memory (handle IN_MEMORY), or its copy
   int memory_total;         // bytes of that text
+  bool convert;             // its strings are converted (-charset)
+  int copy_used;            // bytes of the copy area in use while it was read
   char name[NAME_MAX_LENGTH + 1];  // its name as the messages show it
   unsigned char rest[BUFFER_SIZE];  // its characters read but not yet taken
+};
+
+// The quoted string read last, when -charset is given: as written, and its
+// first character that the code page cannot store.
+struct StringConversion {
+  bool keep;                           // -charset: the string is kept as written too (set as each file opens)
+  bool converted;                      // a character of it was converted
+  int written_length;                  // bytes of as_written
+  bool unstorable;                     // a character of it has no byte in the code page
+  uint32_t character;                  // the first such character
+  int classic_line;                    // its line as the classic prefix counts it
+  DiagPlace place;                     // its place; its file is file
+  char file[NAME_MAX_LENGTH + 1];      // the file it stands in
+  char as_written[AS_WRITTEN_SIZE];    // the string's bytes as the source has them, escapes made
+};
+
+// The copies of files that cannot seek, for -charset: the file being read
+// and the one that includes it, one after the other.
+struct CopyArea {
+  int used;                          // bytes in use
+  unsigned char bytes[COPY_SIZE];    // the copies
 };
 
 // State of the reader. The name and line of the file being read are the
@@ -121,12 +164,15 @@ struct ReaderState {
   int comment;                         // comment character, or NO_COMMENT
   SavedPlace saved;                    // the including file
   bool include_active;                 // an include file is being read
-  const char* memory;                  // the rest of a source in memory (handle IN_MEMORY)
+  const char* memory;                  // the rest of a source in memory (handle IN_MEMORY), or of a copy
   int memory_left;                     // bytes of it not yet read
   bool refused;                        // the last include opened is a file the compile may not read
-  const char* memory_base;             // the whole source in memory
+  const char* memory_base;             // the whole source in memory, or the copy of the file being read
   int memory_total;                    // bytes of it
-  SourceProviderFn provider;           // where include files come from, or nullptr for the disk
+  const SourceFiles* files;            // where include files are found and read, or nullptr for the disk
+  bool convert;                        // the strings of the file being read are converted (-charset)
+  StringConversion string;             // the quoted string read last, for -charset
+  CopyArea copy;                       // files that cannot seek, for -charset
   bool closing_offered;                // a string left open has had its closing quote as a fix-it
 };
 
@@ -153,22 +199,28 @@ void read_from_start() {
   reader.comment = NO_COMMENT;
 }
 
-// Makes handle, opened by name (a negative result: none opened), the file
-// being read, clearing the line, position and comment character; the
-// messages show the whole name. False when there is none.
-bool take_file(const char* name, int handle) {
+// Opens name as the file being read, clearing the line, position and
+// comment character; the messages show the whole name.
+bool open_file(const char* name) {
   reader.handle = NO_FILE;
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
   read_from_start();
-  if (handle < 0) return false;
-  reader.handle = handle;
+  reader.memory = nullptr;
+  reader.memory_left = 0;
+  reader.memory_base = nullptr;
+  reader.memory_total = 0;
+  reader.convert = false;
+  if (name[0] == 0) {
+    reader.handle = 0;
+  } else {
+    int h = file_open(name, FILE_READ_ONLY);
+    if (h < 0) return false;
+    reader.handle = h;
+  }
   src_set_place(name, 1);
   return true;
 }
-
-// Opens name as the file being read; an empty name reads standard input.
-bool open_file(const char* name) { return take_file(name, name[0] == 0 ? 0 : file_open(name, FILE_READ_ONLY)); }
 
 // Goes back to the including file at its saved place when an include ends.
 void resume_including_file() {
@@ -177,9 +229,15 @@ void resume_including_file() {
   reader.position = reader.saved.position;
   reader.line_start = reader.saved.line_start;
   reader.prev_line_start = reader.saved.line_start;
-  if (reader.handle == IN_MEMORY) {
-    reader.memory_base = reader.saved.memory_base;
-    reader.memory_total = reader.saved.memory_total;
+  reader.convert = reader.saved.convert;
+  reader.copy.used = reader.saved.copy_used;
+  // A source in memory, and a copy of a file while the place lies in it,
+  // go on from the place; past its copy, a file is read on from the file.
+  reader.memory_base = reader.saved.memory_base;
+  reader.memory_total = reader.saved.memory_total;
+  reader.memory = nullptr;
+  reader.memory_left = 0;
+  if (reader.handle == IN_MEMORY || reader.position < static_cast<uint32_t>(reader.memory_total)) {
     reader.memory = reader.memory_base + reader.position;
     reader.memory_left = reader.memory_total - static_cast<int>(reader.position);
   }
@@ -189,18 +247,24 @@ void resume_including_file() {
   // A pipe on standard input cannot seek: its characters that were read
   // but not taken before the include come back from the saved copy, and
   // the reads after them go on where the pipe stands.
-  if (reader.handle >= 0 && file_seek(reader.handle, static_cast<int32_t>(reader.position), FILE_SEEK_START) < 0) {
+  if (reader.handle >= 0 && reader.memory_left == 0 &&
+      file_seek(reader.handle, static_cast<int32_t>(reader.position), FILE_SEEK_START) < 0) {
     for (int i = 0; i < reader.saved.rest_count; ++i) reader.buffer[i] = reader.saved.rest[i];
     reader.fill = reader.saved.rest_count;
   }
 }
 
-// Fills the buffer from the file being read, or from the source in memory;
-// the number of bytes, 0 at the end.
-int refill() {
+// Reads up to count bytes of the file open on handle.
+int read_handle(int handle, void* buffer, int count) {
   // Standard input is read only after what the compile said has gone out.
-  if (reader.handle == 0) return sys_in_read(reader.buffer, BUFFER_SIZE);
-  if (reader.handle != IN_MEMORY) return file_read(reader.handle, reader.buffer, BUFFER_SIZE);
+  if (handle == 0) return sys_in_read(buffer, count);
+  return file_read(handle, buffer, count);
+}
+
+// Fills the buffer from the file being read, or from the source in memory
+// or the copy of the file; the number of bytes, 0 at the end.
+int refill() {
+  if (reader.handle != IN_MEMORY && reader.memory_left == 0) return read_handle(reader.handle, reader.buffer, BUFFER_SIZE);
   int n = reader.memory_left < BUFFER_SIZE ? reader.memory_left : BUFFER_SIZE;
   for (int i = 0; i < n; ++i) reader.buffer[i] = static_cast<unsigned char>(reader.memory[i]);
   reader.memory += n;
@@ -313,22 +377,44 @@ int take_word_in_buffer(char* text, int length) {
   return length;
 }
 
+// Adds count bytes to the string as written (-charset), as far as its room
+// goes, which the stored bytes' limit keeps it within.
+void keep_written(const unsigned char* bytes, int count) {
+  StringConversion& w = reader.string;
+  if (count > AS_WRITTEN_SIZE - 1 - w.written_length) count = AS_WRITTEN_SIZE - 1 - w.written_length;
+  std::memcpy(w.as_written + w.written_length, bytes, static_cast<size_t>(count));
+  w.written_length += count;
+}
+
+// Stores byte c as the next character of a string into text at *length,
+// and as written.
+void store_byte(char* text, int* length, int c) {
+  text[(*length)++] = static_cast<char>(c);
+  if (reader.string.keep) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    keep_written(&b, 1);
+  }
+}
+
 // Appends to text, from length on, the characters at the front of the
 // buffer that a quoted string opened by open keeps as they are, until a
 // backslash, the closing quote, a line end, the end of the buffer or a full
-// token; the new length.
+// token, and with CONVERT a byte from 0x80 up; the new length.
+template <bool CONVERT>
 int take_string_in_buffer(char* text, int length, int open) {
   const int room = TOKEN_MAX - length;
   const int limit = reader.fill - reader.place < room ? reader.fill : reader.place + room;
   int p = reader.place;
   // STOP_SCAN characters at a time while none of them is a stop of any
   // string; the rest, and the ones that hold one, one at a time.
-  while (p + STOP_SCAN <= limit && !any_string_stop(reader.buffer + p)) p += STOP_SCAN;
+  while (p + STOP_SCAN <= limit && !any_string_stop<CONVERT>(reader.buffer + p)) p += STOP_SCAN;
   for (; p < limit; ++p) {
     const int c = reader.buffer[p];
+    if (CONVERT && c >= 0x80) break;
     if (STRING_STOPS.stop[c] && (c == '\\' || c == open || c == '\r' || c == '\n')) break;
   }
   std::memcpy(text + length, reader.buffer + reader.place, static_cast<size_t>(p - reader.place));
+  if (reader.string.keep) keep_written(reader.buffer + reader.place, p - reader.place);
   length += p - reader.place;
   reader.position += static_cast<uint32_t>(p - reader.place);
   reader.place = p;
@@ -368,13 +454,71 @@ int read_escape_number(int base, int count) {
   return value;
 }
 
+// Reads the rest of the character that lead (from 0x80 up) begins in a file
+// judged UTF-8, into bytes (room for 4) after it; the bytes it has. A byte
+// that cannot follow is given back, and the end of the file ends it too.
+int read_character(int lead, unsigned char* bytes) {
+  bytes[0] = static_cast<unsigned char>(lead);
+  const int want = charset_utf8_lead(bytes[0]);
+  int n = 1;
+  while (n < want) {
+    const int c = read_char();
+    if (c == END_OF_FILE) break;
+    if (c < 0x80 || c > 0xBF) {
+      unread_char(c);
+      break;
+    }
+    bytes[n++] = static_cast<unsigned char>(c);
+  }
+  return n;
+}
+
+// Stores the character that lead begins as the byte of the code page, into
+// text at *length. One the page cannot store is noted with its place, for
+// the parser to report if the string is used, and a "?" holds its place.
+// Bytes that are not a whole character after all (the file changed since it
+// was judged) are stored as they are, as far as the string has room.
+void take_character(int lead, char* text, int* length) {
+  const int32_t offset = static_cast<int32_t>(reader.position - 1);
+  const int32_t line_offset = static_cast<int32_t>(reader.line_start);
+  unsigned char bytes[4];
+  const int n = read_character(lead, bytes);
+  uint32_t code_point = 0;
+  if (charset_utf8_decode(bytes, n, &code_point) != n) {
+    for (int i = 0; i < n && *length < TOKEN_MAX; i++) store_byte(text, length, bytes[i]);
+    return;
+  }
+  StringConversion& w = reader.string;
+  int stored = charset_from_unicode(settings().charset, code_point);
+  if (stored < 0) {
+    if (!w.unstorable) {
+      w.unstorable = true;
+      w.character = code_point;
+      w.classic_line = src_line();
+      w.place = src_place(offset, line_offset, n);
+      name_keep(w.file, w.place.file);
+      w.place.file = w.file;
+    }
+    stored = '?';
+  }
+  text[(*length)++] = static_cast<char>(stored);
+  w.converted = true;
+  keep_written(bytes, n);
+}
+
 // Handles the escape after a backslash, storing into text at *length; false
-// when the file ended right after the backslash (the string ends).
-bool read_escape(char* text, int* length) {
+// when the file ended right after the backslash (the string ends). With
+// convert, a character from the upper half after it is that character,
+// converted.
+bool read_escape(char* text, int* length, bool convert) {
   int c = read_char();
   if (c == END_OF_FILE) {
-    text[(*length)++] = '\\';
+    store_byte(text, length, '\\');
     return false;
+  }
+  if (convert && c >= 0x80) {
+    take_character(c, text, length);
+    return true;
   }
   c = ch_to_upper(c);
   int stored;
@@ -403,13 +547,27 @@ bool read_escape(char* text, int* length) {
       }
       break;
   }
-  text[(*length)++] = static_cast<char>(stored);
+  store_byte(text, length, stored);
   return true;
 }
 
-// Marks the character read last as the first of an item.
+// Marks the character read last as the first of an item. A line feed (which
+// begins a token of white space after ignored characters) stands on the
+// line it ends.
 void item_begin() {
-  src_item_begin(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.line_start));
+  const uint32_t at = reader.position - 1;
+  if (at < reader.line_start)
+    src_item_begin_at_feed(static_cast<int32_t>(at), static_cast<int32_t>(reader.prev_line_start));
+  else
+    src_item_begin(static_cast<int32_t>(at), static_cast<int32_t>(reader.line_start));
+}
+
+// Tells an observer of the item read last, at the place it was marked.
+void tell_item(int kind, const char* text) {
+  if (!events_listening()) return;
+  const DiagPlace& p = src_item_place();
+  const ItemPlace place = {p.file, static_cast<uint32_t>(p.line_offset + p.column - 1), p.line, p.column, p.length};
+  events_item(kind, text, place);
 }
 
 // Reports a warning of the reader about the item being read: format with
@@ -428,17 +586,23 @@ constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";
 // The place of the character read last, c: on the current line, or for a
 // line feed on the line it ends.
 DiagPlace place_of_last(int c) {
-  const bool feed = c == '\n';
-  return src_place_at(static_cast<int32_t>(reader.position - 1),
-                      static_cast<int32_t>(feed ? reader.prev_line_start : reader.line_start), feed);
+  if (c != '\n') return src_place(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.line_start), 1);
+  DiagPlace at = src_place(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.prev_line_start), 1);
+  at.line--;
+  return at;
 }
 
-// Reads a quoted string opened by the byte open into text. A string that
-// runs on over a line end is told to the position, and the place of its
-// first line end kept: its closing quote there is the fix-it of the report
-// of that line end, and of the report under -strict of a string left open.
-// Only the first string of a compile left open gets it: after that one the
-// quotes may pair otherwise than the writer meant.
+// Reads a quoted string opened by the byte open into text. Its characters
+// are converted while the file being read is (a string may run on from an
+// include file into the file that includes it); a string opened by a byte
+// of the upper half is read as bytes, so that -charset never moves the end
+// of an item.
+//
+// A string that runs on over a line end is told to the position, and the
+// place of its first line end kept: its closing quote there is the fix-it
+// of the report of that line end, and of the report under -strict of a
+// string left open. Only the first string of a compile left open gets it:
+// after that one the quotes may pair otherwise than the writer meant.
 void read_string(char* text, int open) {
   int length = 0;
   bool ran_on = false;     // a line end of the string was reported
@@ -446,13 +610,20 @@ void read_string(char* text, int open) {
   bool close_known = false;
   const bool closable = !reader.closing_offered;
   const char quote[2] = {static_cast<char>(open), '\0'};
+  StringConversion& w = reader.string;
+  if (w.keep) {
+    w.converted = false;
+    w.unstorable = false;
+    w.written_length = 0;
+  }
   for (;;) {
-    length = take_string_in_buffer(text, length, open);
+    const bool convert = reader.convert && open < 0x80;
+    length = convert ? take_string_in_buffer<true>(text, length, open) : take_string_in_buffer<false>(text, length, open);
     int c = read_char();
     if (c == END_OF_FILE) {
       src_item_end(static_cast<int32_t>(reader.position));
       if (!ran_on && closable && src_item_in_file_read()) {
-        close = src_place_at(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), false);
+        close = src_place(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), 0);
         close.length = 0;
         close_known = true;
         reader.closing_offered = true;
@@ -466,10 +637,13 @@ void read_string(char* text, int open) {
         diag_note(&cut, "the string was cut here: this character is dropped, and what follows is read as source text");
       }
       reader_warning("Quoted string too long (over %d characters).\n", STRING_TAIL);
+      // The character just read is dropped whole.
+      unsigned char rest[4];
+      if (convert && c >= 0x80) read_character(c, rest);
       break;
     }
     if (c == '\\') {
-      if (!read_escape(text, &length)) {
+      if (!read_escape(text, &length, convert)) {
         src_item_end(static_cast<int32_t>(reader.position));
         strict_string_unclosed(close_known ? &close : nullptr, open);
         break;
@@ -489,11 +663,14 @@ void read_string(char* text, int open) {
         }
       }
       reader_warning("Quoted string contains newline.\n", STRING_TAIL);
+    } else if (convert && c >= 0x80) {
+      take_character(c, text, &length);
     } else {
-      text[length++] = static_cast<char>(c);
+      store_byte(text, &length, c);
     }
   }
   text[length] = 0;
+  if (w.keep) w.as_written[w.written_length] = 0;
 }
 
 // What read_token found.
@@ -531,7 +708,7 @@ TokenFound read_token(char* text, int c) {
     if (run == WORD) length = take_word_in_buffer(text, length);
     if (length == TOKEN_MAX) {
       if (diag_notes_wanted(DIAG_WARNING)) {
-        const DiagPlace cut = src_place_at(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), false);
+        const DiagPlace cut = src_place(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), 1);
         diag_note(&cut, "the token was cut here: what follows is read as the next item");
       }
       reader_warning("Token too long (over %d characters).\n", "Token was on line %d of file %s.\n");
@@ -565,7 +742,82 @@ void drop_files() {
   reader.saved.rest_count = 0;
   reader.saved.memory_base = nullptr;
   reader.saved.memory_total = 0;
+  reader.saved.convert = false;
+  reader.saved.copy_used = 0;
   reader.saved.name[0] = 0;
+  reader.copy.used = 0;
+}
+
+// Copies the file being read, which cannot seek, into what is left of the
+// copy area, which it is read from from then on, and has judge judge it;
+// true when the file ended in the copy.
+bool copy_file(CharsetJudge* judge) {
+  CopyArea& area = reader.copy;
+  const int start = area.used;
+  int end = start;
+  bool ended = false;
+  while (end < COPY_SIZE) {
+    const int room = COPY_SIZE - end < COPY_READ ? COPY_SIZE - end : COPY_READ;
+    const int n = read_handle(reader.handle, area.bytes + end, room);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    end += n;
+  }
+  charset_judge_feed(judge, area.bytes + start, end - start);
+  area.used = end;
+  reader.memory_base = reinterpret_cast<const char*>(area.bytes + start);
+  reader.memory_total = end - start;
+  reader.memory = reader.memory_base;
+  reader.memory_left = reader.memory_total;
+  return ended;
+}
+
+// Warns (-warn) that the file just opened is not UTF-8, at its first byte
+// that is not.
+void warn_not_utf8(const CharsetJudge& judge) {
+  if (!settings().warn) return;
+  const char* name = src_file_name();
+  const DiagPlace at = {name, judge.bad_line, static_cast<int>(judge.bad_offset - judge.bad_line_start + 1), 1,
+                        static_cast<int32_t>(judge.bad_line_start)};
+  const char* format = name[0] != '\0' ? "file '%s' is not UTF-8 text; its bytes are stored as they are.\n"
+                                       : "standard input is not UTF-8 text; its bytes are stored as they are.\n";
+  diag_report_list(DIAG_WARNING,
+                   diag_warning_word(diag_classic_at(DIAG_STDERR, name, static_cast<uint16_t>(judge.bad_line))), at,
+                   format, msg_args(name).list());
+}
+
+// With -charset, judges the file just opened as a whole: its strings are
+// converted when it is UTF-8 and read as bytes, with a warning, when it is
+// not. A file that seeks is read through once and read again from its
+// start; one that cannot is copied (copy_file).
+void judge_file() {
+  reader.convert = false;
+  reader.string.keep = settings().charset != nullptr;
+  if (!reader.string.keep) return;
+  CharsetJudge judge;
+  charset_judge_start(&judge);
+  bool whole = true;
+  if (reader.handle == IN_MEMORY) {
+    charset_judge_feed(&judge, reinterpret_cast<const unsigned char*>(reader.memory_base), reader.memory_total);
+  } else if (file_seek(reader.handle, 0, FILE_SEEK_START) == 0) {
+    for (;;) {
+      const int n = read_handle(reader.handle, reader.buffer, BUFFER_SIZE);
+      if (n <= 0) break;
+      charset_judge_feed(&judge, reader.buffer, n);
+      if (judge.bad) break;
+    }
+    file_seek(reader.handle, 0, FILE_SEEK_START);
+  } else {
+    whole = copy_file(&judge);
+  }
+  // A copy cut by its room may end inside a character.
+  if (whole ? charset_judge_end(&judge) : !judge.bad) {
+    reader.convert = true;
+    return;
+  }
+  warn_not_utf8(judge);
 }
 
 // Reads text of length bytes in memory as the file being read, under name.
@@ -575,26 +827,41 @@ void open_memory(const char* name, const char* text, int length) {
   reader.memory_base = text;
   reader.memory_total = length > 0 ? length : 0;
   reader.memory_left = reader.memory_total;
+  reader.convert = false;
   read_from_start();
   src_set_place(name, 1);
 }
 
-// An include file that the provider holds; false when it has none of that
-// name.
-bool include_provided(const char* name) {
-  const char* opened = nullptr;
+// Opens the include file name where the search finds it (include_path.h),
+// clearing the line, position and comment character; the messages show the
+// path that was opened.
+bool open_include(const char* name) {
+  reader.handle = NO_FILE;
+  src_set_place(src_file_name(), 1);
+  read_from_start();
+  // Nothing of the including text in memory, or of its copy, is read as the
+  // include's.
+  reader.memory = nullptr;
+  reader.memory_left = 0;
+  reader.memory_base = nullptr;
+  reader.memory_total = 0;
+  reader.convert = false;
+  const int h = include_path_open(name, reader.saved.name, reader.files != nullptr ? reader.files->base : nullptr);
+  if (h < 0) return false;
+  reader.handle = h;
+  src_set_place(file_opened_name(), 1);
+  return true;
+}
+
+// The include file just opened, read from the text that the caller holds
+// for it when it holds one.
+void take_held_text() {
   const char* text = nullptr;
   int length = 0;
-  if (!reader.provider(name, reader.saved.name, &opened, &text, &length)) {
-    // As after a file that does not open: the including file is the saved
-    // one, closed by source_close.
-    reader.handle = NO_FILE;
-    return false;
-  }
-  open_memory(opened, text, length);
-  if (name[0] != 0) deps_note_include(opened);
-  events_include_opened(name, opened);
-  return true;
+  if (reader.files == nullptr || reader.files->text == nullptr || !reader.files->text(src_file_name(), &text, &length))
+    return;
+  close_handle(reader.handle);
+  open_memory(src_file_name(), text, length);
 }
 
 // A word that lies whole in the buffer, ended there by a character that is
@@ -619,7 +886,7 @@ bool take_whole_word(TokenRecord* record) {
   reader.place = p;
   reader.position += static_cast<uint32_t>(n);
   src_item_whole(static_cast<int32_t>(offset), static_cast<int32_t>(reader.line_start), static_cast<int32_t>(reader.position));
-  events_item(TOKEN_WORD, record->text, offset);
+  tell_item(TOKEN_WORD, record->text);
   return true;
 }
 
@@ -638,6 +905,12 @@ void source_reset() {
   reader.closing_offered = false;
   reader.memory = nullptr;
   reader.memory_left = 0;
+  reader.memory_base = nullptr;
+  reader.memory_total = 0;
+  reader.convert = false;
+  reader.string.keep = false;
+  reader.string.converted = false;
+  reader.string.unstorable = false;
   read_from_start();
   src_reset();
 }
@@ -648,19 +921,22 @@ bool source_open(const char* name) {
   if (!open_file(name)) return false;
   // The dependency file names the source as it was found on disk.
   if (name[0] != 0) deps_note_source(file_opened_name());
+  judge_file();
   return true;
 }
 
 bool source_open_memory(const char* name, const char* text, int length) {
   source_reset();
   open_memory(name, text, length);
+  judge_file();
   return true;
 }
 
 bool source_include(const char* name) {
   if (reader.include_active) return false;  // one level only; the parser refuses more
-  // A source in memory includes nothing, unless a provider holds the files.
-  if (reader.handle == IN_MEMORY && reader.provider == nullptr) return false;
+  // A source in memory includes nothing, unless the caller set where its
+  // files are found.
+  if (reader.handle == IN_MEMORY && reader.files == nullptr) return false;
   name_keep(reader.saved.name, src_file_name());
   reader.saved.line = static_cast<uint16_t>(src_line());
   reader.saved.handle = reader.handle;
@@ -670,32 +946,53 @@ bool source_include(const char* name) {
   for (int i = 0; i < reader.saved.rest_count; ++i) reader.saved.rest[i] = reader.buffer[reader.place + i];
   reader.saved.memory_base = reader.memory_base;
   reader.saved.memory_total = reader.memory_total;
+  reader.saved.convert = reader.convert;
+  reader.saved.copy_used = reader.copy.used;
   reader.include_active = true;
-  if (reader.provider != nullptr) return include_provided(name);
-  // From the current directory, beside the including file or in a
-  // directory of -i; an empty name reads standard input.
-  if (name[0] == 0 ? !open_file(name) : !take_file(name, include_path_open(name, reader.saved.name))) return false;
   if (name[0] == 0) {
+    // Standard input, which a caller that sets where the files are found
+    // (and talks on standard input) never gives.
+    if (reader.files != nullptr) {
+      reader.handle = NO_FILE;
+      return false;
+    }
+    if (!open_file(name)) return false;
     events_include_opened(name, src_file_name());
+    judge_file();
     return true;
   }
   // The messages from inside the include file and the dependency file name
   // the path that was opened, however it was found.
-  src_set_place(file_opened_name(), 1);
+  if (!open_include(name)) return false;
   if (!distinct_include(reader.handle)) {
     reader.refused = true;
     return false;
   }
   deps_note_include(file_opened_name());
+  take_held_text();
   events_include_opened(name, src_file_name());
+  judge_file();
   return true;
 }
 
 bool source_include_refused() { return reader.refused; }
 
+const char* source_string_as_written() { return reader.string.converted ? reader.string.as_written : nullptr; }
+
+bool source_string_storable() {
+  const StringConversion& w = reader.string;
+  if (!w.unstorable) return true;
+  char shown[CHARSET_DESCRIBE_SIZE];
+  charset_describe(w.character, shown);
+  diag_report_list(DIAG_ERROR, diag_classic_at(DIAG_STDERR, w.file, w.classic_line), w.place,
+                   "character %s cannot be stored in code page %s.\n",
+                   msg_args(shown, charset_name(settings().charset)).list());
+  return false;
+}
+
 bool source_identify(FileId* id) { return reader.handle >= 0 && file_identify_handle(reader.handle, id); }
 
-void source_set_provider(SourceProviderFn provider) { reader.provider = provider; }
+void source_set_files(const SourceFiles* files) { reader.files = files; }
 
 bool source_in_include() { return reader.include_active; }
 
@@ -718,19 +1015,18 @@ int token_next(TokenRecord* record) {
     }
     if (class_of(c) != WHITE) break;
   }
-  const uint32_t start = reader.position - 1;  // where the item begins, for an observer
   if (class_of(c) == QUOTE) {
     record->kind = TOKEN_STRING;
     item_begin();
     read_string(record->text, c);
     src_item_end(static_cast<int32_t>(reader.position));
-    events_item(TOKEN_STRING, record->text, start);
+    tell_item(TOKEN_STRING, record->text);
     return TOKEN_STRING;
   }
   record->kind = TOKEN_WORD;
   switch (read_token(record->text, c)) {
     case FOUND_TOKEN:
-      events_item(TOKEN_WORD, record->text, start);
+      tell_item(TOKEN_WORD, record->text);
       return TOKEN_WORD;
     case FOUND_END: return end_record(record);
     // The skip goes on in the including file; the include has ended, so

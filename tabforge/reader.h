@@ -4,11 +4,19 @@
 //
 // Operations: source_reset, source_open, source_include,
 // source_include_refused, source_identify, source_set_comment, token_next,
-// source_close, source_in_include, and source_open_memory and
-// source_set_provider for sources held in memory.
+// source_close, source_in_include, source_open_memory and
+// source_set_files for sources held in memory and files held by a caller,
+// and source_string_as_written and source_string_storable for -charset.
 //
 // The name of a file opened goes to the dependency file (depfile.h) as it
 // was opened; an include file's is also the name its messages show.
+//
+// With -charset (settings.h) every file, in memory or on disk, is judged
+// whole when it opens: in one that is UTF-8 the characters of quoted
+// strings are stored as the bytes of the code page, while escapes make
+// their bytes as they always have; one that is not is read byte for byte,
+// and -warn says so once, at its first byte that is not UTF-8. Without
+// -charset every byte is read as it always was.
 #pragma once
 
 #include "file.h"
@@ -23,9 +31,8 @@ bool source_open(const char* name);
 // Opens a source held in memory (length bytes of text, read as a file
 // would be) under name, for a compile that reads no file; always true.
 bool source_open_memory(const char* name, const char* text, int length);
-// Saves the including file's place and opens an include file, from the
-// current directory or else from the include path (include_path.h); its
-// result. False also, after its report, when the file opened is one the
+// Saves the including file's place and opens an include file where the
+// include search finds it (include_path.h); its result. False also, after its report, when the file opened is one the
 // compile may not read (distinct.h).
 bool source_include(const char* name);
 // True when the last source_include failed because the file it opened was
@@ -34,17 +41,23 @@ bool source_include_refused();
 // Fills id with the identity of the file being read (file_identify_handle);
 // false when none is open or it cannot be told.
 bool source_identify(FileId* id);
-// Where an include file comes from when a caller holds the files (an
-// editor's buffers): given the name as written and the name of the
-// including file, it stores the name the messages are to show, the text and
-// its length, which stay valid until the compile ends; false when it has no
-// such file.
-using SourceProviderFn = bool (*)(const char* name, const char* including, const char** opened,
-                                  const char** text, int* length);
-// Makes provider the source of every include file of the compiles that
-// follow, in place of the disk (nullptr for the disk); compile_reset leaves
-// it as it is.
-void source_set_provider(SourceProviderFn provider);
+// Where the include files of a compile are found and read when the caller
+// compiles for another directory and holds the text of some files (an
+// editor's workspace folder and buffers). The files are found on disk by the
+// search of every compile (include_path.h), from base in place of the
+// current directory; the text of the file found comes from the caller when
+// it holds it.
+struct SourceFiles {
+  const char* base;  // the directory that stands for the current one
+  // Stores the text of the file found at path and its length, which stay
+  // valid until the compile ends; false to read the file from disk.
+  bool (*text)(const char* path, const char** text, int* length);
+};
+// Makes files the way the include files of the compiles that follow are
+// found and read (nullptr: from the current directory, from disk). With
+// files, a source held in memory may include files, and an empty include
+// name (standard input) opens nothing. compile_reset leaves it as it is.
+void source_set_files(const SourceFiles* files);
 // True while an include file is being read.
 bool source_in_include();
 // Sets the comment character (0 for none).
@@ -54,3 +67,14 @@ void source_set_comment(int ch);
 int token_next(TokenRecord* record);
 // Closes the file being read, if one is open.
 void source_close();
+// The quoted string read last as the source writes it (its escapes made,
+// its characters not converted), when -charset converted any of them;
+// nullptr when its text is as written. Include file names and the strings
+// that messages quote take this.
+const char* source_string_as_written();
+// True when every character of the quoted string read last has its byte in
+// the code page of -charset; otherwise reports the first one that has
+// none, at its place, and is false. The parser asks before it stores the
+// string, so that a string dropped for another configuration (compiled
+// with another code page) is no error.
+bool source_string_storable();

@@ -6,6 +6,8 @@
 
 #include "path.h"
 
+struct CharsetPage;  // a code page of -charset (charset.h)
+
 // Longest file name the name fields hold: the longest path the platform
 // takes. Every name is used whole up to it.
 constexpr int NAME_MAX_LENGTH = PATH_SIZE - 1;
@@ -44,6 +46,7 @@ struct Settings {
   bool warn;                // -warn: warn of the mistakes the language lets pass
   bool quiet;               // -q: no summary line
   DiagShape diagnostics;    // -diagnostics: the shape of every diagnostic
+  const CharsetPage* charset;  // -charset: the code page the strings, written in UTF-8, are stored in; or nullptr
   DiagColor diagnostics_color;  // -diagnostics-color: the colours of the gnu shape
   bool parseable_fixits;    // -diagnostics-parseable-fixits: the gnu shape prints each fix-it as a line
 };

@@ -6,7 +6,10 @@
 //   tokenizer's report), and no caret may start one of the string escapes
 //   ^$ ^% ^& ^/ ^?, which every quoted string passes through. Characters
 //   that are not printable, the quote and the backslash are written with
-//   backslash escapes, which the tokenizer turns back into the byte.
+//   backslash escapes, which the tokenizer turns back into the byte. With
+//   -charset a byte from 0x80 up that the code page shows as a printable
+//   character is that character in UTF-8, which the compile with the same
+//   -charset stores as the byte again; it counts as printable.
 // - a number of automatic width: one byte for 0 to 127, two bytes for every
 //   other 16-bit value.
 // - a key sequence: pairs of a code and a kind byte 0 or 1. A character
@@ -22,6 +25,8 @@
 
 #include <cstdint>
 
+#include "charset.h"
+#include "settings.h"
 #include "text_buffer.h"
 #include "token.h"
 
@@ -35,8 +40,13 @@ constexpr int LIST_LINE = 16;
 // Rows of a glyph's picture.
 constexpr int GLYPH_ROWS = 6;
 
-// Printable ASCII, the space included.
-bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+// Printable ASCII, the space included; with -charset also a byte that the
+// code page shows as a printable character.
+bool printable(unsigned char c) {
+  if (c >= 0x20 && c <= 0x7E) return true;
+  const CharsetPage* page = settings().charset;
+  return c >= 0x80 && page != nullptr && charset_shows(page, c);
+}
 
 // Printable, or a tab, line feed or carriage return.
 bool texty(unsigned char c) { return printable(c) || c == '\t' || c == '\n' || c == '\r'; }
@@ -125,8 +135,12 @@ void put_string_char(unsigned char c) {
   if (c == '"' || c == '\\') {
     tbuf_char('\\');
     tbuf_char(static_cast<char>(c));
-  } else if (printable(c)) {
+  } else if (c >= 0x20 && c <= 0x7E) {
     tbuf_char(static_cast<char>(c));
+  } else if (printable(c)) {
+    char character[4];
+    const int n = charset_utf8_encode(charset_to_unicode(settings().charset, c), character);
+    for (int i = 0; i < n; i++) tbuf_char(character[i]);
   } else if (c == '\t') {
     tbuf_text("\\t");
   } else if (c == '\n') {

@@ -90,8 +90,25 @@ void warn_number(const char* text, int bits) {
   src_warning("value '%s' does not fit in %d bits; %u is stored.\n", text, bits, stored);
 }
 
-void warn_string(const char* text) {
+void warn_key_code(const char* escape, int stored) {
   if (!on()) return;
+  int exact = 0;
+  for (const char* d = escape + 1; *d != '\0' && exact <= 255; d++) exact = exact * 10 + (*d - '0');
+  if (exact <= 255) return;
+  if (noted()) diag_note(nullptr, "write a code from 0 to 255 after the caret");
+  src_warning("key code '%s' does not fit in 8 bits; %d is stored.\n", escape, stored);
+}
+
+void warn_glyph_code(const char* text, int value, int code) {
+  if (!on() || value >= -128) return;
+  if (noted()) diag_note(nullptr, "write a glyph code from 0 to 255");
+  src_warning("glyph code '%s' does not fit in 8 bits; glyph %d is defined.\n", text, code);
+}
+
+void warn_string(const char* text) {
+  // With -charset the reader has converted the string, or said that its
+  // file is not UTF-8.
+  if (!on() || settings().charset != nullptr) return;
   for (const char* p = text; *p != '\0'; p++) {
     const int n = text_utf8_length(p);
     if (n == 0) continue;
@@ -103,19 +120,18 @@ void warn_string(const char* text) {
       shown[3 * i + 1] = HEX[b & 15];
       shown[3 * i + 2] = i + 1 < n ? ' ' : '\0';
     }
-    if (noted()) diag_note(nullptr, "write the byte of the target's code page for it, as an escape such as \\x82");
-    src_warning("quoted string holds a UTF-8 sequence of %d bytes (%s); the target does not use UTF-8.\n", n,
-                shown);
+    if (noted()) diag_note(nullptr, "or write the byte of the target's code page for it as an escape, such as \\x82");
+    src_warning("quoted string holds a UTF-8 sequence of %d bytes (%s); the target does not use UTF-8; -charset NAME "
+                "stores it in the target's code page.\n",
+                n, shown);
     return;
   }
 }
 
-void warn_selector(const char* token) {
+void warn_selector(uint32_t letters) {
   if (!on()) return;
   warnings.selectors = true;
-  for (const char* p = token + 1; *p != '\0'; p++) {
-    if (ch_is_lower(static_cast<unsigned char>(*p))) warnings.named |= 1u << (*p - 'a');
-  }
+  warnings.named |= letters;
 }
 
 void warn_entry_defined(const char* name) {
@@ -165,4 +181,12 @@ void warn_compile_end() {
   }
   diag_report_list(DIAG_WARNING, diag_warning_word(diag_classic(DIAG_STDERR)), DIAG_NOWHERE,
                    "configuration '%c' is named by no skip selector of the source.\n", msg_args(c).list());
+}
+
+void warn_header_rest(const char* header, int line, const char* text) {
+  if (!on()) return;
+  if (noted()) diag_note(nullptr, "take the line out of the header file, or write the header afresh with -new");
+  diag_report_list(DIAG_WARNING, diag_warning_word(diag_classic_at(DIAG_STDERR, header, line)),
+                   DiagPlace{header, line, 1, 1, -1},
+                   "'%s' follows the last label of the source; no label checks it.\n", msg_args(text).list());
 }

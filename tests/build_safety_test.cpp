@@ -68,15 +68,19 @@ mode_t type_of(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
+const std::string MISSING = "<missing>";  // what read_file gives for no file
+
 const std::string BAD_SOURCE = "table T\n  A 1\n  B key 5\n";
 const std::string GOOD_SOURCE = "table T\n  A 1\n";
 
 // ---- outputs that are another file of the compile -------------------------
 
 // Each output named as the source, as the header file or (for -deps) as any
-// file of the compile, also through a link or another spelling: refused
-// with its message, status 1, nothing printed on standard output, and no
-// file created or changed.
+// file of the compile, also through a link, a hard link or another
+// spelling: refused with its message, status 1, nothing printed on standard
+// output, and no file created or changed. A link whose target does not
+// exist yet is the file it would make, its directory and last name, also
+// through a chain of links and from a link in another directory.
 TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
   struct Case {
     const char* what;
@@ -107,7 +111,46 @@ TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
        "Dependency file 'p.ri' is also an input or output of the compile.\n"},
       {"dependency file is the new resource file", {"-new", "-o", "n.ri", "-deps", "n.ri"}, "p.src",
        "Dependency file 'n.ri' is also an input or output of the compile.\n"},
+      {"header written is a hard link of the source", {"-new", "-h", "src.hard"}, "p.src",
+       "Output file 'src.hard' is also the source file.\n"},
+      {"resource file is a hard link of the source", {"-new", "-o", "src.hard"}, "p.src",
+       "Output file 'src.hard' is also the source file.\n"},
+      {"header written is a link to the resource file", {"-new", "-h", "ri.link"}, "p.src",
+       "Output file 'p.ri' is also the header file.\n"},
+      {"header written is a hard link of the resource file", {"-new", "-h", "ri.hard"}, "p.src",
+       "Output file 'p.ri' is also the header file.\n"},
+      {"resource file is a link to the header checked", {"-o", "h.link"}, "p.src",
+       "Output file 'h.link' is also the header file.\n"},
+      {"resource file is a hard link of the header checked", {"-o", "h.hard"}, "p.src",
+       "Output file 'h.hard' is also the header file.\n"},
+      {"header written is a link to the new resource file", {"-new", "-h", "new.link", "-o", "new.ri"}, "p.src",
+       "Output file 'new.ri' is also the header file.\n"},
+      {"resource file is a link to the new header", {"-new", "-h", "new.ri", "-o", "new.link"}, "p.src",
+       "Output file 'new.link' is also the header file.\n"},
+      {"two links to one new file", {"-new", "-h", "new.link", "-o", "new.link2"}, "p.src",
+       "Output file 'new.link2' is also the header file.\n"},
+      {"a chain of links to the new resource file", {"-new", "-h", "new.chain", "-o", "new.ri"}, "p.src",
+       "Output file 'new.ri' is also the header file.\n"},
+      {"a link in another directory to the new resource file", {"-new", "-h", "sub/up.link", "-o", "./new.ri"},
+       "p.src", "Output file './new.ri' is also the header file.\n"},
+      {"dependency file is a hard link of the source", {"-new", "-deps", "src.hard"}, "p.src",
+       "Dependency file 'src.hard' is also an input or output of the compile.\n"},
+      {"dependency file is a link to the header checked", {"-deps", "h.link"}, "p.src",
+       "Dependency file 'h.link' is also an input or output of the compile.\n"},
+      {"dependency file is a link to the new resource file", {"-new", "-o", "new.ri", "-deps", "new.link"}, "p.src",
+       "Dependency file 'new.link' is also an input or output of the compile.\n"},
+      {"dependency file is a chain of links to the new header", {"-new", "-h", "new.ri", "-deps", "new.chain"},
+       "p.src", "Dependency file 'new.chain' is also an input or output of the compile.\n"},
   };
+  // Links to each file of the compile, and to new.ri, which no file has.
+  const std::vector<std::pair<const char*, const char*>> links = {
+      {"ri.link", "p.ri"},      {"h.link", "p.h"},         {"new.link", "new.ri"},
+      {"new.link2", "new.ri"},  {"new.chain", "new.link"}, {"sub/up.link", "../new.ri"}};
+  const std::vector<std::pair<const char*, const char*>> hard_links = {
+      {"src.hard", "p.src"}, {"ri.hard", "p.ri"}, {"h.hard", "p.h"}};
+  std::vector<std::string> files = {"p.src", "p.h", "p.ri", "link.ri", "sub"};
+  for (const auto& l : links) files.push_back(l.first);
+  for (const auto& l : hard_links) files.push_back(l.first);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string dir = make_scratch_dir();
@@ -115,7 +158,10 @@ TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
     write_file(dir + "/p.h", define_line("T", 0, "table") + define_line("A", 0, "entry"));
     write_file(dir + "/p.ri", "old resource file");
     ASSERT_EQ(symlink("p.src", (dir + "/link.ri").c_str()), 0);
-    for (const char* f : {"p.src", "p.h", "p.ri", "link.ri"}) set_old_time(dir + "/" + f);
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    for (const auto& l : links) ASSERT_EQ(symlink(l.second, (dir + "/" + l.first).c_str()), 0);
+    for (const auto& l : hard_links) ASSERT_EQ(link((dir + "/" + l.second).c_str(), (dir + "/" + l.first).c_str()), 0);
+    for (const std::string& f : files) set_old_time(dir + "/" + f);
     const std::vector<std::string> before = entries(dir);
     for (bool if_changed : {false, true}) {
       std::vector<std::string> args = {"-f", "a"};
@@ -129,7 +175,8 @@ TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
       EXPECT_EQ(entries(dir), before);
       EXPECT_EQ(read_file(dir + "/p.src"), GOOD_SOURCE);
       EXPECT_EQ(read_file(dir + "/p.ri"), "old resource file");
-      for (const char* f : {"p.src", "p.h", "p.ri", "link.ri"}) EXPECT_TRUE(untouched(dir + "/" + f)) << f;
+      EXPECT_EQ(entries(dir + "/sub"), std::vector<std::string>{"up.link"});
+      for (const std::string& f : files) EXPECT_TRUE(untouched(dir + "/" + f)) << f;
     }
   }
 }
@@ -213,36 +260,79 @@ TEST(DepsSafety, IncludeThatIsTheDependencyFile) {
 }
 
 // An include file that is the header file being written or the resource
-// file (by its name, or by a hard link) stops the compile at the include
-// statement, where a plain run has already created that output: the
-// failure is reported, not a compile of the output's own lines. With
-// -ifchanged the include is the old file, and it stays as it was.
+// file stops the compile at the include statement with its message, and
+// that output never replaces it: the include keeps its text, with or
+// without -ifchanged, whether it is the output by its name, by a hard link
+// or through a symbolic link either way. The other output is what a failed
+// compile leaves: without -ifchanged what was compiled up to the include,
+// with it nothing. Where no file was there before the run, the include is
+// the output the run made: refused too without -ifchanged, the output
+// keeping what was written to it; with -ifchanged the new output waits in
+// its temporary file, so the include is not found, unless the output is a
+// link leading nowhere, no regular file, which is written as without it.
 TEST(OutputsApart, IncludeThatIsAnOutput) {
-  struct Case {
-    std::vector<std::string> args;  // before the source name
-    const char* shown;              // the output's name in the message
-    bool kept;                      // the include is left as it was
-  };
-  const Case cases[] = {
-      {{"-f", "a", "-new", "-h", "inc.src"}, "inc.src", false},
-      {{"-f", "a", "-new", "-o", "inc.src"}, "inc.src", false},
-      {{"-f", "a", "-new", "-ifchanged", "-h", "inc.src"}, "inc.src", true},
-      {{"-f", "a", "-new", "-ifchanged", "-o", "linked.ri"}, "linked.ri", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    std::string dir = make_scratch_dir();
-    write_file(dir + "/s.src", "table T\n A \"hello\"\ninclude \"inc.src\"\n");
-    write_file(dir + "/inc.src", "table U\n B \"world\"\n");
-    ASSERT_EQ(link((dir + "/inc.src").c_str(), (dir + "/linked.ri").c_str()), 0);
-    std::vector<std::string> args = c.args;
-    args.push_back("s.src");
-    RunResult r = run_tabforge(args, dir);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, crlf(std::string("Output file '") + c.shown + "' is also the include file.\n"));
-    if (c.kept) {
-      EXPECT_EQ(read_file(dir + "/inc.src"), "table U\n B \"world\"\n");
+  const std::string source = "table T\n A \"hello\"\ninclude \"inc.src\"\n";
+  const std::string text = "table U\n B \"world\"\n";
+  // What the compile has made when it meets the include statement: table
+  // T with its entry A, and the lines of both labels.
+  const std::string image = resource_file({{std::string("hello", 6)}});
+  const std::string lines = define_line("T", 0, "table") + define_line("A", 0, "entry");
+  // How the output out.x and the include inc.src are one file.
+  enum Tie { SAME_NAME, HARD_LINK, INCLUDE_LINKS, OUTPUT_LINKS };
+  const char* const tie_names[] = {"one name", "a hard link", "the include a link", "the output a link"};
+  for (bool header : {true, false}) {
+    for (Tie tie : {SAME_NAME, HARD_LINK, INCLUDE_LINKS, OUTPUT_LINKS}) {
+      for (bool present : {true, false}) {
+        if (tie == HARD_LINK && !present) continue;  // a hard link is of a file
+        for (bool if_changed : {false, true}) {
+          SCOPED_TRACE(std::string(header ? "-h, " : "-o, ") + tie_names[tie] +
+                       (present ? " present" : " new") + (if_changed ? " -ifchanged" : ""));
+          std::string dir = make_scratch_dir();
+          write_file(dir + "/s.src", source);
+          const std::string out = tie == SAME_NAME ? "inc.src" : "out.x";
+          // The file that both names lead to, and the other name, if any.
+          const std::string file = tie == INCLUDE_LINKS ? "out.x" : "inc.src";
+          const std::string other = tie == SAME_NAME ? "" : tie == INCLUDE_LINKS ? "inc.src" : "out.x";
+          if (present) write_file(dir + "/" + file, text);
+          if (tie == HARD_LINK) {
+            ASSERT_EQ(link((dir + "/" + file).c_str(), (dir + "/out.x").c_str()), 0);
+          }
+          if (tie == INCLUDE_LINKS) {
+            ASSERT_EQ(symlink("out.x", (dir + "/inc.src").c_str()), 0);
+          }
+          if (tie == OUTPUT_LINKS) {
+            ASSERT_EQ(symlink("inc.src", (dir + "/out.x").c_str()), 0);
+          }
+          std::vector<std::string> args = {"-f", "a", "-new", header ? "-h" : "-o", out, "s.src"};
+          if (if_changed) args.insert(args.begin(), "-ifchanged");
+          RunResult r = run_tabforge(args, dir);
+          EXPECT_EQ(r.status, 1);
+          EXPECT_EQ(r.out, "");
+          const bool made_at_start = !if_changed || tie == OUTPUT_LINKS;
+          EXPECT_EQ(r.err, crlf(present || made_at_start ? "Output file '" + out + "' is also the include file.\n"
+                                                         : std::string("Cannot open the source file 'inc.src'.\n")));
+          // The include's text, or what the run wrote to the file it made.
+          EXPECT_EQ(read_file(dir + "/" + file), present ? text : made_at_start ? (header ? lines : image) : MISSING);
+          std::vector<std::string> names = {"s.src"};
+          if (!if_changed) names.push_back(header ? "s.ri" : "s.h");
+          if (present || made_at_start) names.push_back(file);
+          if (!other.empty()) names.push_back(other);
+          std::sort(names.begin(), names.end());
+          EXPECT_EQ(entries(dir), names);
+          if (!if_changed) {
+            EXPECT_EQ(read_file(dir + (header ? "/s.ri" : "/s.h")), header ? image : lines);
+          }
+          if (tie == HARD_LINK) {
+            EXPECT_EQ(read_file(dir + "/out.x"), text);
+          }
+          if (tie == INCLUDE_LINKS) {
+            EXPECT_EQ(type_of(dir + "/inc.src"), static_cast<mode_t>(S_IFLNK));
+          }
+          if (tie == OUTPUT_LINKS) {
+            EXPECT_EQ(type_of(dir + "/out.x"), static_cast<mode_t>(S_IFLNK));
+          }
+        }
+      }
     }
   }
 }
@@ -264,6 +354,91 @@ TEST(OutputsApart, WriteErrorLeavesALink) {
     EXPECT_EQ(r.err, crlf("Write error on output file.\n"));
     EXPECT_EQ(type_of(dir + "/s.ri"), static_cast<mode_t>(S_IFLNK));
   }
+}
+
+// Without -ifchanged an existing output is written through a temporary
+// file beside it, which takes its place when the compile ends, good or
+// failed: a good compile leaves the new bytes, a failed one what it
+// compiled up to its error, as a run that wrote in place leaves it. A link
+// keeps its link and what it leads to gets the bytes; the permission bits
+// stay, and so does the owner where the run may give it (when the tests run
+// as root, the files are another user's); the other name of a hard link
+// keeps the old bytes; no temporary file stays.
+TEST(OutputsApart, ExistingOutputsReplacedWhenTheCompileEnds) {
+  const bool root = running_as_root();
+  for (bool good : {true, false}) {
+    SCOPED_TRACE(good ? "good compile" : "failed compile");
+    std::string dir = make_scratch_dir();
+    ASSERT_EQ(mkdir((dir + "/real").c_str(), 0755), 0);
+    write_file(dir + "/w.src", good ? GOOD_SOURCE : BAD_SOURCE);
+    write_file(dir + "/real/w.h", "old header\n");
+    ASSERT_EQ(chmod((dir + "/real/w.h").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real/w.h", (dir + "/w.h").c_str()), 0);
+    write_file(dir + "/w.ri", "old resource file");
+    ASSERT_EQ(chmod((dir + "/w.ri").c_str(), 0604), 0);
+    ASSERT_EQ(link((dir + "/w.ri").c_str(), (dir + "/other.ri").c_str()), 0);
+    if (root) {
+      for (const char* f : {"w.ri", "real/w.h"})
+        ASSERT_EQ(chown((dir + "/" + f).c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID), 0);
+    }
+    RunResult r = run_tabforge({"-f", "a", "-new", "w.src"}, dir);
+    std::string lines = define_line("T", 0, "table") + define_line("A", 0, "entry");
+    if (good) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, crlf("1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\n"));
+      EXPECT_EQ(r.err, "");
+    } else {
+      // B is registered before its value fails; the table holds A's 1 only.
+      lines += define_line("B", 1, "entry");
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, crlf("w.src line 3: got '5' when expecting quoted key sequence.\n"));
+    }
+    EXPECT_EQ(type_of(dir + "/w.h"), static_cast<mode_t>(S_IFLNK));
+    EXPECT_EQ(read_file(dir + "/real/w.h"), lines);
+    EXPECT_EQ(read_file(dir + "/w.ri"), resource_file({{bytes({1})}}));
+    EXPECT_EQ(read_file(dir + "/other.ri"), "old resource file");
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/w.ri").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (root) {
+      EXPECT_EQ(st.st_uid, UNPRIVILEGED_ID);
+    }
+    ASSERT_EQ(stat((dir + "/real/w.h").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+      EXPECT_EQ(st.st_gid, UNPRIVILEGED_ID);
+    }
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"other.ri", "real", "w.h", "w.ri", "w.src"}));
+    EXPECT_EQ(entries(dir + "/real"), std::vector<std::string>{"w.h"});
+  }
+}
+
+// In a directory that may not be written no temporary file can be made
+// beside an output: one that may be written is written in place, as it
+// always was, and the compile goes through. The run is another user's when
+// the tests run as root, whom no mode keeps out.
+TEST(OutputsApart, ExistingOutputsInADirectoryThatMayNotBeWritten) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/w.src", GOOD_SOURCE);
+  write_file(dir + "/w.h", "old header\n");
+  write_file(dir + "/w.ri", "old resource file");
+  if (running_as_root()) {
+    for (const char* f : {"w.h", "w.ri"}) ASSERT_EQ(chown((dir + "/" + f).c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  } else {
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  }
+  std::string skip;
+  RunResult r = run_as_unprivileged({"-f", "a", "-new", "w.src"}, dir, &skip);
+  chmod(dir.c_str(), 0755);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, crlf("1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\n"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/w.h"), define_line("T", 0, "table") + define_line("A", 0, "entry"));
+  EXPECT_EQ(read_file(dir + "/w.ri"), resource_file({{bytes({1})}}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"w.h", "w.ri", "w.src"}));
 }
 
 // The source and the verified header are named as they were opened, as the

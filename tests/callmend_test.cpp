@@ -1,6 +1,8 @@
 // callmend: the far-call rewrite in the image buffer, the working names, and
 // whole runs of the program on small executables and map files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
@@ -276,6 +278,42 @@ TEST(CallmendRun, OnlyDosExecutablesAreConverted) {
              "Unable to open file 'none'.\r\n",
              {{"mz", mz3}, {"zm", zm4}, {"dl", dl5}, {"text", app_asm}, {"one", one}, {"empty", empty},
               {"mz27", mz27}}});
+}
+
+// A conversion takes a regular file only: a pipe and a device named as the
+// EXM file are refused before they are read or written, with the message
+// of a file that is no DOS executable, and no run waits for a writer of
+// the pipe (a run that did would be stopped after a few seconds). The map
+// file beside them is a real one. (A directory: faults_test.cpp.)
+TEST(CallmendRun, OnlyRegularFilesAreConverted) {
+  run_limits({4u << 20, 5});
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& exm);  // makes the file that exm names
+    mode_t type;                           // what it is, and stays
+  };
+  const Case cases[] = {
+      {"pipe", [](const std::string& exm) { ASSERT_EQ(mkfifo(exm.c_str(), 0644), 0); }, S_IFIFO},
+      {"device", [](const std::string& exm) { ASSERT_EQ(symlink("/dev/null", exm.c_str()), 0); }, S_IFLNK},
+  };
+  for (const Case& c : cases) {
+    for (const char* option : {"", "-p"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + option);
+      const std::string dir = make_scratch_dir();
+      c.make(dir + "/app.exm");
+      write_file(dir + "/app.MAP", NEARFAR_MAP);
+      std::vector<std::string> args = {"app.exm"};
+      if (*option) args.insert(args.begin(), option);
+      RunResult r = run_program(CALLMEND_EXE, args, dir);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "File app.exm is not a DOS executable.\r\n");
+      struct stat st;
+      ASSERT_EQ(lstat((dir + "/app.exm").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+      EXPECT_EQ(read_file(dir + "/app.MAP"), NEARFAR_MAP);
+    }
+  }
 }
 
 TEST(CallmendRun, MapScan) {

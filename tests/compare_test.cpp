@@ -210,6 +210,19 @@ TEST(Compare, LinesForSmallEdits) {
       {"no labels", "table -\n  - 1\n", "table -\n  - 2\n", "changed (table 0 entry 0): 1 -> 2\n"},
       {"an entry label in a table without one", "table -\n  E \"x\"\n", "table -\n  E \"y\"\n",
        "changed -.E (table 0 entry 0): \"x\" -> \"y\"\n"},
+      // The header's one line, C as entry 1, fits entry 1 of either table:
+      // it names neither.
+      {"an entry label that either of two unlabelled tables could hold", "table -\n  - 1\n  - 2\ntable -\n  - 3\n  C 4\n",
+       "table -\n  - 1\n  - 20\ntable -\n  - 3\n  C 40\n",
+       "changed (table 0 entry 1): 2 -> 20\n"
+       "changed (table 1 entry 1): 4 -> 40\n"},
+      // C as entry 2 fits only the second table, of three entries.
+      {"an entry label that one unlabelled table only can hold", "table -\n  - 1\ntable -\n  - 2\n  - 3\n  C 4\n",
+       "table -\n  - 1\ntable -\n  - 2\n  - 3\n  C 40\n", "changed -.C (table 1 entry 2): 4 -> 40\n"},
+      // A and B as entries 0 and 1 fit table T or the unlabelled table
+      // after it, which has two entries too.
+      {"entry labels that the unlabelled table after theirs could hold", "table T\n  A 1\n  B 2\ntable -\n  - 3\n  - 4\n",
+       "table T\n  A 10\n  B 2\ntable -\n  - 3\n  - 4\n", "changed T.- (table 0 entry 0): 1 -> 10\n"},
       {"a long list on one line", "table T\n  L " + one_to_17 + " .\n", "table T\n  L " + one_to_17 + " 18 .\n",
        "changed T.L (table 0 entry 0): " + one_to_17 + " . -> " + one_to_17 + " 18 .\n"},
       {"identical files", "table T\n  A \"a\"\n", "table T\n  A \"a\"\n", ""},
@@ -256,15 +269,46 @@ TEST(Compare, LanguageGuideExample) {
 
 // Files with the same tables and entries whose other bytes differ (a file
 // that a compile did not lay out) are not the same files: one line says so.
-TEST(Compare, SameEntriesOtherBytes) {
-  const std::string dir = make_scratch_dir();
+// Bytes past the 16384 that the loader reads are compared too, and where
+// the files differ there (a byte, or one file going on where the other
+// ends) a line gives the offset, also after the lines of other changes.
+TEST(Compare, LayoutLines) {
   const std::string ri = resource_file({{"\x05"}});
-  write_file(dir + "/a.ri", ri);
-  write_file(dir + "/b.ri", ri + "xyz");
-  RunResult r = run_program(TABFORGE_EXE, {"-compare", "a.ri", "b.ri"}, dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "changed (layout): the tables and entries are the same, other bytes differ\r\n");
-  EXPECT_EQ(r.err, "");
+  // The file padded to the 16384 bytes the loader reads, and so with 6.
+  const std::string full = ri + std::string(16384 - ri.size(), '\0');
+  const std::string full6 = resource_file({{"\x06"}}) + std::string(16384 - ri.size(), '\0');
+  const std::string padding_changed = patched(full, 200, {1});
+  const std::string same = "changed (layout): the tables and entries are the same, other bytes differ\n";
+  auto past = [](int offset) {
+    return "changed (layout): the files differ at offset " + std::to_string(offset) +
+           ", past the 16384 bytes a resource file holds\n";
+  };
+  const std::string long_rest(5000, 'r');
+  struct Case {
+    const char* what;
+    std::string old_file, new_file;
+    std::string lines;  // standard output, line ends as line feeds
+  };
+  const Case cases[] = {
+      {"bytes after the tables", ri, ri + "xyz", same},
+      {"a byte past 16384", full + "abc", full + "abd", past(16386)},
+      {"the old file ends past 16384", full + "ab", full + "abc", past(16386)},
+      {"the new file ends at 16384", full + "x", full, past(16384)},
+      {"past the first piece read", full + long_rest + "a", full + long_rest + "b", past(16384 + 5000)},
+      {"an entry changed too", full + "a", full6 + "b", "changed (table 0 entry 0): 5 -> 6\n" + past(16384)},
+      {"other bytes before 16384 too", full + "a", padding_changed + "b", same + past(16384)},
+      {"the same past 16384", full + long_rest, full + long_rest, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = make_scratch_dir();
+    write_file(dir + "/a.ri", c.old_file);
+    write_file(dir + "/b.ri", c.new_file);
+    RunResult r = run_program(TABFORGE_EXE, {"-compare", "a.ri", "b.ri"}, dir);
+    EXPECT_EQ(r.status, c.lines.empty() ? 0 : 1);
+    EXPECT_EQ(r.out, crlf(c.lines));
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // The header: -h names it; without -h it is the new file's name with .h,

@@ -1,8 +1,11 @@
-// The two seams that an editor's language server compiles through: include
-// files held by a provider in place of the disk, and an observer told of
-// every item, label and include of a compile. Without them a compile runs as
+// The two seams that an editor's language server compiles through: the
+// include files found by the compile's own search from a base directory
+// that stands for the current one, their text taken from the caller when it
+// holds it; and an observer told of every item with its place, every skip
+// selector, label and include of a compile. Without them a compile runs as
 // before (the other compile tests run that way).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -16,32 +19,28 @@
 
 namespace {
 
-// What the observer and the provider saw, as one line per event.
+// What the observer and the text hook saw, as one line per event.
 std::vector<std::string> g_seen;
-// The include files the provider holds: name as written, name shown, text.
-struct Held {
-  const char* written;
-  const char* opened;
-  const char* text;
-};
-std::vector<Held> g_held;
+// The texts the caller holds: path, text.
+std::vector<std::pair<std::string, std::string>> g_held;
 
-bool provide(const char* name, const char* including, const char** opened, const char** text, int* length) {
-  g_seen.push_back(std::string("asked ") + name + " from " + including);
-  for (const Held& h : g_held) {
-    if (std::string(h.written) == name) {
-      *opened = h.opened;
-      *text = h.text;
-      *length = static_cast<int>(std::string(h.text).size());
+bool held_text(const char* path, const char** text, int* length) {
+  g_seen.push_back(std::string("text of ") + path);
+  for (const auto& h : g_held) {
+    if (h.first == path) {
+      *text = h.second.data();
+      *length = static_cast<int>(h.second.size());
       return true;
     }
   }
   return false;
 }
 
-void on_item(int kind, const char* text, uint32_t offset) {
-  g_seen.push_back("item " + std::to_string(kind) + " " + text + " " + std::to_string(offset));
+void on_item(int kind, const char* text, const ItemPlace& p) {
+  g_seen.push_back("item " + std::to_string(kind) + " " + text + " " + p.file + " " + std::to_string(p.offset) + " " +
+                   std::to_string(p.line) + ":" + std::to_string(p.column) + "+" + std::to_string(p.length));
 }
+void on_selector(uint32_t letters) { g_seen.push_back("selector " + std::to_string(letters)); }
 void on_defined(const char* name, bool is_table, int table, int entry) {
   g_seen.push_back(std::string(is_table ? "table " : "entry ") + name + " " + std::to_string(table) + " " +
                    std::to_string(entry));
@@ -51,7 +50,9 @@ void on_include(const char* written, const char* opened) {
   g_seen.push_back(std::string("include ") + written + " as " + opened);
 }
 
-const CompileEvents OBSERVER = {on_item, on_defined, on_used, on_include};
+const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include};
+// Only the includes, for the cases about where files are found.
+const CompileEvents INCLUDES = {nullptr, nullptr, nullptr, nullptr, on_include};
 
 class CompileObserver : public ::testing::Test {
  protected:
@@ -62,56 +63,100 @@ class CompileObserver : public ::testing::Test {
     s.new_header = true;
     g_seen.clear();
     g_held.clear();
+    dir_ = make_scratch_dir();
+    files_ = SourceFiles{dir_.c_str(), held_text};
   }
   void TearDown() override {
     events_set(nullptr);
-    source_set_provider(nullptr);
+    source_set_files(nullptr);
     settings_reset();
   }
-  bool compile(const std::string& source) {
-    return compile_memory("top.src", source.data(), static_cast<int>(source.size()));
+  bool compile(const std::string& source, const std::string& name = "top.src") {
+    return compile_memory(name.c_str(), source.data(), static_cast<int>(source.size()));
   }
+  void make_dir(const std::string& name) { ASSERT_EQ(mkdir((dir_ + "/" + name).c_str(), 0755), 0); }
+  std::string dir_;
+  SourceFiles files_{};
 };
 
-// A source in memory includes a file the provider holds; reading goes back
-// to the including source behind the include statement, and the labels of
-// both are one name space. The messages name the include by the name the
-// provider gave, and the top source by its own again after the include.
-TEST_F(CompileObserver, ProvidedIncludesAreReadInPlace) {
+// A source in memory includes a file that the search finds on disk from the
+// base directory, by the target system's spelling; its text comes from the
+// caller, asked by the path found, which the messages name. A file the
+// caller does not hold is read from disk. Reading goes back to the including
+// source behind the include statement, and the labels of both are one name
+// space.
+TEST_F(CompileObserver, IncludesAreFoundOnDiskAndReadFromTheCaller) {
   OutputCapture capture;
-  source_set_provider(provide);
-  g_held = {{"x.inc", "/w/x.inc", "table I\n  C \"hi\"\n"}};
-  ASSERT_TRUE(compile("table T\n  A 1\ninclude \"x.inc\"\ntable U\n  B C\n"));
+  make_dir("sub");
+  write_file(dir_ + "/sub/x.inc", "table D\n  F NOPE\n");
+  source_set_files(&files_);
+  events_set(&INCLUDES);
+  const std::string found = dir_ + "/sub/x.inc";
+  g_held = {{found, "table I\n  C \"hi\"\n"}};
+  ASSERT_TRUE(compile("table T\n  A 1\ninclude \"SUB\\\\X.INC\"\ntable U\n  B C\n"));
   EXPECT_EQ(image_bytes(), resource_file({{"\x01"}, {std::string("hi\0", 3)}, {std::string("\0", 1)}}));
   EXPECT_EQ(memory_header_lines(), define_line("T", 0, "table") + define_line("A", 0, "entry") +
                                        define_line("I", 1, "table") + define_line("C", 0, "entry") +
                                        define_line("U", 2, "table") + define_line("B", 0, "entry"));
-  EXPECT_EQ(g_seen, std::vector<std::string>{"asked x.inc from top.src"});
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"text of " + found, "include SUB\\X.INC as " + found}));
 
-  g_held = {{"x.inc", "/w/x.inc", "table I\n  C NOPE\n"}};
-  EXPECT_FALSE(compile("table T\ninclude \"x.inc\"\n"));
-  EXPECT_EQ(g_err.substr(0, g_err.find("\r\n")), "/w/x.inc line 2: label 'NOPE' not found.");
+  g_held.clear();
+  EXPECT_FALSE(compile("table T\ninclude \"sub/x.inc\"\n"));
+  EXPECT_EQ(g_err.substr(0, g_err.find("\r\n")), found + " line 2: label 'NOPE' not found.");
 
+  // Back in the including source after the include, by its own name.
   g_err.clear();
-  g_held = {{"x.inc", "/w/x.inc", "table I\n"}};
-  EXPECT_FALSE(compile("table T\ninclude \"x.inc\"\n  - NOPE\n"));
+  g_held = {{found, "table I\n"}};
+  EXPECT_FALSE(compile("table T\ninclude \"sub/x.inc\"\n  - NOPE\n"));
   EXPECT_EQ(g_err.substr(0, g_err.find("\r\n")), "top.src line 3: label 'NOPE' not found.");
 
-  // A name the provider does not hold is not looked for on the disk.
-  g_err.clear();
-  EXPECT_FALSE(compile("include \"y.inc\"\n"));
-  EXPECT_EQ(g_err, "Cannot open the source file 'y.inc'.\r\n");
+  // A name that no file has is not asked for; the empty name, which would
+  // read standard input, opens nothing.
+  for (const char* name : {"y.inc", ""}) {
+    g_err.clear();
+    g_seen.clear();
+    EXPECT_FALSE(compile(std::string("include \"") + name + "\"\n"));
+    EXPECT_EQ(g_err, std::string("Cannot open the source file '") + name + "'.\r\n");
+    EXPECT_EQ(g_seen, std::vector<std::string>{});
+  }
 }
 
-// A file on disk with a provider that holds nothing: the include fails as
-// one that does not open does, the source ends there, and the file is
-// closed once.
-TEST_F(CompileObserver, AnIncludeTheProviderLacksEndsTheSource) {
+// The search from the base directory: the name from the base first, then
+// beside the including file, then in the -i directories, a relative one
+// taken from the base too.
+TEST_F(CompileObserver, TheSearchStartsFromTheBaseDirectory) {
   OutputCapture capture;
-  const std::string dir = make_scratch_dir();
-  write_file(dir + "/top.src", "include \"x.inc\" more\n");
-  source_set_provider(provide);
-  const std::string top = dir + "/top.src";
+  make_dir("sub");
+  make_dir("incs");
+  write_file(dir_ + "/one.inc", "table BASE\n");
+  write_file(dir_ + "/sub/one.inc", "table BESIDE_ONE\n");
+  write_file(dir_ + "/sub/two.inc", "table BESIDE\n");
+  write_file(dir_ + "/incs/two.inc", "table DIRS_TWO\n");
+  write_file(dir_ + "/incs/three.inc", "table DIRS\n");
+  settings_edit().include_dirs[0] = "incs";
+  settings_edit().include_dir_count = 1;
+  source_set_files(&files_);
+  events_set(&INCLUDES);
+  ASSERT_TRUE(compile("include \"one.inc\"\ninclude \"two.inc\"\ninclude \"three.inc\"\n", dir_ + "/sub/top.src"));
+  EXPECT_EQ(memory_header_lines(),
+            define_line("BASE", 0, "table") + define_line("BESIDE", 1, "table") + define_line("DIRS", 2, "table"));
+  const std::vector<std::string> includes = {"include one.inc as " + dir_ + "/one.inc",
+                                             "include two.inc as " + dir_ + "/sub/two.inc",
+                                             "include three.inc as " + dir_ + "/incs/three.inc"};
+  std::vector<std::string> seen;
+  for (const std::string& s : g_seen)
+    if (s.compare(0, 8, "include ") == 0) seen.push_back(s);
+  EXPECT_EQ(seen, includes);
+}
+
+// A source on disk whose include is found nowhere: the include fails as one
+// that does not open does, the source ends there, and the file is closed
+// once.
+TEST_F(CompileObserver, AnIncludeFoundNowhereEndsTheSource) {
+  OutputCapture capture;
+  write_file(dir_ + "/top.src", "include \"x.inc\" more\n");
+  source_set_files(&files_);
+  const std::string top = dir_ + "/top.src";
   ASSERT_TRUE(source_open(top.c_str()));
   TokenRecord record;
   EXPECT_EQ(token_next(&record), TOKEN_WORD);
@@ -119,25 +164,44 @@ TEST_F(CompileObserver, AnIncludeTheProviderLacksEndsTheSource) {
   EXPECT_FALSE(source_include(record.text));
   EXPECT_EQ(token_next(&record), TOKEN_END);
   source_close();
-  EXPECT_EQ(g_seen, std::vector<std::string>{"asked x.inc from " + top});
+  EXPECT_EQ(g_seen, std::vector<std::string>{});
 }
 
-// The observer hears of every item at the offset of its first character,
-// of every label and "-" defined with its table and entry, of every label
-// found (in a key sequence too) and of the include files opened.
-TEST_F(CompileObserver, TellsItemsLabelsAndIncludes) {
+// The observer hears of every item with the place the reader marked for it
+// (file, offset, line:column+length), of every skip selector with the
+// letters it names (examined or dropped), of every label and "-" defined
+// with its table and entry, of every label found (in a key sequence too)
+// and of the include files opened.
+TEST_F(CompileObserver, TellsItemsSelectorsLabelsAndIncludes) {
   OutputCapture capture;
   events_set(&OBSERVER);
-  source_set_provider(provide);
-  g_held = {{"i", "/w/i", "table V\n  C 2\n"}};
+  source_set_files(&files_);
+  write_file(dir_ + "/i", "table V\n  C _b 2 _ac 3 _c 4\n");
+  // top.src, by offset: "table T\n" 0, "  A 5\n" 8, "  - key \"^!A`\"\n"
+  // 14, "table -\n" 29, "  B A\n" 37, "include \"i\"" 43. i: "table V\n" 0,
+  // "  C _b 2 _ac 3\n" 8: _b is not a, 2 is dropped, _ac is a, 3 taken.
   ASSERT_TRUE(compile("table T\n  A 5\n  - key \"^!A`\"\ntable -\n  B A\ninclude \"i\""));
+  const std::string i = dir_ + "/i";
   const std::vector<std::string> expected = {
-      "item 3 table 0",  "item 3 T 6",         "table T 0 -1", "item 3 A 10",   "entry A 0 0",
-      "item 3 5 12",     "item 3 - 16",        "entry - 0 1",  "item 3 key 18", "item 2 ^!A` 22",
-      "use A 0",         "item 3 table 29",    "item 3 - 35",  "table - 1 -1",  "item 3 B 39",
-      "entry B 1 0",     "item 3 A 41",        "use A 0",      "item 3 include 43",
-      "item 2 i 51",     "asked i from top.src", "include i as /w/i", "item 3 table 0", "item 3 V 6",
-      "table V 2 -1",    "item 3 C 10",        "entry C 2 0",  "item 3 2 12"};
+      "item 3 table top.src 0 1:1+5", "item 3 T top.src 6 1:7+1", "table T 0 -1",
+      "item 3 A top.src 10 2:3+1", "entry A 0 0",
+      "item 3 5 top.src 12 2:5+1",
+      "item 3 - top.src 16 3:3+1", "entry - 0 1",
+      "item 3 key top.src 18 3:5+3",
+      "item 2 ^!A` top.src 22 3:9+6", "use A 0",
+      "item 3 table top.src 29 4:1+5", "item 3 - top.src 35 4:7+1", "table - 1 -1",
+      "item 3 B top.src 39 5:3+1", "entry B 1 0",
+      "item 3 A top.src 41 5:5+1", "use A 0",
+      "item 3 include top.src 43 6:1+7",
+      "item 2 i top.src 51 6:9+3", "text of " + i, "include i as " + i,
+      "item 3 table " + i + " 0 1:1+5", "item 3 V " + i + " 6 1:7+1", "table V 2 -1",
+      "item 3 C " + i + " 10 2:3+1", "entry C 2 0",
+      "item 3 _b " + i + " 12 2:5+2", "selector 2",
+      "item 3 2 " + i + " 15 2:8+1",
+      "item 3 _ac " + i + " 17 2:10+3", "selector 5",
+      "item 3 3 " + i + " 21 2:14+1",
+      "item 3 _c " + i + " 23 2:16+2", "selector 4",
+      "item 3 4 " + i + " 26 2:19+1"};
   EXPECT_EQ(g_seen, expected);
 }
 

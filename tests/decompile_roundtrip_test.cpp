@@ -18,6 +18,7 @@
 #include "capture.h"
 #include "e2e.h"
 #include "expected.h"
+#include "iconv_pages.h"
 #include "source_gen.h"
 
 namespace {
@@ -26,10 +27,14 @@ namespace {
 // <dir>/t.src with -f z -new, and checks that t.ri and t.h equal s.ri and
 // s.h (an absent s.h must give an empty t.h). The header is named with -h
 // only when it is there: a header named so must be readable, while the
-// default one, the name's own .h, may be missing.
-void round_trip(const std::string& dir, const std::string& what) {
+// default one, the name's own .h, may be missing. Both runs take options
+// as well (-charset); printed, when given, takes the printed source.
+void round_trip(const std::string& dir, const std::string& what, const std::vector<std::string>& options = {},
+                std::string* printed = nullptr) {
   SCOPED_TRACE(what);
-  std::vector<std::string> args = {"-decompile", "-o", dir + "/s.ri"};
+  std::vector<std::string> args = options;
+  for (const char* a : {"-decompile", "-o"}) args.push_back(a);
+  args.push_back(dir + "/s.ri");
   if (file_exists(dir + "/s.h")) {
     args.push_back("-h");
     args.push_back(dir + "/s.h");
@@ -38,13 +43,25 @@ void round_trip(const std::string& dir, const std::string& what) {
   InRun back = tabforge(args);
   ASSERT_EQ(back.status, 0) << back.err;
   ASSERT_EQ(back.err, "");
+  if (printed != nullptr) *printed = back.out;
   write_file(dir + "/t.src", back.out);
-  InRun again = tabforge({"-f", "z", "-new", dir + "/t.src"});
+  std::vector<std::string> compile = options;
+  for (const char* a : {"-f", "z", "-new"}) compile.push_back(a);
+  compile.push_back(dir + "/t.src");
+  InRun again = tabforge(compile);
   ASSERT_EQ(again.status, 0) << again.err << back.out;
   EXPECT_EQ(again.err, "");
   ASSERT_EQ(read_file(dir + "/t.ri"), read_file(dir + "/s.ri")) << back.out;
   std::string header = file_exists(dir + "/s.h") ? read_file(dir + "/s.h") : "";
   ASSERT_EQ(read_file(dir + "/t.h"), header) << back.out;
+}
+
+// True when text holds a byte from the upper half: a character that
+// -decompile -charset wrote as itself.
+bool holds_characters(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
 }
 
 TEST(DecompileRoundTrip, GeneratedSources) {
@@ -187,6 +204,66 @@ TEST(DecompileRoundTrip, LongestSources) {
   write_file(dir + "/s.ri", resource_file({{std::string(16244, 'x')}}));
   ASSERT_EQ(read_file(dir + "/s.ri").size(), 16384u);
   round_trip(dir, "full file");
+}
+
+// With -charset: sources whose strings, key sequences and glyph aliases
+// hold the characters of a code page's upper half, as iconv has them, are
+// compiled, decompiled and compiled again with that page, to the same
+// bytes; most decompiled sources write some of those characters as
+// themselves.
+TEST(DecompileRoundTrip, GeneratedSourcesInCodePages) {
+  const std::string dir = make_scratch_dir();
+  for (const IconvPage& page : iconv_pages()) {
+    SCOPED_TRACE(page.name);
+    SourceGen gen(36, iconv_upper_characters(page));
+    const std::vector<std::string> options = {"-charset", page.name};
+    int compiled = 0;
+    int shown = 0;
+    const int sources = 120;
+    for (int i = 0; i < sources; i++) {
+      const std::string source = gen.source();
+      write_file(dir + "/s.src", source);
+      InRun first = tabforge({"-charset", page.name, "-f", "a", "-new", dir + "/s.src"});
+      if (first.status != 0 || read_file(dir + "/s.ri").size() == 134) continue;
+      compiled++;
+      std::string printed;
+      round_trip(dir, "source " + std::to_string(i) + ":\n" + source, options, &printed);
+      if (HasFatalFailure()) return;
+      if (holds_characters(printed)) shown++;
+    }
+    EXPECT_GE(compiled, sources * 9 / 10);
+    EXPECT_GE(shown, compiled / 2);
+  }
+}
+
+// Every byte of every page in a string and in a key sequence: what the
+// page shows comes back as its character, the rest as escapes, to the
+// same bytes; and random files in a few pages.
+TEST(DecompileRoundTrip, EveryByteAndRandomBytesInCodePages) {
+  const std::string dir = make_scratch_dir();
+  std::string bytes;
+  std::string pairs;
+  for (int b = 1; b < 256; b++) {
+    bytes += static_cast<char>(b);
+    pairs += static_cast<char>(b);
+    pairs += '\0';
+  }
+  for (const IconvPage& page : iconv_pages()) {
+    write_file(dir + "/s.ri", resource_file({{bytes + std::string(1, '\0'), pairs, bytes.substr(127) + '\0'}}));
+    std::remove((dir + "/s.h").c_str());
+    round_trip(dir, std::string("every byte in ") + page.name, {"-charset", page.name});
+    if (HasFatalFailure()) return;
+  }
+  std::mt19937 rng(3636);
+  for (const char* name : {"437", "852", "864", "869", "iso-8859-1"}) {
+    for (int i = 0; i < 150; i++) {
+      std::vector<std::string> entries;
+      for (int j = 0; j < 12; j++) entries.push_back(random_entry(rng));
+      write_file(dir + "/s.ri", resource_file({entries}));
+      round_trip(dir, std::string("random file in ") + name + " " + std::to_string(i), {"-charset", name});
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 }  // namespace

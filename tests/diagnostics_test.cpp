@@ -362,6 +362,10 @@ std::vector<Case> cases() {
        {{"t.src", "table T A \"^/xy\"\n"}}, {"-gc", "-f", "a", "-new", "t.src"}, 0,
        std::string("alias xy encountered, but no glyph\r\n") + SUMMARY_ONE_STRING, "", SUMMARY_ONE_STRING,
        {{"warning", "t.src", 1, 11, "alias xy encountered, but no glyph", "table T A \"^/xy\"", "          ^~~~~~"}}},
+      {"a token of white space after an ignored character begins with a line feed: on the line that it ends, "
+       "where the caret stands behind the line's last character; the classic prefix names the line reached",
+       {{"t.src", "table T\n  A 1 \x01\n"}}, a, 1, "", "t.src line 3: label '\r\n' has invalid characters.\r\n", "",
+       {{"error", "t.src", 2, 8, "label ' ' has invalid characters.", "  A 1  ", "       ^"}}},
       {"label with invalid characters",
        {{"t.src", "table T a_B 1\n"}}, a, 1, "", "t.src line 1: label 'a_B' has invalid characters.\r\n", "",
        {{"error", "t.src", 1, 9, "label 'a_B' has invalid characters.", "table T a_B 1", "        ^~~"}}},
@@ -466,7 +470,7 @@ std::vector<Case> cases() {
        "t.src line 5: WARNING: value 'B' has no digit; it reads as the number 0.\r\n"
        "t.src line 6: WARNING: entry 'F' has no value; its label takes the number of the entry after it.\r\n"
        "t.src line 7: WARNING: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use "
-       "UTF-8.\r\n"
+       "UTF-8; -charset NAME stores it in the target's code page.\r\n"
        "t.src line 8: WARNING: value '300' does not fit in 8 bits; 44 is stored.\r\n"
        "WARNING: configuration 'a' is named by no skip selector of the source.\r\n",
        "",
@@ -484,9 +488,10 @@ std::vector<Case> cases() {
          {{"give it a value in this configuration (the alternative _* stands for every other one), or a list with "
            "an element"}}},
         {"warning", "t.src", 7, 5,
-         "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8.",
+         "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8; -charset NAME "
+         "stores it in the target's code page.",
          "  G \"\xc3\xa9\"", "    ^~~",
-         {{"write the byte of the target's code page for it, as an escape such as \\x82"}}},
+         {{"or write the byte of the target's code page for it as an escape, such as \\x82"}}},
         {"warning", "t.src", 8, 11, "value '300' does not fit in 8 bits; 44 is stored.", "  L list8 300 .",
          "          ^~~", {{"write a number from -128 to 255"}}},
         {"warning", nullptr, 0, 0, "configuration 'a' is named by no skip selector of the source.", "-", "",

@@ -74,6 +74,23 @@ TEST(LanguageGuide, KeySequenceExample) {
   EXPECT_EQ(ri.substr(134, 14), bytes({0x68, 0, 0x69, 0, 0x0D, 0, 0x0D, 1, 0x01, 1, 0x31, 0, 0x78, 0}));
 }
 
+// The example of -charset stores the bytes its comments give with -charset
+// 850 (and compiles without it too, as every example does).
+TEST(LanguageGuide, CharsetExample) {
+  std::string example;
+  for (const std::string& block : guide_examples())
+    if (block.find("-charset 850") != std::string::npos) example = block;
+  ASSERT_NE(example, "");
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/c.src", example);
+  RunResult r = run_program(TABFORGE_EXE, {"-f", "a", "-new", "-charset", "850", "c.src"}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Entries from offset 134: 6 + 8 + 4 + 7 bytes.
+  EXPECT_EQ(read_file(dir + "/c.ri").substr(134, 25),
+            bytes({0x47, 0x72, 0x81, 0xE1, 0x65, 0x00, 0x44, 0x82, 0x6A, 0x85, 0x20, 0x76, 0x75, 0x00, 0x81, 0x00,
+                   0x0D, 0x01, 0x81, 0x20, 0x69, 0x73, 0x20, 0x81, 0x00}));
+}
+
 // The alternatives example gives each configuration its own values.
 TEST(LanguageGuide, AlternativesPerConfiguration) {
   struct Case {

@@ -43,6 +43,7 @@ std::string help() {
       "Resource file compilation program\n"
       "usage: tabforge [options] <source>\n"
       "  -c, -codepage <what>   code page for the ^$ escape\n"
+      "  -charset <name>        store the strings, written in UTF-8, in the code page <name>\n"
       "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
       "  -decompile             print a source that rebuilds the resource file\n"
       "  -deps <file>           write a dependency file for make and ninja\n"
@@ -388,17 +389,23 @@ TEST(DriverNames, DerivedAndGivenNames) {
   }
 }
 
-TEST(DriverNames, EmptyNameReadsStandardInputAndLoneDashIsAFile) {
+TEST(DriverNames, EmptyNameAndLoneDashReadStandardInput) {
+  // Both name standard input, whose outputs are named as the empty name's;
+  // a file named "-" is left alone, and reached as ./-.
+  for (const char* name : {"", "-"}) {
+    SCOPED_TRACE(name);
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/-", "table - - 7\n");
+    RunResult r = run_tabforge({"-f", "a", "-new", name}, dir, FIVE_SOURCE);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, FIVE_SUMMARY);
+    EXPECT_EQ(dir_names(dir), (std::set<std::string>{"-", ".h", ".ri"}));
+    EXPECT_EQ(read_file(dir + "/.ri"), five_file());
+    EXPECT_EQ(read_file(dir + "/-"), "table - - 7\n");
+  }
   std::string dir = make_scratch_dir();
-  RunResult r = run_tabforge({"-f", "a", "-new", ""}, dir, FIVE_SOURCE);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, FIVE_SUMMARY);
-  EXPECT_EQ(dir_names(dir), (std::set<std::string>{".h", ".ri"}));
-  EXPECT_EQ(read_file(dir + "/.ri"), five_file());
-
-  dir = make_scratch_dir();
   write_file(dir + "/-", FIVE_SOURCE);
-  r = run_tabforge({"-f", "a", "-new", "-"}, dir, "table - - 7\n");
+  RunResult r = run_tabforge({"-f", "a", "-new", "./-"}, dir, "table - - 7\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, FIVE_SUMMARY);
   EXPECT_EQ(dir_names(dir), (std::set<std::string>{"-", "-.h", "-.ri"}));

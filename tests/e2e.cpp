@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -257,4 +258,55 @@ std::string bytes(std::initializer_list<int> values) {
 RunResult run_tabforge(const std::vector<std::string>& args, const std::string& cwd,
                        const std::string& input, long fsize_limit) {
   return run_program(TABFORGE_EXE, args, cwd, input, fsize_limit);
+}
+
+namespace {
+
+// Exit statuses of the child of run_as_unprivileged before the program
+// starts.
+constexpr int CANNOT_DROP_ROOT = 125;
+constexpr int CANNOT_ENTER = 126;
+
+}  // namespace
+
+bool running_as_root() { return geteuid() == 0 || getuid() == 0; }
+
+RunResult run_as_unprivileged(const std::vector<std::string>& args, const std::string& cwd, std::string* skip) {
+  RunResult r = {-1, "", ""};
+  const std::string streams = make_scratch_dir();
+  const int out = open((streams + "/out").c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  const int err = open((streams + "/err").c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(TABFORGE_EXE));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const bool root = running_as_root();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(60);  // a run that hangs is ended
+    dup2(out, 1);
+    dup2(err, 2);
+    if (root && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0))
+      _exit(CANNOT_DROP_ROOT);
+    if (chdir(cwd.c_str()) != 0) _exit(CANNOT_ENTER);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out);
+  close(err);
+  int wstatus = 0;
+  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) {
+    *skip = "the run could not be started";
+    return r;
+  }
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = read_file(streams + "/out");
+  r.err = read_file(streams + "/err");
+  skip->clear();
+  if (r.status == CANNOT_DROP_ROOT)
+    *skip = "the tests run as root and cannot become user " + std::to_string(UNPRIVILEGED_ID);
+  else if (r.status == CANNOT_ENTER)
+    *skip = "the user of the run cannot reach the scratch directory " + cwd +
+            " (a directory above it is closed to it; TMPDIR chooses where it is)";
+  return r;
 }

@@ -26,6 +26,17 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
 RunResult run_tabforge(const std::vector<std::string>& args, const std::string& cwd,
                        const std::string& input = "", long fsize_limit = 0);
 
+// The user that runs a program which file and directory modes must bind:
+// the test's own, or nobody when the tests run as root, whom no mode keeps
+// out.
+constexpr unsigned UNPRIVILEGED_ID = 65534;
+// True when the tests run as root.
+bool running_as_root();
+// Runs the built tabforge with args in cwd as that user; its two streams go
+// to files in a scratch directory of their own. *skip is empty when it ran,
+// and otherwise says why it could not.
+RunResult run_as_unprivileged(const std::vector<std::string>& args, const std::string& cwd, std::string* skip);
+
 // How much run_program lets a program do: by default 4 MiB of output and
 // 60 seconds, far above any real run.
 struct RunLimits {

@@ -284,7 +284,7 @@ TEST(FaultsCallmend, ReportOnFilesThatCannotBeOpenedGoesOn) {
   }
 }
 
-// A target that is a directory cannot be opened for writing, even by root.
+// A target that is a directory is no DOS executable, and is not opened.
 TEST(FaultsCallmend, TargetThatIsADirectory) {
   for (const char* option : {"", "-p"}) {
     SCOPED_TRACE(option);
@@ -296,7 +296,7 @@ TEST(FaultsCallmend, TargetThatIsADirectory) {
     RunResult r = run_program(CALLMEND_EXE, args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Unable to open exm file 'd.EXM'.\r\n");
+    EXPECT_EQ(r.err, "File d.EXM is not a DOS executable.\r\n");
   }
 }
 

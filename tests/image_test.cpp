@@ -13,6 +13,7 @@
 #include "e2e.h"
 #include "expected.h"
 #include "image.h"
+#include "output_files.h"
 #include "reader.h"
 #include "settings.h"
 
@@ -285,11 +286,15 @@ TEST_F(Image, CreateFailureIsReported) {
   EXPECT_FALSE(file_exists(bad));
 }
 
-TEST_F(Image, CreateReplacesAnExistingFile) {
+// An existing file stays whole while the image is made and written, since
+// an include file could still turn out to be that file; the image takes its
+// place when the compile ends.
+TEST_F(Image, CreateReplacesAnExistingFileWhenTheCompileEnds) {
   write_file(path, std::string(500, 'x'));
   ASSERT_TRUE(image_create());
-  EXPECT_EQ(read_file(path), "");
   ASSERT_TRUE(image_write());
+  EXPECT_EQ(read_file(path), std::string(500, 'x'));
+  ASSERT_TRUE(outfile_commit());
   EXPECT_EQ(read_file(path), resource_header(0, {}));
 }
 

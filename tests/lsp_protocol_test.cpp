@@ -7,16 +7,23 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "e2e.h"
+#include "version.h"
 
 extern char** environ;
 
@@ -35,8 +42,11 @@ std::string frame(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// Runs the server in root on input and reads all it writes until it ends.
-Session run_server(const std::string& root, const std::string& input) {
+// Runs the server in root and reads all it writes until it ends. The steps
+// go to it in order: bytes to write, or, as a client does between messages,
+// "AWAIT:n" (wait until n replies have come), "WRITE:name\n" and the bytes
+// of the file name under root, and "DELETE:name".
+Session run_server(const std::string& root, const std::vector<std::string>& steps) {
   int to_server[2], from_server[2];
   EXPECT_EQ(pipe(to_server), 0);
   EXPECT_EQ(pipe(from_server), 0);
@@ -53,44 +63,88 @@ Session run_server(const std::string& root, const std::string& input) {
   posix_spawn_file_actions_destroy(&actions);
   close(to_server[0]);
   close(from_server[1]);
+  Session s{{}, "", 0};
+  std::mutex lock;
+  std::condition_variable arrived;
+  bool ended = false;
   std::thread writer([&] {
-    size_t done = 0;
-    while (done < input.size()) {
-      ssize_t n = write(to_server[1], input.data() + done, input.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
+    for (const std::string& step : steps) {
+      if (step.compare(0, 6, "AWAIT:") == 0) {
+        const size_t n = std::stoul(step.substr(6));
+        std::unique_lock<std::mutex> hold(lock);
+        if (!arrived.wait_for(hold, std::chrono::seconds(30), [&] { return ended || s.bodies.size() >= n; })) {
+          ADD_FAILURE() << "no reply " << n << " in 30 seconds";
+          break;
+        }
+        continue;
+      }
+      if (step.compare(0, 6, "WRITE:") == 0) {
+        const size_t line = step.find('\n');
+        write_file(root + "/" + step.substr(6, line - 6), step.substr(line + 1));
+        continue;
+      }
+      if (step.compare(0, 7, "DELETE:") == 0) {
+        EXPECT_EQ(unlink((root + "/" + step.substr(7)).c_str()), 0) << step;
+        continue;
+      }
+      size_t done = 0;
+      while (done < step.size()) {
+        ssize_t n = write(to_server[1], step.data() + done, step.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
     }
     close(to_server[1]);
   });
   std::string out;
   char buffer[65536];
-  for (ssize_t n; (n = read(from_server[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(from_server[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<size_t>(n));
+    // The whole frames so far.
+    std::lock_guard<std::mutex> hold(lock);
+    while (s.framing_error.empty() && !out.empty()) {
+      const std::string head = "Content-Length: ";
+      size_t end = out.find("\r\n\r\n");
+      if (end == std::string::npos) break;
+      if (out.compare(0, head.size(), head) != 0) {
+        s.framing_error = "bad frame header: " + out.substr(0, 40);
+        break;
+      }
+      size_t length = std::stoul(out.substr(head.size(), end - head.size()));
+      if (out.size() < end + 4 + length) break;
+      s.bodies.push_back(out.substr(end + 4, length));
+      out.erase(0, end + 4 + length);
+    }
+    arrived.notify_all();
+  }
   close(from_server[0]);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    ended = true;
+    if (s.framing_error.empty() && !out.empty()) s.framing_error = "short frame";
+  }
+  arrived.notify_all();
   writer.join();
   int status = 0;
   waitpid(pid, &status, 0);
-  Session s{{}, "", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
-  while (!out.empty()) {
-    const std::string head = "Content-Length: ";
-    size_t end = out.find("\r\n\r\n");
-    if (out.compare(0, head.size(), head) != 0 || end == std::string::npos) {
-      s.framing_error = "bad frame header: " + out.substr(0, 40);
-      break;
-    }
-    size_t length = std::stoul(out.substr(head.size(), end - head.size()));
-    if (out.size() < end + 4 + length) {
-      s.framing_error = "short frame";
-      break;
-    }
-    s.bodies.push_back(out.substr(end + 4, length));
-    out.erase(0, end + 4 + length);
-  }
+  s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return s;
 }
 
-// Replaces every "$ROOT" of text by root.
+Session run_server(const std::string& root, const std::string& input) {
+  return run_server(root, std::vector<std::string>{input});
+}
+
+// The version of the tools: the number of lib/version.h's block.
+std::string version_number() {
+  const std::string block = VERSION_BLOCK;
+  return block.substr(8, block.find('\n') - 8);
+}
+
+// Replaces every "$ROOT" of text by root, and "$VERSION" by the version.
 std::string rooted(std::string text, const std::string& root) {
   for (size_t at; (at = text.find("$ROOT")) != std::string::npos;) text.replace(at, 5, root);
+  for (size_t at; (at = text.find("$VERSION")) != std::string::npos;) text.replace(at, 8, version_number());
   return text;
 }
 
@@ -104,7 +158,7 @@ const char* const CAPABILITIES = R"({"jsonrpc":"2.0","id":1,"result":{"capabilit
   "documentSymbolProvider":true,
   "completionProvider":{"triggerCharacters":["^","/","?","!"]},
   "renameProvider":true},
-  "serverInfo":{"name":"tabforge-lsp","version":"2.4.0"}}})";
+  "serverInfo":{"name":"tabforge-lsp","version":"$VERSION"}}})";
 const char* const SHUTDOWN = R"({"jsonrpc":"2.0","id":99,"method":"shutdown"})";
 const char* const SHUTDOWN_REPLY = R"({"jsonrpc":"2.0","id":99,"result":null})";
 const char* const EXIT = R"({"jsonrpc":"2.0","method":"exit"})";
@@ -205,7 +259,8 @@ const char* const UNICODE_SRC = "table T\n  A \"\xC3\xA9\xF0\x9F\x98\x80\" B 1\n
 // string of UNICODE_SRC, with its bytes.
 const std::string B_IS_A_NUMBER = "label 'B' reads as the number 0, so a value that names it is that number.";
 const std::string UTF8_IN_STRING =
-    "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8.";
+    "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8; -charset NAME stores "
+    "it in the target's code page.";
 
 // A source with a mistake of each kind that -warn reports, a string over
 // two lines, then an error, line by line from 0:
@@ -241,10 +296,11 @@ std::string rooted_capabilities(const std::string& encoding) {
 }
 
 // A request at a place of another document.
-std::string at_doc(const std::string& file, int id, const std::string& method, int line, int character) {
+std::string at_doc(const std::string& file, int id, const std::string& method, int line, int character,
+                   const std::string& more = "") {
   return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"textDocument/)" + method +
          R"(","params":{"textDocument":{"uri":"file://$ROOT/)" + file + R"("},"position":{"line":)" +
-         std::to_string(line) + R"(,"character":)" + std::to_string(character) + "}}}";
+         std::to_string(line) + R"(,"character":)" + std::to_string(character) + "}" + more + "}}";
 }
 
 std::string open_doc(const std::string& file, const std::string& text) {
@@ -252,9 +308,10 @@ std::string open_doc(const std::string& file, const std::string& text) {
          R"(","languageId":"tabforge","version":1,"text":)" + json(text).dump() + "}}}";
 }
 
-// One case: the messages sent (a message that begins with "Content-Length"
-// or "RAW:" goes out as it stands, the others framed), the replies expected
-// in order, and the exit status.
+// One case: the messages sent (one that begins with "RAW:" goes out as it
+// stands, the others framed; "AWAIT:", "WRITE:" and "DELETE:" are steps of
+// the client, see run_server), the replies expected in order, and the exit
+// status.
 struct Case {
   const char* name;
   std::vector<std::string> send;
@@ -513,6 +570,175 @@ std::vector<Case> cases() {
   };
 }
 
+// The projects of the cases below, each a folder of the workspace root that
+// is the workspace folder of its case.
+//
+// keys: the colleague's project, whose include is spelled for the target
+// system: INC\KEYS.INC for the file inc/keys.inc. main.src from line 0:
+//   0 table MENU
+//   1   M_OPEN "Open"
+//   2   M_QUIT "Quit"         M_QUIT 2-8
+//   3 include "INC\\KEYS.INC"  the string 8-23
+// inc/keys.inc:
+//   0 table KEYS              KEYS 6-10
+//   1   K_QUIT key "^!M_QUIT`"  K_QUIT 2-8, the string 13-24, M_QUIT in it 16-22
+const char* const KEYS_MAIN = "table MENU\n  M_OPEN \"Open\"\n  M_QUIT \"Quit\"\ninclude \"INC\\\\KEYS.INC\"\n";
+const char* const KEYS_INC = "table KEYS\n  K_QUIT key \"^!M_QUIT`\"\n";
+// disk: main.src includes x.inc, which changes on disk in its case.
+//   0 table T
+//   1   A 1
+//   2 include "x.inc"          the string 8-15
+// x.inc: "table X\n  X_ONE A\n"; broken, "table X\n  X_ONE NOPE\n" (NOPE at
+// 8-12).
+const char* const DISK_MAIN = "table T\n  A 1\ninclude \"x.inc\"\n";
+const char* const DISK_INC = "table X\n  X_ONE A\n";
+// ren: main.src defines COUNT, part.inc uses it.
+//   0 table MAIN
+//   1   COUNT 12               COUNT 2-7
+//   2 include "part.inc"       the string 8-18
+// part.inc:
+//   0 table PART
+//   1   P_ONE COUNT            COUNT 8-13
+const char* const REN_MAIN = "table MAIN\n  COUNT 12\ninclude \"part.inc\"\n";
+const char* const REN_INC = "table PART\n  P_ONE COUNT\n";
+
+// initialize with the workspace folder $ROOT/folder, these client
+// capabilities and, when not empty, these options.
+std::string initialize_in(const std::string& folder, const std::string& capabilities = "{}",
+                          const std::string& options = "") {
+  return R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"workspaceFolders":[{"uri":"file://$ROOT/)" +
+         folder + R"(","name":"w"}],"capabilities":)" + capabilities +
+         (options.empty() ? "" : R"(,"initializationOptions":)" + options) + "}}";
+}
+
+std::string change(const std::string& file, int version, const std::string& where, const std::string& text) {
+  return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://$ROOT/)" +
+         file + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"range":)" + where +
+         R"(,"text":)" + json(text).dump() + "}]}}";
+}
+
+std::string watched(const std::string& file, int type) {
+  return R"({"jsonrpc":"2.0","method":"workspace/didChangeWatchedFiles","params":{"changes":[{"uri":"file://$ROOT/)" +
+         file + R"(","type":)" + std::to_string(type) + "}]}}";
+}
+
+std::string symbols_of(int id, const std::string& file) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"method":"textDocument/documentSymbol","params":{"textDocument":{"uri":"file://$ROOT/)" + file + R"("}}})";
+}
+
+// A diagnostic of an include file, shown at the include statement of the
+// document: file line (from 1): message, with its place in the include.
+std::string at_include(const std::string& where, int severity, const std::string& include_path, int line,
+                       const std::string& inside, const std::string& message) {
+  const std::string file = include_path.substr(include_path.rfind('/') + 1);
+  return R"({"range":)" + where + R"(,"severity":)" + std::to_string(severity) +
+         R"(,"source":"tabforge","message":)" + json(file + " line " + std::to_string(line) + ": " + message).dump() +
+         R"(,"relatedInformation":[{"location":{"uri":"file://$ROOT/)" + include_path + R"(","range":)" + inside +
+         R"(},"message":)" + json(message).dump() + "}]}";
+}
+
+std::string show_message(const std::string& message) {
+  return R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"type":1,"message":)" + json(message).dump() +
+         "}}";
+}
+
+std::vector<Case> workspace_cases() {
+  const std::string quit_hover =
+      "entry 1 of table MENU, RES_M_QUIT = 1\n\n```\nsize: 5 bytes\nbytes: 51 75 69 74 00\ntext: \"Quit\"\n```";
+  std::string many_dirs = "[";
+  for (int i = 0; i <= 32; i++) many_dirs += std::string(i > 0 ? "," : "") + "\"d\"";
+  many_dirs += "]";
+  return {
+      {"the colleague's include INC\\KEYS.INC opens inc/keys.inc: no diagnostic; the definition, the hover and the "
+       "references name the file found; an error in it shows at the include statement with that file's place",
+       {initialize_in("keys"), open_doc("keys/main.src", KEYS_MAIN), at_doc("keys/main.src", 2, "definition", 3, 10),
+        at_doc("keys/main.src", 3, "hover", 3, 10),
+        at_doc("keys/main.src", 4, "references", 2, 3, R"(,"context":{"includeDeclaration":true})"),
+        open_doc("keys/inc/keys.inc", "table KEYS\n  K_QUIT key \"^!M_NOPE`\"\n"), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("keys/main.src", 1, {}), result(2, loc("keys/inc/keys.inc", range(0, 0, 0, 0))),
+        result(3, hover("include file $ROOT/keys/inc/keys.inc", range(3, 8, 3, 23))),
+        result(4, "[" + loc("keys/main.src", range(2, 2, 2, 8)) + "," + loc("keys/inc/keys.inc", range(1, 16, 1, 22)) +
+                      "]"),
+        published("keys/inc/keys.inc", 1, {diagnostic(range(1, 13, 1, 24), 1, "label 'M_NOPE' not found.")}),
+        published("keys/main.src", 1,
+                  {at_include(range(3, 8, 3, 23), 1, "keys/inc/keys.inc", 2, range(1, 13, 1, 24),
+                              "label 'M_NOPE' not found.")}),
+        SHUTDOWN_REPLY},
+       0},
+      {"an include file opened alone is checked in the source that includes it: the label of its includer is "
+       "found, its hover and definition are the includer's, its outline has its table by the number it gets there",
+       {initialize_in("keys"), open_doc("keys/inc/keys.inc", KEYS_INC), at_doc("keys/inc/keys.inc", 2, "hover", 1, 17),
+        at_doc("keys/inc/keys.inc", 3, "definition", 1, 17), symbols_of(4, "keys/inc/keys.inc"), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("keys/inc/keys.inc", 1, {}), result(2, hover(quit_hover, range(1, 16, 1, 22))),
+        result(3, loc("keys/main.src", range(2, 2, 2, 8))),
+        result(4, R"([{"name":"KEYS","detail":"table 1","kind":23,"range":)" + range(0, 0, 1, 24) +
+                      R"(,"selectionRange":)" + range(0, 6, 0, 10) + R"(,"children":[)" +
+                      R"({"name":"K_QUIT","detail":"entry 0","kind":8,"range":)" + range(1, 2, 1, 24) +
+                      R"(,"selectionRange":)" + range(1, 2, 1, 8) + "}]}]"),
+        SHUTDOWN_REPLY},
+       0},
+      {"files changed on disk: the server registers for the watched files when the client offers it, and checks "
+       "the document again when an include it read changes, goes and comes back",
+       {initialize_in("disk", R"({"workspace":{"didChangeWatchedFiles":{"dynamicRegistration":true}}})"),
+        INITIALIZED, open_doc("disk/main.src", DISK_MAIN), "AWAIT:3",
+        R"({"jsonrpc":"2.0","id":1,"result":null})", "WRITE:disk/x.inc\ntable X\n  X_ONE NOPE\n",
+        watched("disk/x.inc", 2), "AWAIT:4", "DELETE:disk/x.inc", watched("disk/x.inc", 3), "AWAIT:5",
+        std::string("WRITE:disk/x.inc\n") + DISK_INC, watched("disk/x.inc", 1), SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        R"({"jsonrpc":"2.0","id":1,"method":"client/registerCapability","params":{"registrations":[{"id":"workspace/didChangeWatchedFiles","method":"workspace/didChangeWatchedFiles","registerOptions":{"watchers":[{"globPattern":"**/*.[sS][rR][cC]"},{"globPattern":"**/*.[iI][nN][cC]"}]}}]}})",
+        published("disk/main.src", 1, {}),
+        published("disk/main.src", 1,
+                  {at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12), "label 'NOPE' not found.")}),
+        published("disk/main.src", 1, {diagnostic(range(2, 8, 2, 15), 1, "Cannot open the source file 'x.inc'.")}),
+        published("disk/main.src", 1, {}), SHUTDOWN_REPLY},
+       0},
+      {"a rename over two open files: each change checks both, and once the second is changed no diagnostic is "
+       "left",
+       {initialize_in("ren"), open_doc("ren/main.src", REN_MAIN), open_doc("ren/part.inc", REN_INC),
+        at_doc("ren/main.src", 2, "rename", 1, 3, R"(,"newName":"NUMBER")"),
+        change("ren/main.src", 2, range(1, 2, 1, 7), "NUMBER"), change("ren/part.inc", 2, range(1, 8, 1, 13), "NUMBER"),
+        SHUTDOWN, EXIT},
+       {CAPABILITIES, published("ren/main.src", 1, {}), published("ren/part.inc", 1, {}),
+        published("ren/main.src", 1, {}),
+        result(2, R"({"changes":{"file://$ROOT/ren/main.src":[{"range":)" + range(1, 2, 1, 7) +
+                      R"(,"newText":"NUMBER"}],"file://$ROOT/ren/part.inc":[{"range":)" + range(1, 8, 1, 13) +
+                      R"(,"newText":"NUMBER"}]}})"),
+        published("ren/main.src", 2,
+                  {at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13), "label 'COUNT' not found.")}),
+        published("ren/part.inc", 1, {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found.")}),
+        published("ren/part.inc", 2, {}), published("ren/main.src", 2, {}), SHUTDOWN_REPLY},
+       0},
+      {"settings of the wrong type or with a letter that is no configuration are named and ignored, the others "
+       "apply (a and warn stay, the code page is none); a member of the client's own passes",
+       {initialize_in("ren", "{}",
+                      R"({"configurations":"a1","codePage":5,"includeDirectories":[1],"warn":"yes","serverPath":"x"})"),
+        open_doc("set.src", "table T\n  A 70000\n  S \"^$\"\n"),
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"tabforge":{"configurations":["b",7],"includeDirectories":)" +
+            many_dirs + "}}}}",
+        SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        show_message("tabforge-lsp: '1' in the setting 'configurations' is not a configuration letter (a to z); it is "
+                     "ignored."),
+        show_message("tabforge-lsp: the setting 'codePage' must be a text or null; it is ignored."),
+        show_message("tabforge-lsp: the setting 'includeDirectories' must be a list of texts; it is ignored."),
+        show_message("tabforge-lsp: the setting 'warn' must be true or false; it is ignored."),
+        published("set.src", 1,
+                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored."),
+                   diagnostic(range(2, 4, 2, 8), 1, "^$ but no -c option.")}),
+        show_message("tabforge-lsp: the setting 'configurations' must be a text of letters or a list of texts; it is "
+                     "ignored."),
+        show_message("tabforge-lsp: the setting 'includeDirectories' names more than 32 directories, the most a "
+                     "compile takes; it is ignored."),
+        published("set.src", 1,
+                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored."),
+                   diagnostic(range(2, 4, 2, 8), 1, "^$ but no -c option.")}),
+        SHUTDOWN_REPLY},
+       0},
+  };
+}
+
+
 class LspProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -523,19 +749,29 @@ class LspProtocol : public ::testing::Test {
     write_file(root_ + "/two.inc", "table T\n");
     write_file(root_ + "/h.h", "#define\tRES_X\t0\t/* table */\r\n");
     write_file(root_ + "/wide.inc", "table W\n  N 70000\n");
+    for (const char* dir : {"/keys", "/keys/inc", "/disk", "/ren"}) ASSERT_EQ(mkdir((root_ + dir).c_str(), 0755), 0);
+    write_file(root_ + "/keys/main.src", KEYS_MAIN);
+    write_file(root_ + "/keys/inc/keys.inc", KEYS_INC);
+    write_file(root_ + "/disk/main.src", DISK_MAIN);
+    write_file(root_ + "/disk/x.inc", DISK_INC);
+    write_file(root_ + "/ren/main.src", REN_MAIN);
+    write_file(root_ + "/ren/part.inc", REN_INC);
   }
   std::string root_;
 };
 
-TEST_F(LspProtocol, RepliesAsTheProtocolAndTheRulesSay) {
-  for (const Case& c : cases()) {
+// Runs the case in the workspace root and compares every reply.
+void run_case(const Case& c, const std::string& root_) {
+  {
     SCOPED_TRACE(c.name);
-    std::string input;
+    std::vector<std::string> steps;
     for (const std::string& m : c.send) {
       std::string text = rooted(m, root_);
-      input += text.compare(0, 4, "RAW:") == 0 ? text.substr(4) : frame(text);
+      const bool as_is = text.compare(0, 6, "AWAIT:") == 0 || text.compare(0, 6, "WRITE:") == 0 ||
+                         text.compare(0, 7, "DELETE:") == 0;
+      steps.push_back(as_is ? text : text.compare(0, 4, "RAW:") == 0 ? text.substr(4) : frame(text));
     }
-    Session s = run_server(root_, input);
+    Session s = run_server(root_, steps);
     EXPECT_EQ(s.framing_error, "");
     EXPECT_EQ(s.status, c.status);
     ASSERT_EQ(s.bodies.size(), c.expect.size());
@@ -546,6 +782,14 @@ TEST_F(LspProtocol, RepliesAsTheProtocolAndTheRulesSay) {
       EXPECT_EQ(got, want) << "reply " << i << "\n got:  " << s.bodies[i] << "\n want: " << want.dump();
     }
   }
+}
+
+TEST_F(LspProtocol, RepliesAsTheProtocolAndTheRulesSay) {
+  for (const Case& c : cases()) run_case(c, root_);
+}
+
+TEST_F(LspProtocol, FilesAreFoundReadAndWatchedAsTheCompileDoes) {
+  for (const Case& c : workspace_cases()) run_case(c, root_);
 }
 
 // A hostile document: 10 MB of one letter and binary bytes. The first token
@@ -590,6 +834,67 @@ TEST_F(LspProtocol, AStringOfTenMillionLineFeedsGetsItsFirstWarningsAndItsError)
   }
   EXPECT_EQ(d[1000], json::parse(diagnostic(range(0, 0, feeds, 0), 1,
                                             "Unexpected quoted string '', expecting 'table' or 'menu'.")));
+}
+
+// The version in lib/version.h's block is the one the server reports (see
+// CAPABILITIES) and the VS Code extension's.
+TEST(LspVersion, TheExtensionHasTheVersionOfTheTools) {
+  EXPECT_EQ(std::string(VERSION_BLOCK).compare(0, 8, "Version "), 0);
+  std::ifstream f(std::string(TESTS_DIR) + "/../editors/vscode/package.json");
+  json package = json::parse(f, nullptr, false);
+  ASSERT_TRUE(package.is_object());
+  EXPECT_EQ(package["version"], version_number());
+}
+
+// The VS Code extension takes a file by its first line as the language
+// begins one: a statement keyword and its first word, or an include's
+// file name; not an assembler include, nor a word that merely begins so.
+TEST(LspVersion, TheExtensionKnowsASourceByItsFirstLine) {
+  std::ifstream f(std::string(TESTS_DIR) + "/../editors/vscode/package.json");
+  json package = json::parse(f, nullptr, false);
+  ASSERT_TRUE(package.is_object());
+  const std::regex first_line(package["contributes"]["languages"][0]["firstLine"].get<std::string>(),
+                              std::regex::ECMAScript);
+  const std::pair<const char*, bool> lines[] = {
+      {"table MENU", true},      {"  menu -", true},          {"glyph 16 \"ar\"", true}, {"include \"keys.inc\"", true},
+      {"include 'keys.inc'", true}, {"%define KEY 1", false},  {"; keys", false},         {"tables of keys", false},
+      {"table", false},          {"# a comment", false},
+  };
+  for (const auto& [line, taken] : lines) EXPECT_EQ(std::regex_search(line, first_line), taken) << line;
+}
+
+// --help and --version alone print what the other programs print for
+// theirs; any other argument, or more than one, the usage text and status
+// 1, without serving.
+TEST(LspCommandLine, HelpVersionAndOtherArguments) {
+  const std::string dir = make_scratch_dir();
+  const std::string help = crlf(
+      "Language server for tabforge resource sources\n"
+      "usage: tabforge-lsp\n"
+      "  (no argument)          serve an editor on standard input and output\n"
+      "  --help                 this list\n"
+      "  --version              the version\n" +
+      std::string(VERSION_BLOCK));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, help},
+      {{"--version"}, 0, crlf(VERSION_BLOCK)},
+      {{"--stdio"}, 1, help},
+      {{"-help"}, 1, help},
+      {{"--help", "--version"}, 1, help},
+      {{""}, 1, help},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    RunResult r = run_program(LSP_EXE, c.args, dir, "Content-Length: 2\r\n\r\n{}");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // files that a Linux tool chain wrote in its own spelling; and whole path
 // names, up to the longest the platform takes, in deep directory trees.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,58 +112,6 @@ TEST(NamesTabforge, SourceHeaderAndListingByLetterCase) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir + "/MAIN.ri"), resource_file({{"\x01"}, {"\x05"}}));
   EXPECT_EQ(read_file(dir + "/MAIN.h"), two_tables_header("KEYS", "K1"));
-}
-
-// The user that runs a program which directory modes must bind: the
-// test's own, or nobody when the tests run as root, whom no mode keeps out.
-constexpr uid_t UNPRIVILEGED_ID = 65534;
-// Exit statuses of the child before the program starts.
-constexpr int CANNOT_DROP_ROOT = 125;
-constexpr int CANNOT_ENTER = 126;
-
-bool running_as_root() { return geteuid() == 0 || getuid() == 0; }
-
-// Runs tabforge with args in cwd as that user; its two streams go to files
-// in a scratch directory of their own. *skip is empty when it ran, and
-// otherwise says why it could not.
-RunResult run_as_unprivileged(const std::vector<std::string>& args, const std::string& cwd, std::string* skip) {
-  RunResult r = {-1, "", ""};
-  const std::string streams = make_scratch_dir();
-  const int out = open((streams + "/out").c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-  const int err = open((streams + "/err").c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(TABFORGE_EXE));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const bool root = running_as_root();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    alarm(60);  // a run that hangs is ended
-    dup2(out, 1);
-    dup2(err, 2);
-    if (root && (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0))
-      _exit(CANNOT_DROP_ROOT);
-    if (chdir(cwd.c_str()) != 0) _exit(CANNOT_ENTER);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out);
-  close(err);
-  int wstatus = 0;
-  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) {
-    *skip = "the run could not be started";
-    return r;
-  }
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = read_file(streams + "/out");
-  r.err = read_file(streams + "/err");
-  skip->clear();
-  if (r.status == CANNOT_DROP_ROOT)
-    *skip = "the tests run as root and cannot become user " + std::to_string(UNPRIVILEGED_ID);
-  else if (r.status == CANNOT_ENTER)
-    *skip = "the user of the run cannot reach the scratch directory " + cwd +
-            " (a directory above it is closed to it; TMPDIR chooses where it is)";
-  return r;
 }
 
 // Gives the directories back the mode that lets their owner list and

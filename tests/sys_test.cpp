@@ -1,9 +1,11 @@
 // Process exit through its test hook, the buffers of standard output and
-// standard error, and reading text files by lines.
+// standard error, the standard handles opened when they start closed, and
+// reading text files by lines.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "e2e.h"
+#include "exm_builder.h"
+#include "expected.h"
 #include "file.h"
 #include "fmt.h"
 #include "sys.h"
@@ -312,6 +316,94 @@ TEST(StdStreamFailure, CompleteTellsOfStandardOutputOnly) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_file(path), "ok");
+}
+
+// ---- standard handles closed when a program starts -----------------------
+
+// True when handle is open on /dev/null for reading and writing.
+bool on_dev_null(int handle) {
+  struct stat null_device, info;
+  return stat("/dev/null", &null_device) == 0 && fstat(handle, &info) == 0 && S_ISCHR(info.st_mode) &&
+         info.st_rdev == null_device.st_rdev && (fcntl(handle, F_GETFL) & O_ACCMODE) == O_RDWR;
+}
+
+// Each closed one of handles 0, 1 and 2 is open on /dev/null afterwards;
+// an open one stays what it was.
+TEST(StandardHandles, ClosedOnesAreOpenedOnDevNull) {
+  for (int closed : {0b001, 0b010, 0b101, 0b111, 0b000}) {
+    SCOPED_TRACE(closed);
+    EXPECT_EXIT(
+        {
+          struct stat before[3];
+          for (int h = 0; h < 3; h++) fstat(h, &before[h]);
+          for (int h = 0; h < 3; h++)
+            if (closed & (1 << h)) close(h);
+          sys_standard_handles();
+          bool ok = true;
+          for (int h = 0; h < 3; h++) {
+            struct stat now;
+            if (closed & (1 << h))
+              ok = ok && on_dev_null(h);
+            else
+              ok = ok && fstat(h, &now) == 0 && now.st_ino == before[h].st_ino && now.st_dev == before[h].st_dev;
+          }
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// Runs exe with args in dir through the shell with redirect applied to the
+// program (such as "<&-", which starts it with standard input closed).
+RunResult run_redirected(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+                         const std::string& redirect, const std::string& input = "") {
+  std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" " + redirect, exe};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program("/bin/sh", all, dir, input);
+}
+
+// With standard input closed, the header file checked does not become
+// standard input: the source "" is read from /dev/null, empty, and the
+// header (a line that would be a table as a source) is not read as one.
+TEST(StandardHandles, TabforgeWithStandardInputClosed) {
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/p.h", "table T\n");
+  RunResult r = run_redirected(TABFORGE_EXE, {"-f", "a", "-o", "q.ri", "-h", "p.h", ""}, dir, "<&-");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "0 tables, largest has 0 entries, 0 entries, 0 labels, 134 bytes\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/q.ri"), resource_header(0, {}));
+  EXPECT_EQ(read_file(dir + "/p.h"), "table T\n");
+}
+
+// With standard output closed, the header file created does not become
+// standard output: the trace of -v goes to /dev/null, not into the header.
+TEST(StandardHandles, TabforgeWithStandardOutputClosed) {
+  const std::string dir = make_scratch_dir();
+  RunResult r = run_redirected(TABFORGE_EXE, {"-v", "-f", "a", "-new", "-h", "p.h", "-o", "p.ri", ""}, dir, ">&-",
+                               "table T\n A 1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/p.h"), define_line("T", 0, "table") + define_line("A", 0, "entry"));
+  EXPECT_EQ(read_file(dir + "/p.ri"), resource_file({{bytes({1})}}));
+}
+
+// With standard output closed, the EXM file opened for the conversion does
+// not become standard output: the progress line that goes out before the
+// error is not written into it, and the failed conversion leaves it as it
+// was.
+TEST(StandardHandles, CallmendWithStandardOutputClosed) {
+  const std::string dir = make_scratch_dir();
+  std::string exm = exm_two_calls(2, 28);
+  exm[48 + 0x18] = '\x90';  // no far call at the second fixup, 0x1B
+  write_file(dir + "/prog.EXM", exm);
+  write_file(dir + "/prog.MAP", NEARFAR_MAP);
+  RunResult r = run_redirected(CALLMEND_EXE, {"-p", "prog"}, dir, ">&-");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Don't know how to fixup a call at 1b.\r\n");
+  EXPECT_EQ(read_file(dir + "/prog.EXM"), exm);
 }
 
 // Every line read_line (or, with raw, read_raw_line) gives for content,

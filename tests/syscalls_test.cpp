@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -128,6 +129,8 @@ Trace run_traced(const std::string& strace, const std::string& exe, const std::v
       }
       continue;
     }
+    // A call on names (a rename) is in the log only.
+    if (!std::isdigit(static_cast<unsigned char>(args_text[0]))) continue;
     long fd = std::strtol(args_text.c_str(), nullptr, 10);
     auto h = handles.find(fd);
     if (h == handles.end()) continue;
@@ -294,6 +297,44 @@ TEST_F(Syscalls, IfChangedWritesOnlyATemporaryFile) {
   EXPECT_FALSE(file_exists(path(temps[0])));
 }
 
+// Without -ifchanged an existing output is never opened or cut: its new
+// content goes to a temporary file beside it with the writes of a first
+// run, one per header line and one for the image, and the temporary file
+// is then renamed over it.
+TEST_F(Syscalls, ExistingOutputsAreWrittenThroughATemporaryFile) {
+  const std::vector<std::string> args = {"-f", "a", "-new", "main.src"};
+  write_file(path("main.src"), "table MAIN\n  ONE 1\n");
+  ASSERT_EQ(run_program(TABFORGE_EXE, args, dir_).status, 0);
+  write_file(path("main.src"), "table MAIN\n  ONE 1\n  TWO \"two\"\n");
+  Trace t = run_traced(strace_, TABFORGE_EXE, args, dir_, "", "read,write,lseek,openat,close,ftruncate,rename");
+  ASSERT_EQ(t.run.status, 0) << t.run.err;
+  // MAIN holds 1 and "two" with their zero byte and a four-word directory:
+  // 134 + 5 + 8 bytes.
+  EXPECT_EQ(t.run.out, "1 tables, largest has 4 entries, 4 entries, 3 labels, 147 bytes\r\n");
+  EXPECT_EQ(t.opens["main.h"] + t.opens["main.ri"], 0);
+  std::vector<std::string> temps;
+  for (const auto& [name, count] : t.opens)
+    if (name.rfind(".tabforge-", 0) == 0) temps.push_back(name);
+  ASSERT_EQ(temps.size(), 2u);
+  // The header's lines go to the one made first, the image to the other.
+  const std::vector<std::string> lines = {define_line("MAIN", 0, "table"), define_line("ONE", 0, "entry"),
+                                          define_line("TWO", 1, "entry")};
+  std::string header_temp;
+  for (const std::string& c : t.sequence)
+    if (header_temp.empty() && c.rfind(".tabforge-", 0) == 0) header_temp = c.substr(0, c.find(' '));
+  const std::string image_temp = temps[0] == header_temp ? temps[1] : temps[0];
+  EXPECT_EQ(show(calls(t, header_temp, "write")), whole_writes(lines));
+  EXPECT_EQ(show(calls(t, image_temp, "write")), "write 147=147; ");
+  EXPECT_EQ(calls(t, header_temp, "ftruncate").size() + calls(t, image_temp, "ftruncate").size(), 0u);
+  const std::string log = read_file(path("strace.log"));
+  for (const auto& [temp, output] : {std::pair{header_temp, "main.h"}, std::pair{image_temp, "main.ri"}}) {
+    EXPECT_NE(log.find("rename(\"" + temp + "\", \"" + output + "\") = 0"), std::string::npos) << output;
+    EXPECT_FALSE(file_exists(path(temp)));
+  }
+  EXPECT_EQ(read_file(path("main.h")), lines[0] + lines[1] + lines[2]);
+  EXPECT_EQ(read_file(path("main.ri")), resource_file({{bytes({1}), std::string("two", 4)}}));
+}
+
 // The trace lines wait in the buffer of standard output until the error
 // goes to standard error: they go out in one write, before it; the error
 // goes out at the end. The resource file is still written once after it.
@@ -421,6 +462,23 @@ TEST_F(Syscalls, ShortFileIsReadWithOneCall) {
   Trace c = run_traced(strace_, TABFORGE_EXE, {"-f", "a", "-new", "t.src"}, dir_);
   EXPECT_EQ(c.run.status, 0) << c.run.err;
   EXPECT_EQ(show(c.files["t.src"]), "read 1024=12; read 1024=0; close 0=0; ");
+}
+
+// With -charset a source is judged whole before it is read: read through
+// once in blocks, then read again from its start after one seek. A file
+// whose first block is not UTF-8 is judged by that block alone.
+TEST_F(Syscalls, CharsetReadsEachFileThroughOnceFirst) {
+  write_file(path("t.src"), "table T\n- \"\xC3\xA9\"\n");  // 15 bytes
+  Trace c = run_traced(strace_, TABFORGE_EXE, {"-f", "a", "-new", "-charset", "437", "t.src"}, dir_);
+  EXPECT_EQ(c.run.status, 0) << c.run.err;
+  EXPECT_EQ(show(c.files["t.src"]),
+            "lseek 0=0; read 1024=15; read 1024=0; lseek 0=0; read 1024=15; read 1024=0; close 0=0; ");
+  write_file(path("r.src"), pad_to("table T\n- \"\x82\"\n", 3072));
+  Trace r = run_traced(strace_, TABFORGE_EXE, {"-f", "a", "-new", "-charset", "437", "r.src"}, dir_);
+  EXPECT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_EQ(show(r.files["r.src"]),
+            "lseek 0=0; read 1024=1024; lseek 0=0; read 1024=1024; read 1024=1024; read 1024=1024; read 1024=0; "
+            "close 0=0; ");
 }
 
 // The conversion without -p reads one block, seeks back once and writes the

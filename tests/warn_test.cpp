@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "expected.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct WarnCase {
   std::vector<std::string> args;   // the run without -warn, the source last
   std::string classic;             // the warnings in the classic shape, on standard error
   std::vector<std::string> lines;  // their first lines in the gnu shape
+  std::string header = "";         // t.h before the runs, when not empty (for a run without -new)
 };
 
 const std::vector<std::string> A = {"-f", "a", "-new", "t.src"};
@@ -76,12 +78,39 @@ const WarnCase CASES[] = {
     {"UTF-8 in strings: two and three bytes, the first sequence of each string",
      "table T A \"caf\xc3\xa9\" C key \"\xe2\x82\xac\xc3\xa9\"\n", A,
      "t.src line 1: WARNING: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use "
-     "UTF-8.\r\n"
+     "UTF-8; -charset NAME stores it in the target's code page.\r\n"
      "t.src line 1: WARNING: quoted string holds a UTF-8 sequence of 3 bytes (e2 82 ac); the target does not use "
-     "UTF-8.\r\n",
-     {"t.src:1:11: warning: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8.",
+     "UTF-8; -charset NAME stores it in the target's code page.\r\n",
+     {"t.src:1:11: warning: quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use "
+      "UTF-8; -charset NAME stores it in the target's code page.",
       "t.src:1:25: warning: quoted string holds a UTF-8 sequence of 3 bytes (e2 82 ac); the target does not use "
-      "UTF-8."}},
+      "UTF-8; -charset NAME stores it in the target's code page."}},
+    // ^0300 counts its leading zero; ^255 fits.
+    {"key codes cut to 8 bits", "table T A key \"^300\" C key \"^255^0300^99999999999\"\n", A,
+     "t.src line 1: WARNING: key code '^300' does not fit in 8 bits; 44 is stored.\r\n"
+     "t.src line 1: WARNING: key code '^0300' does not fit in 8 bits; 44 is stored.\r\n"
+     "t.src line 1: WARNING: key code '^99999999999' does not fit in 8 bits; 255 is stored.\r\n",
+     {"t.src:1:15: warning: key code '^300' does not fit in 8 bits; 44 is stored.",
+      "t.src:1:28: warning: key code '^0300' does not fit in 8 bits; 44 is stored.",
+      "t.src:1:28: warning: key code '^99999999999' does not fit in 8 bits; 255 is stored."}},
+    // -300 is FED4 as 16 bits, glyph D4; -128 (glyph 128) and 255 fit.
+    {"glyph codes cut to 8 bits", "glyph -300 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n"
+     "glyph -128 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n"
+     "glyph 255 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\ntable T A 1\n",
+     A, "t.src line 1: WARNING: glyph code '-300' does not fit in 8 bits; glyph 212 is defined.\r\n",
+     {"t.src:1:7: warning: glyph code '-300' does not fit in 8 bits; glyph 212 is defined."}},
+    // The lines of T and A are checked; a blank line is passed over, and
+    // the line of B, whose label the source no longer has, is read by
+    // nothing else.
+    {"header lines after the last label", "table T\n  A 1\n", {"-f", "a", "t.src"},
+     "t.h line 4: WARNING: '#define\tRES_B\t1\t/* entry */' follows the last label of the source; no label "
+     "checks it.\r\n",
+     {"t.h:4:1: warning: '#define\tRES_B\t1\t/* entry */' follows the last label of the source; no label checks it."},
+     define_line("T", 0, "table") + define_line("A", 0, "entry") + "\r\n" + define_line("B", 1, "entry") + "junk\n"},
+    {"a header line after the last label that is no define line", "table T\n", {"-f", "a", "t.src"},
+     "t.h line 2: WARNING: 'RES_A 0' follows the last label of the source; no label checks it.\r\n",
+     {"t.h:2:1: warning: 'RES_A 0' follows the last label of the source; no label checks it."},
+     define_line("T", 0, "table") + "RES_A 0"},
     {"a configuration no selector names, and its entry left without a value", "table T A _a 1 _b 2\n",
      {"-f", "zeta", "-new", "t.src"},
      "t.src line 1: WARNING: entry 'A' has no value; its label takes the number of the entry after it.\r\n"
@@ -99,6 +128,17 @@ const WarnCase CLEAN[] = {
     {"a configuration that a selector names, also one dropped unexamined", "table T A 1 _bz 2\n",
      {"-f", "z", "-new", "t.src"}, "", {}},
     {"a configuration without selectors in the source", "table T A 1\n", {"-f", "z", "-new", "t.src"}, "", {}},
+    {"a configuration named by a selector in a list dropped whole", "table T A _c list8 ?b 1 . _* 2\n",
+     {"-f", "b", "-new", "t.src"}, "", {}},
+    {"a configuration named by a list element that a selector drops", "table T A list8 ?a ?b 1 .\n",
+     {"-f", "b", "-new", "t.src"}, "", {}},
+    {"a configuration named by a value that a selector drops", "table T A _c ?b _* 2\n", {"-f", "b", "-new", "t.src"},
+     "", {}},
+    {"a configuration named by a glyph item that a selector drops",
+     "glyph ?a ?b 65 \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\ntable T A 1\n",
+     {"-f", "b", "-new", "t.src"}, "", {}},
+    {"a header that ends with its last label, and blank lines", "table T\n  A 1\n", {"-f", "a", "t.src"}, "", {},
+     define_line("T", 0, "table") + "\r\n" + define_line("A", 0, "entry") + "\r\n \t\r\n"},
 };
 
 // The lines that hold ": warning: " or ": error: ": the first line of each
@@ -121,6 +161,7 @@ void check(const WarnCase& c) {
   SCOPED_TRACE(c.what);
   const std::string dir = make_scratch_dir();
   write_file(dir + "/t.src", c.source);
+  if (!c.header.empty()) write_file(dir + "/t.h", c.header);
   write_file(dir + "/\xc3\xa9.inc", "");
   RunResult plain = run_tabforge(c.args, dir);
   const std::string ri = read_file(dir + "/t.ri"), h = read_file(dir + "/t.h");

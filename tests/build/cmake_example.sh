@@ -76,21 +76,24 @@ done
 
 # INCLUDE_DIRS and a deep build directory: the include file sits in a
 # directory of its own, found through -i, and a change of it compiles again.
+# CHARSET: the include file's degree sign, written in UTF-8, is stored as
+# byte F8 of code page 850.
 project="$work/thermo"
 mkdir -p "$project/src" "$project/shared"
 cat >"$project/CMakeLists.txt" <<'EOT'
 cmake_minimum_required(VERSION 3.20)
 project(thermo NONE)
 find_package(tabforge-tools CONFIG REQUIRED)
-tabforge_add_resources(thermo SOURCE src/thermo.src FOR b NEW_HEADER INCLUDE_DIRS shared)
+tabforge_add_resources(thermo SOURCE src/thermo.src FOR b NEW_HEADER INCLUDE_DIRS shared CHARSET 850)
 EOT
 printf 'table MAIN\nTITLE "Thermostat"\ninclude "shared.inc"\n' >"$project/src/thermo.src"
-printf 'table UNITS\nCELSIUS "C"\n' >"$project/shared/shared.inc"
+printf 'table UNITS\nCELSIUS "\302\260C"\n' >"$project/shared/shared.inc"
 deep="$work/build/resources/configuration-b/a-directory-deep-enough-to-pass-eighty-characters"
 "$cmake" -S "$project" -B "$deep" -G Ninja -DCMAKE_PREFIX_PATH="$work/stage" >"$work/thermo.log" 2>&1 ||
   { cat "$work/thermo.log"; fail "thermo: configure"; }
 "$cmake" --build "$deep" >"$work/thermo.1" 2>&1 || { cat "$work/thermo.1"; fail "thermo: first build"; }
 grep -q "RES_CELSIUS" "$deep/thermo/thermo.h" || fail "thermo: the include file was not compiled"
+od -An -v -tx1 "$deep/thermo/thermo.ri" | tr -d ' \n' | grep -q "f84300" || fail "thermo: the degree sign not in code page 850"
 pause
 touch "$project/shared/shared.inc"
 "$cmake" --build "$deep" >"$work/thermo.2" 2>&1 || { cat "$work/thermo.2"; fail "thermo: build after the touch"; }

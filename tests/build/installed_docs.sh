@@ -12,13 +12,7 @@ tools_build=$2
 source_dir=$3
 version=$4
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-stage=$work/stage
-"$cmake" --install "$tools_build" --prefix "$stage" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; fail "install into the staging directory"; }
+. "$(dirname "$0")/staging.sh"
 doc=$stage/share/doc/tabforge-tools
 man1=$stage/share/man/man1
 test -f "$doc/README.md" || fail "no README.md in $doc"

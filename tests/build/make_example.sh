@@ -85,4 +85,9 @@ run_make >"$work/log7" 2>&1 || { cat "$work/log7"; fail "the build after deletin
 test -s "$out/a/demo.ri" && test -s "$out/b/demo.ri" || fail "the deleted resource files were not made again"
 [ "$(mtime "$out/a/demo.h")" = "$h" ] || fail "the header file was rewritten with the resource file"
 run_make -q || fail "make -q: not up to date after the resource files were made again"
+# CHARSET= gives every compile -charset: a page it knows builds, a name it
+# does not know fails with tabforge's message.
+run_make BUILD="$work/out850" CHARSET=850 >"$work/log8" 2>&1 || { cat "$work/log8"; fail "the build with CHARSET=850"; }
+if run_make BUILD="$work/outbad" CHARSET=cp9999 >"$work/log9" 2>&1; then fail "a build with CHARSET=cp9999"; fi
+grep -q "Unknown charset 'cp9999'" "$work/log9" || { cat "$work/log9"; fail "CHARSET= not given to tabforge"; }
 echo "make example: ok"
