@@ -984,6 +984,12 @@ bool source_string_storable() {
   if (!w.unstorable) return true;
   char shown[CHARSET_DESCRIBE_SIZE];
   charset_describe(w.character, shown);
+  // The nearest text the page has for it, when there is one, mends it.
+  char nearest[DIAG_FIXIT_TEXT];
+  if (diag_notes_wanted(DIAG_ERROR) && charset_nearest(settings().charset, w.character, nearest, sizeof nearest) > 0) {
+    diag_note(nullptr, "write '%s' in its place, which code page %s has", nearest, charset_name(settings().charset));
+    diag_fixit(w.place, nearest);
+  }
   diag_report_list(DIAG_ERROR, diag_classic_at(DIAG_STDERR, w.file, w.classic_line), w.place,
                    "character %s cannot be stored in code page %s.\n",
                    msg_args(shown, charset_name(settings().charset)).list());

@@ -459,6 +459,13 @@ std::vector<Case> cases() {
         {"error", "t.src", 3, 6, "label 'def' has invalid characters.", "  B \"def\"", "     ^~~",
          {note_at("t.src", 2, 5, "the quoted string before it began here and ran on over the end of its line",
                   "  A \"abc", "    ^")}}}},
+      {"-charset: a character that the code page lacks, the nearest that it has as a fix-it",
+       {{"t.src", "table T\n  A \"a\xe2\x80\x94" "b\"\n"}}, {"-charset", "437", "-f", "a", "-new", "t.src"}, 1, "",
+       "t.src line 2: character U+2014 '\xe2\x80\x94' cannot be stored in code page 437.\r\n", "",
+       // The dash is three bytes at column 7, shown in one column.
+       {{"error", "t.src", 2, 7, "character U+2014 '\xe2\x80\x94' cannot be stored in code page 437.",
+         "  A \"a\xe2\x80\x94" "b\"", "      ^", {{"write '-' in its place, which code page 437 has"}},
+         {{2, 7, 10, "-"}}}}},
       {"-warn: what to write instead of each, and the cut label as a fix-it",
        {{"t.src", "table T\n  A_VERY_LONG_LABEL_NAME 1\n  FADEH 2\n  C 70000\n  E B\n  F _b 1\n  G \"\xc3\xa9\"\n"
                   "  L list8 300 .\n"}},

@@ -123,6 +123,8 @@ TEST(FixIts, EachMendsItsMistake) {
       {"a single quote left open after a backslash continuation", "table T\n  A 'abc\\\ndef\n  B 5\n", {}},
       {"-strict: a quote left open at the end of the file", "table T\n  A \"abc", {"-strict"}},
       {"-strict: a quote left open at the end of the file, over lines", "table T\n  A \"abc\n  B 5", {"-strict"}},
+      {"-charset: a character that the code page lacks", "table T\n  A \"a\xe2\x80\x99" "b\"\n",
+       {"-charset", "437"}},
       {"-warn: a label longer than 16 characters", "table T\n  A_LABEL_LONGER_THAN_SIXTEEN 1\n", {"-warn", "-strict"}},
   };
   const std::string dir = make_scratch_dir();
