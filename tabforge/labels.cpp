@@ -212,6 +212,8 @@ bool label_name_valid(const char* name) {
 
 int label_count() { return labels.count; }
 
+const char* label_name(int index) { return index >= 0 && index < labels.count ? labels.names[index] : ""; }
+
 int label_index_slot(const char* name) {
   uint32_t h = 2166136261u;
   for (; *name != '\0'; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;

@@ -9,7 +9,7 @@
 //
 // Operations: label_reset, label_define_entry, label_define_table,
 // label_lookup, label_suggest, label_suggest_at_item, label_suggest_keyword,
-// label_count, label_index_slot, label_name_valid.
+// label_count, label_name, label_index_slot, label_name_valid.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,8 @@ void label_suggest_at_item(const char* name);
 bool label_suggest_keyword(const char* written, const char* const* words, int count);
 // Number of labels registered.
 int label_count();
+// The name of the label registered index-th (from 0; below label_count).
+const char* label_name(int index);
 // True when name is a label that a compile takes whole: a letter, then
 // capitals, digits and "_", at most LABEL_LENGTH characters.
 bool label_name_valid(const char* name);
