@@ -39,6 +39,14 @@
 // {"file","line","column","end_line","end_column","text"}, each only when
 // it is not empty.
 //
+// A sink receives the notes and fix-its in the Diagnostic record (notes,
+// fixits), with places in bytes as the diagnostic's own, so that a language
+// server can show the notes as related information and offer each fix-it
+// as a quick fix: applied, it mends the mistake, and a compile of the text
+// after it no longer reports the diagnostic. A sink that looks only at the
+// fields before them gets what it always got, less the restating message,
+// which is now a note of the diagnostic it follows.
+//
 // Operations: diag_set_sink, diag_sink_drop_warnings, diag_reset,
 // diag_warning_count, diag_report_list, diag_error, diag_print_error,
 // diag_at_line, diag_note, diag_note_list, diag_fixit, diag_notes_wanted,
