@@ -41,7 +41,23 @@ int as_handle(int fd) {
 int open_flags(int mode) {
   if (mode == FILE_READ_ONLY) return O_RDONLY;
   if (mode == FILE_READ_WRITE) return O_RDWR;
+  if (mode == FILE_READ_REGULAR) return O_RDONLY | O_NONBLOCK;
   return -1;
+}
+
+// The descriptor fd opened in mode: with FILE_READ_REGULAR, closed and
+// refused (-1, errno EPERM) unless it is a regular file, and then made to
+// wait for its reads again.
+int regular_only(int fd, int mode) {
+  if (fd < 0 || mode != FILE_READ_REGULAR) return fd;
+  struct stat info;
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
 }
 
 // The kind of file a status tells.
@@ -146,6 +162,7 @@ int file_open(const char* name, int mode) {
     close(fd);
     return -EISDIR;
   }
+  fd = regular_only(fd, mode);
   int handle = as_handle(fd);
   // Kept cut to what the field holds.
   if (handle >= 0) text_copy_cut(files.opened, sizeof files.opened, used);
@@ -155,7 +172,7 @@ int file_open(const char* name, int mode) {
 int file_open_exact(const char* name, int mode) {
   int flags = open_flags(mode);
   if (flags < 0) return -EINVAL;
-  int handle = as_handle(open(name, flags));
+  int handle = as_handle(regular_only(open(name, flags), mode));
   if (handle >= 0) text_copy_cut(files.opened, sizeof files.opened, name);
   return handle;
 }

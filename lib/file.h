@@ -17,6 +17,9 @@
 
 constexpr int FILE_READ_ONLY = 0;
 constexpr int FILE_READ_WRITE = 2;
+// Read-only, and only a regular file: anything else (a device, a pipe, a
+// directory) is refused at once, without waiting for a writer.
+constexpr int FILE_READ_REGULAR = 4;
 constexpr int FILE_SEEK_START = 0;
 constexpr int FILE_MAX_COUNT = 32767;
 // Longest last part of a path that a directory entry can have, with its
@@ -38,8 +41,9 @@ struct FileId {
 
 // Creates (or empties) a file of exactly that name for writing; its handle.
 int file_create(const char* name);
-// Opens an existing file read-only or read-write, by its exact name or else
-// by the target system's spelling rules; its handle.
+// Opens an existing file read-only, read-write or as a regular file only
+// (FILE_READ_REGULAR), by its exact name or else by the target system's
+// spelling rules; its handle.
 int file_open(const char* name, int mode);
 // Opens an existing file by exactly that name and no other spelling; its
 // handle.

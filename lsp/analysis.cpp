@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "compile.h"
+#include "escapes.h"
 #include "events.h"
 #include "file.h"
 #include "glyphs.h"
@@ -71,24 +73,18 @@ void on_used(const char* name, int value) {
   int item = last_item();
   if (item < 0) return;
   const ItemFact& it = run.a->items[static_cast<size_t>(item)];
-  UseFact use{name, value, item, it.file, it.begin, it.end};
-  if (it.kind == TOKEN_STRING) {
-    // A ^! in a key sequence: the name behind the k-th ^! of this string
-    // that names it.
-    int earlier = 0;
-    for (auto u = run.a->uses.rbegin(); u != run.a->uses.rend() && u->item == item; ++u)
-      if (u->name == name) earlier++;
-    const std::string& text = run.a->files[static_cast<size_t>(it.file)]->text;
-    std::string pattern = std::string("^!") + name;
-    size_t at = it.begin;
-    for (int k = 0; k <= earlier; k++) {
-      at = text.find(pattern, k == 0 ? at : at + 1);
-      if (at == std::string::npos || at >= it.end) break;
-    }
-    if (at != std::string::npos && at < it.end) {
-      use.begin = at + 2;
-      use.end = at + pattern.size();
-    }
+  const SourceFile& file = *run.a->files[static_cast<size_t>(it.file)];
+  UseFact use{name, value, item, it.file, it.begin, it.end, false};
+  uint32_t at = 0;
+  const KeyLabelPlace place = it.kind == TOKEN_STRING ? key_label_place(&at) : KEY_LABEL_NONE;
+  if (place == KEY_LABEL_SPELLED && at + std::strlen(name) <= file.text.size()) {
+    // A ^! in a key sequence: its name's characters, where the core says.
+    use.begin = at;
+    use.end = at + std::strlen(name);
+    use.spelled = true;
+  } else if (it.kind == TOKEN_WORD) {
+    // A word is the label when its bytes are the word the reader made.
+    use.spelled = file.text.compare(it.begin, it.end - it.begin, it.text) == 0;
   }
   run.a->uses.push_back(use);
 }
@@ -168,6 +164,11 @@ void own_file_names(Analysis* a) {
   }
 }
 
+// What the diagnostic of a header that is not read says.
+std::string header_not_read(const std::string& path) {
+  return "header file '" + path + "' is not a regular file; it is not read.";
+}
+
 // The settings of the core for this compile; pointers into strings that
 // outlive it.
 void apply_settings(const std::string& path, char config, const CheckSettings& s, std::string* header_path) {
@@ -181,8 +182,10 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.quiet = true;
   for (const std::string& dir : s.include_dirs)
     if (t.include_dir_count < INCLUDE_DIR_MAX) t.include_dirs[t.include_dir_count++] = dir.c_str();
-  t.new_header = s.header.empty();
-  if (!s.header.empty()) {
+  // A header that is not a regular file is not read: it could block the
+  // server for ever (a pipe) or read its own protocol (standard input).
+  t.new_header = s.header.empty() || !analysis_unreadable_header(s).empty();
+  if (!t.new_header) {
     *header_path = analysis_path(s.header, s.workspace);
     if (header_path->size() < sizeof t.header_name) {
       std::copy(header_path->begin(), header_path->end(), t.header_name);
@@ -257,9 +260,15 @@ std::string analysis_path(const std::string& path, const std::string& workspace)
   return p.lexically_normal().string();
 }
 
+std::string analysis_unreadable_header(const CheckSettings& settings) {
+  if (settings.header.empty()) return "";
+  const std::string path = analysis_path(settings.header, settings.workspace);
+  return file_kind(path.c_str()) == FILE_KIND_OTHER ? path : "";
+}
+
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text) {
+  if (file_kind(path.c_str()) != FILE_KIND_REGULAR) return false;
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || ec) return false;
   std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size > limit) return false;
   std::ifstream in(path, std::ios::binary);
@@ -291,6 +300,9 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   source_set_files(&files);
   diag_bridge_begin(&a->diags, where);
   a->completed = compile_memory(source.name.c_str(), source.text.data(), text_length(source.text));
+  const std::string unread = analysis_unreadable_header(settings);
+  if (!unread.empty())
+    a->diags.insert(a->diags.begin(), CompileDiag{false, source.name, 1, 0, 0, header_not_read(unread), "", 0, 0, 0});
   a->final_state = parser_state();
   a->image.assign(image_data(), image_data() + image_position());
   const unsigned char* font = glyph_font_map();

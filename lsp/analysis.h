@@ -13,7 +13,7 @@
 // includes (Analysis::document).
 //
 // Operations: analyze, analyze_configurations, analysis_path,
-// analysis_read_disk, Analysis::item_at,
+// analysis_unreadable_header, analysis_read_disk, Analysis::item_at,
 // Analysis::entry_bytes, Analysis::entry_count, Analysis::find_label,
 // Analysis::file_index, Analysis::file_named.
 #pragma once
@@ -76,8 +76,9 @@ struct UseFact {
   int value;         // its value
   int item;          // the item that uses it
   int file;          // where the name stands
-  size_t begin;      // its byte span (inside the string for ^!)
-  size_t end;
+  size_t begin;      // its byte span: the name's characters inside the string for ^!, or the
+  size_t end;        // whole item when the source does not spell the name out
+  bool spelled;      // the span holds exactly the name's characters, as the source writes them
 };
 
 // An include statement that opened its file.
@@ -135,6 +136,10 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
 // met in the compile name ("a" when they name none).
 Compiles analyze_configurations(const std::string& path, const std::string& text, const CheckSettings& settings,
                                 const OpenText& open_text);
+// The path of the header file of settings when it is there but is not a
+// regular file (a device, a pipe, a directory): the compiles do not read
+// it, and say so at the first line. Empty otherwise.
+std::string analysis_unreadable_header(const CheckSettings& settings);
 // Reads a regular file of the disk whole, up to limit bytes; false when it
-// is not one, or is larger.
+// is not one (by the core's file_kind), or is larger.
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text);

@@ -142,12 +142,11 @@ const LabelFact* label_by_place(const Analysis& a, const std::string& path, size
   return nullptr;
 }
 
-// The hover of label l of the first compile, with what every compile
-// makes of it: once when they agree, else one paragraph per configuration.
-json label_hover(const std::vector<const Analysis*>& all, const LabelFact& l) {
-  const Analysis& first = *all[0];
-  const ItemFact& it = first.items[static_cast<size_t>(l.item)];
-  const std::string& path = first.files[static_cast<size_t>(it.file)]->path;
+// The hover of label l of compile owner, with what every compile makes of
+// it: once when they agree, else one paragraph per configuration.
+json label_hover(const std::vector<const Analysis*>& all, const Analysis& owner, const LabelFact& l) {
+  const ItemFact& it = owner.items[static_cast<size_t>(l.item)];
+  const std::string& path = owner.files[static_cast<size_t>(it.file)]->path;
   std::vector<std::string> texts;
   bool same = true;
   for (const auto& a : all) {
@@ -226,21 +225,23 @@ json number_hover(const ItemFact& it, uint16_t number) {
 }  // namespace
 
 json feature_hover(const std::vector<const Analysis*>& all, size_t offset, bool utf8) {
+  // A label used there by any configuration.
+  for (const Analysis* user : all)
+    for (const UseFact& u : user->uses) {
+      if (u.file != user->document || offset < u.begin || offset > u.end) continue;
+      int def = user->find_label(u.name);
+      if (def < 0) break;
+      json h = label_hover(all, *user, user->labels[static_cast<size_t>(def)]);
+      h["range"] = feature_range(*user->files[static_cast<size_t>(user->document)], u.begin, u.end, utf8);
+      return h;
+    }
   const Analysis& a = *all[0];
-  for (const UseFact& u : a.uses) {
-    if (u.file != a.document || offset < u.begin || offset > u.end) continue;
-    int def = a.find_label(u.name);
-    if (def < 0) break;
-    json h = label_hover(all, a.labels[static_cast<size_t>(def)]);
-    h["range"] = feature_range(*a.files[static_cast<size_t>(a.document)], u.begin, u.end, utf8);
-    return h;
-  }
   int item = a.item_at(a.document, offset);
   if (item < 0) return nullptr;
   const ItemFact& it = a.items[static_cast<size_t>(item)];
   json h;
   for (const LabelFact& l : a.labels)
-    if (l.item == item) h = label_hover(all, l);
+    if (l.item == item) h = label_hover(all, a, l);
   if (h.is_null()) {
     int code = glyph_code(a, item);
     uint16_t number = 0;

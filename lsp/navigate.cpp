@@ -1,11 +1,17 @@
 // Definition, references, rename and the outline, from the labels, uses and
-// includes a compile found.
+// includes the compiles found: a label is the one thing of every
+// configuration checked that defines or uses it, so the first three look at
+// every compile of the document.
+#include <filesystem>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "label_limits.h"
 #include "labels.h"
 #include "lsp_features.h"
 #include "parse_state.h"
+#include "text.h"
 #include "token.h"
 #include "uri.h"
 
@@ -18,25 +24,143 @@ json location(const Analysis& a, int file, size_t begin, size_t end, bool utf8) 
   return {{"uri", path_to_uri(f.path)}, {"range", feature_range(f, begin, end, utf8)}};
 }
 
-json item_location(const Analysis& a, int item, bool utf8) {
-  const ItemFact& it = a.items[static_cast<size_t>(item)];
-  return location(a, it.file, it.begin, it.end, utf8);
+// A place where a label's name stands: its file, its byte span, and whether
+// the source spells the name out there (an edit of the span renames it).
+struct NamePlace {
+  int file;
+  size_t begin;
+  size_t end;
+  bool spelled;
+};
+
+// Where the label l of a is defined: the item that names it, spelled out
+// when its bytes are the word the reader made of them.
+NamePlace definition_place(const Analysis& a, const LabelFact& l) {
+  const ItemFact& it = a.items[static_cast<size_t>(l.item)];
+  const std::string& text = a.files[static_cast<size_t>(it.file)]->text;
+  return {it.file, it.begin, it.end, text.compare(it.begin, it.end - it.begin, it.text) == 0};
 }
 
-// The label named at offset of the document: defined there or used there;
-// empty when none is.
-std::string label_at(const Analysis& a, size_t offset) {
+// The label named at offset of the document in a, defined there or used
+// there, with the place of its name (the narrowest use that holds offset);
+// false when none is.
+bool label_at(const Analysis& a, size_t offset, std::string* name, NamePlace* place) {
+  const UseFact* found = nullptr;
   for (const UseFact& u : a.uses)
-    if (u.file == a.document && u.begin <= offset && offset <= u.end) return u.name;
+    if (u.file == a.document && u.begin <= offset && offset <= u.end &&
+        (found == nullptr || u.end - u.begin < found->end - found->begin))
+      found = &u;
+  if (found != nullptr) {
+    *name = found->name;
+    *place = {found->file, found->begin, found->end, found->spelled};
+    return true;
+  }
   int item = a.item_at(a.document, offset);
   for (const LabelFact& l : a.labels)
-    if (l.item == item && item >= 0 && l.name != "-") return l.name;
-  return "";
+    if (l.item == item && item >= 0 && l.name != "-") {
+      *name = l.name;
+      *place = definition_place(a, l);
+      return true;
+    }
+  return false;
+}
+
+// The same, in the first compile of all that has a label there.
+bool label_at(const std::vector<const Analysis*>& all, size_t offset, std::string* name, NamePlace* place) {
+  for (const Analysis* a : all)
+    if (label_at(*a, offset, name, place)) return true;
+  return false;
+}
+
+// The words that the parser takes as keywords, and the states it takes
+// them in: a statement, a value's kind, a font map in a list, the end of a
+// list.
+bool is_keyword(const ItemFact& it) {
+  if (it.kind != TOKEN_WORD || it.selector) return false;
+  const std::string& w = it.text;
+  switch (it.state) {
+    case EXPTABLE:
+    case EXPENTNAME:
+      return w == "table" || w == "menu" || w == "glyph" || w == "include";
+    case EXPENTVAL:
+    case SKIPENTVAL:
+      return w == "key" || w == "list8" || w == "list16";
+    case EXPENTLIST8:
+    case EXPENTLIST16:
+    case SKIPLIST:
+      return w == "." || text_equal_nocase(w.c_str(), "fontmap");
+    default:
+      return false;
+  }
 }
 
 bool is_statement(const ItemFact& it) {
-  return it.kind == TOKEN_WORD && (it.state == EXPTABLE || it.state == EXPENTNAME) &&
-         (it.text == "table" || it.text == "menu" || it.text == "glyph" || it.text == "include");
+  return is_keyword(it) && (it.state == EXPTABLE || it.state == EXPENTNAME);
+}
+
+// Why nothing at offset of the document can be renamed: a keyword, a
+// number, or no label at all.
+std::string no_label_here(const std::vector<const Analysis*>& all, size_t offset) {
+  for (const Analysis* a : all) {
+    int item = a->item_at(a->document, offset);
+    if (item < 0) continue;
+    const ItemFact& it = a->items[static_cast<size_t>(item)];
+    if (is_keyword(it)) return "'" + it.text + "' is a keyword, not a label";
+    uint16_t number = 0;
+    if (it.kind == TOKEN_WORD && !it.selector && num_parse(it.text.c_str(), &number))
+      return "'" + it.text + "' is the number " + std::to_string(number) + " here, not a label";
+  }
+  return "there is no label here to rename";
+}
+
+// Where place stands, for a message: "file line L, column C", counted as
+// the editor shows them.
+std::string place_text(const Analysis& a, const NamePlace& place, bool utf8) {
+  const SourceFile& f = *a.files[static_cast<size_t>(place.file)];
+  const TextPosition p = f.lines.to_position(place.begin, utf8);
+  return std::filesystem::path(f.path).filename().string() + " line " + std::to_string(p.line + 1) + ", column " +
+         std::to_string(p.character + 1);
+}
+
+// Every place where the label name stands in the compiles, each once and
+// with the compile that found it, in the order met: with definitions where
+// it is defined, then with uses where it is used.
+std::vector<std::pair<const Analysis*, NamePlace>> name_places(const std::vector<const Analysis*>& all,
+                                                              const std::string& name, bool definitions,
+                                                              bool uses) {
+  std::vector<std::pair<const Analysis*, NamePlace>> places;
+  std::set<std::tuple<std::string, size_t, size_t>> seen;
+  auto add = [&](const Analysis* a, const NamePlace& p) {
+    if (seen.insert({a->files[static_cast<size_t>(p.file)]->path, p.begin, p.end}).second) places.push_back({a, p});
+  };
+  if (definitions)
+    for (const Analysis* a : all)
+      for (const LabelFact& l : a->labels)
+        if (l.name == name) add(a, definition_place(*a, l));
+  if (uses)
+    for (const Analysis* a : all)
+      for (const UseFact& u : a->uses)
+        if (u.name == name) add(a, {u.file, u.begin, u.end, u.spelled});
+  return places;
+}
+
+// The label that a rename at offset renames, with the place of its name
+// there; false with the reason in *error when there is none, or when a
+// place of it is not spelled out in the source, which an edit would miss.
+bool rename_target(const std::vector<const Analysis*>& all, size_t offset, bool utf8, std::string* name,
+                   NamePlace* here, std::string* error) {
+  if (!label_at(all, offset, name, here)) {
+    *error = no_label_here(all, offset);
+    return false;
+  }
+  for (const auto& [a, p] : name_places(all, *name, true, true))
+    if (!p.spelled) {
+      *error = "'" + *name + "' cannot be renamed: at " + place_text(*a, p, utf8) +
+               " the source does not spell it out (an escape makes it, or a line end splits it); write it out there "
+               "first";
+      return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -54,58 +178,76 @@ std::string label_name_problem(const std::string& name) {
     return "'" + name + "' is longer than " + std::to_string(LABEL_LENGTH) + " characters";
   if (name.find('\0') != std::string::npos || !label_name_valid(name.c_str()))
     return "'" + name + "' is not a label: it begins with a capital letter and holds only capitals, digits and _";
+  // A value reads a number before it looks for a label (as -warn says of
+  // such a label), so it could never name this one.
+  uint16_t number = 0;
+  if (num_parse(name.c_str(), &number))
+    return "'" + name + "' reads as the number " + std::to_string(number) + " where a value names it";
   return "";
 }
 
-json feature_definition(const Analysis& a, size_t offset, bool utf8) {
-  std::string name = label_at(a, offset);
-  if (!name.empty()) {
-    int def = a.find_label(name);
-    if (def >= 0) return item_location(a, a.labels[static_cast<size_t>(def)].item, utf8);
+json feature_definition(const std::vector<const Analysis*>& all, size_t offset, bool utf8) {
+  std::string name;
+  NamePlace here{};
+  if (label_at(all, offset, &name, &here)) {
+    // One place when the configurations agree on it, else each.
+    json list = json::array();
+    for (const auto& [a, p] : name_places(all, name, true, false))
+      list.push_back(location(*a, p.file, p.begin, p.end, utf8));
+    if (list.size() == 1) return list[0];
+    if (!list.empty()) return list;
   }
-  int item = a.item_at(a.document, offset);
-  for (const IncludeFact& inc : a.includes)
-    if (inc.item == item && item >= 0 && inc.target >= 0) return location(a, inc.target, 0, 0, utf8);
+  for (const Analysis* a : all) {
+    int item = a->item_at(a->document, offset);
+    for (const IncludeFact& inc : a->includes)
+      if (inc.item == item && item >= 0 && inc.target >= 0) return location(*a, inc.target, 0, 0, utf8);
+  }
   return nullptr;
 }
 
-json feature_references(const Analysis& a, size_t offset, bool declaration, bool utf8) {
-  std::string name = label_at(a, offset);
+json feature_references(const std::vector<const Analysis*>& all, size_t offset, bool declaration, bool utf8) {
+  std::string name;
+  NamePlace here{};
   json list = json::array();
-  if (name.empty()) return list;
-  int def = a.find_label(name);
-  if (declaration && def >= 0) list.push_back(item_location(a, a.labels[static_cast<size_t>(def)].item, utf8));
-  for (const UseFact& u : a.uses)
-    if (u.name == name) list.push_back(location(a, u.file, u.begin, u.end, utf8));
+  if (!label_at(all, offset, &name, &here)) return list;
+  for (const auto& [a, p] : name_places(all, name, declaration, true))
+    list.push_back(location(*a, p.file, p.begin, p.end, utf8));
   return list;
 }
 
-bool feature_rename(const Analysis& a, size_t offset, const std::string& name, bool utf8, json* edit,
-                    std::string* error) {
-  std::string old = label_at(a, offset);
-  int def = a.find_label(old);
-  if (old.empty() || def < 0) {
-    *error = "there is no label here to rename";
-    return false;
-  }
+bool feature_prepare_rename(const std::vector<const Analysis*>& all, size_t offset, bool utf8, json* result,
+                            std::string* error) {
+  std::string name;
+  NamePlace here{};
+  if (!rename_target(all, offset, utf8, &name, &here, error)) return false;
+  const Analysis& a = *all[0];
+  *result = {{"range", feature_range(*a.files[static_cast<size_t>(a.document)], here.begin, here.end, utf8)},
+             {"placeholder", name}};
+  return true;
+}
+
+bool feature_rename(const std::vector<const Analysis*>& all, size_t offset, const std::string& name, bool utf8,
+                    json* edit, std::string* error) {
+  std::string old;
+  NamePlace here{};
+  if (!rename_target(all, offset, utf8, &old, &here, error)) return false;
   *error = label_name_problem(name);
   if (!error->empty()) return false;
-  if (name != old && a.find_label(name) >= 0) {
-    *error = "the label '" + name + "' is already defined";
-    return false;
+  for (const Analysis* a : all)
+    if (name != old && a->find_label(name) >= 0) {
+      *error = "the label '" + name + "' is already defined";
+      return false;
+    }
+  // Each place once, in the order of the file.
+  std::map<std::string, std::map<size_t, json>> changes;
+  for (const auto& [a, p] : name_places(all, old, true, true)) {
+    const SourceFile& f = *a->files[static_cast<size_t>(p.file)];
+    changes[path_to_uri(f.path)][p.begin] = {{"range", feature_range(f, p.begin, p.end, utf8)}, {"newText", name}};
   }
-  std::map<std::string, json> changes;
-  auto add = [&](int file, size_t begin, size_t end) {
-    const SourceFile& f = *a.files[static_cast<size_t>(file)];
-    changes[path_to_uri(f.path)].push_back({{"range", feature_range(f, begin, end, utf8)}, {"newText", name}});
-  };
-  const ItemFact& d = a.items[static_cast<size_t>(a.labels[static_cast<size_t>(def)].item)];
-  add(d.file, d.begin, d.end);
-  for (const UseFact& u : a.uses)
-    if (u.name == old) add(u.file, u.begin, u.end);
-  json all = json::object();
-  for (auto& [uri, edits] : changes) all[uri] = edits;
-  *edit = {{"changes", all}};
+  json files = json::object();
+  for (auto& [uri, edits] : changes)
+    for (auto& [begin, e] : edits) files[uri].push_back(e);
+  *edit = {{"changes", files}};
   return true;
 }
 

@@ -90,6 +90,9 @@ std::vector<std::string> options_read(const json& o, CheckSettings* s) {
   read_text(o, "language", &s->has_language, &s->language, &problems);
   bool has_header = false;
   read_text(o, "header", &has_header, &s->header, &problems);
+  if (has_header && !analysis_unreadable_header(*s).empty())
+    problems.push_back("tabforge-lsp: the setting 'header' names '" + analysis_unreadable_header(*s) +
+                       "', which is not a regular file; it is not read.");
   if (o.contains("includeDirectories")) read_include_dirs(o["includeDirectories"], s, &problems);
   if (o.contains("warn")) {
     if (o["warn"].is_boolean())

@@ -2,8 +2,10 @@
 // workspace/didChangeConfiguration), checked member by member: a member of
 // the wrong type, an unknown configuration letter and more include
 // directories than a compile takes are each named in a message and left
-// out; the other members apply. Members the server does not know (a
-// client's own, such as the path of the server) are passed over.
+// out; the other members apply. A header that is not a regular file is
+// named too: it stays set, and the compiles do not read it. Members the
+// server does not know (a client's own, such as the path of the server)
+// are passed over.
 //
 // Operations: options_read.
 #pragma once

@@ -86,6 +86,8 @@ struct Server::Method {
   const char* dynamic;                              // a JSON pointer into the client's capabilities: true when
                                                     // it takes a registration of this method, or nullptr
   const char* register_options;                     // the JSON text of that registration's options
+  const char* offered = nullptr;                    // a JSON pointer into the client's capabilities: the
+                                                    // capability is advertised only when it is true there
 };
 
 // Every method the server takes. A method is added as one row here and its
@@ -117,6 +119,9 @@ const Server::Method Server::METHODS[] = {
     {"textDocument/completion", true, false, &Server::on_completion, "/completionProvider",
      R"({"triggerCharacters":["^","/","?","!"]})", nullptr, nullptr},
     {"textDocument/rename", true, false, &Server::on_rename, "/renameProvider", "true", nullptr, nullptr},
+    // For a client that offers it, in place of the row above's "true".
+    {"textDocument/prepareRename", true, false, &Server::on_prepare_rename, "/renameProvider",
+     R"({"prepareProvider":true})", nullptr, nullptr, "/textDocument/rename/prepareSupport"},
 };
 
 std::string Server::bad_frame(const std::string& reason) { return error_reply(nullptr, PARSE_ERROR, reason); }
@@ -203,7 +208,8 @@ json Server::on_initialize(const json& params) {
   if (params.contains("initializationOptions")) read_settings(params["initializationOptions"]);
   json caps = {{"positionEncoding", utf8_ ? "utf-8" : "utf-16"}};
   for (const Method& m : METHODS)
-    if (m.capability != nullptr) caps[json::json_pointer(m.capability)] = json::parse(m.advertised);
+    if (m.capability != nullptr && (m.offered == nullptr || at_pointer(client_, m.offered) == true))
+      caps[json::json_pointer(m.capability)] = json::parse(m.advertised);
   initialized_ = true;
   return {{"capabilities", caps}, {"serverInfo", {{"name", "tabforge-lsp"}, {"version", version_number()}}}};
 }
@@ -436,6 +442,12 @@ const Analysis* Server::compile_of(const Document& doc) const {
   return doc.analyses.empty() ? nullptr : doc.analyses[0].get();
 }
 
+std::vector<const Analysis*> Server::every_compile(const Document& doc) const {
+  std::vector<const Analysis*> all;
+  for (const auto& a : doc.analyses) all.push_back(a.get());
+  return all;
+}
+
 size_t Server::offset(const Analysis& a, const json& params) const {
   const json& p = member(params, "position", &json::is_object, "position");
   TextPosition pos{member(p, "line", &json::is_number_integer, "line").get<int>(),
@@ -456,17 +468,19 @@ json Server::on_hover(const json& params) {
 }
 
 json Server::on_definition(const json& params) {
-  const Analysis* a = compile_of(document(params));
-  return a == nullptr ? json() : feature_definition(*a, offset(*a, params), utf8_);
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
+  return a == nullptr ? json() : feature_definition(every_compile(doc), offset(*a, params), utf8_);
 }
 
 json Server::on_references(const json& params) {
-  const Analysis* a = compile_of(document(params));
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
   if (a == nullptr) return nullptr;
   size_t at = offset(*a, params);
   bool declaration = params.contains("context") && params["context"].is_object() &&
                      params["context"].value("includeDeclaration", false);
-  return feature_references(*a, at, declaration, utf8_);
+  return feature_references(every_compile(doc), at, declaration, utf8_);
 }
 
 json Server::on_document_symbol(const json& params) {
@@ -479,13 +493,25 @@ json Server::on_completion(const json& params) {
   return a == nullptr ? json() : feature_completion(*a, offset(*a, params), utf8_);
 }
 
+json Server::on_prepare_rename(const json& params) {
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
+  if (a == nullptr) return nullptr;
+  json result;
+  std::string error;
+  if (!feature_prepare_rename(every_compile(doc), offset(*a, params), utf8_, &result, &error))
+    throw Refusal{REQUEST_FAILED, error};
+  return result;
+}
+
 json Server::on_rename(const json& params) {
-  const Analysis* a = compile_of(document(params));
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
   if (a == nullptr) return nullptr;
   size_t at = offset(*a, params);
   const std::string& name = string_member(params, "newName");
   json edit;
   std::string error;
-  if (!feature_rename(*a, at, name, utf8_, &edit, &error)) throw Refusal{REQUEST_FAILED, error};
+  if (!feature_rename(every_compile(doc), at, name, utf8_, &edit, &error)) throw Refusal{REQUEST_FAILED, error};
   return edit;
 }

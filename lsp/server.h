@@ -4,8 +4,9 @@
 // changes included) and the settings, compiles a document for every
 // configuration it checks after each open, change and save (an include file
 // as part of the sources that include it), and publishes the diagnostics;
-// hover, definition, references, the outline, completion and rename answer
-// from the first compile that read the document. A message it cannot take
+// hover answers from the compiles of the first source that read the
+// document, definition, references and rename from all of its compiles, the
+// outline and completion from the first. A message it cannot take
 // gets the protocol's error reply, and the server goes on.
 //
 // Every method it takes is one row of its dispatch table (METHODS,
@@ -67,6 +68,7 @@ class Server {
   nlohmann::json on_references(const nlohmann::json& params);
   nlohmann::json on_document_symbol(const nlohmann::json& params);
   nlohmann::json on_completion(const nlohmann::json& params);
+  nlohmann::json on_prepare_rename(const nlohmann::json& params);
   nlohmann::json on_rename(const nlohmann::json& params);
 
   void dispatch(const nlohmann::json& message, bool is_request, std::vector<std::string>* out);
@@ -80,6 +82,7 @@ class Server {
   std::string sources_of(const Document& doc);
   Document& document(const nlohmann::json& params);
   const Analysis* compile_of(const Document& doc) const;
+  std::vector<const Analysis*> every_compile(const Document& doc) const;
   size_t offset(const Analysis& a, const nlohmann::json& params) const;
 
   std::map<std::string, Document> documents_;  // the open documents by URI

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "charset.h"
+#include "events.h"
 #include "fmt.h"
 #include "glyphs.h"
 #include "labels.h"
 #include "position.h"
+#include "reader.h"
 #include "settings.h"
 #include "text.h"
 #include "token.h"
@@ -34,20 +36,38 @@ constexpr int KEY_MAX_BYTES = (STRING_ROOM / 2) * 2;
 constexpr unsigned char KEY_CHAR = 0;     // the code byte is a character
 constexpr unsigned char KEY_NUMBER = 1;   // the code byte is a decimal code
 
-// State of the escapes: the key sequence encoder's pairs, and the text of
-// -c or -l as the code page of -charset stores it.
+// State of the escapes: the key sequence encoder's pairs, the text of -c or
+// -l as the code page of -charset stores it, and while an observer listens
+// where each byte of the string expanded last came from and the place of
+// the ^! label being looked up.
 struct KeyState {
   unsigned char work[KEY_WORK_SIZE];  // the pairs built so far
   int length;                         // bytes of work in use
   bool overflow;                      // a pair did not fit in KEY_MAX_BYTES
   char option_text[EXPAND_LIMIT + 1]; // a -c or -l text in the code page, as much as an insertion can use
+  bool mapped;                        // an observer listens, or notes are kept: from is kept
+  int16_t from[STRING_ROOM + 1];      // each byte's index in the string as read, or -1 for one an escape made
+  KeyLabelPlace label;                // the ^! label being looked up
+  uint32_t label_offset;              // the file offset of its first character, when spelled out
+  int label_start;                    // its first character's index in the expanded string
+  int label_length;                   // and its length
 };
 
 KeyState keyseq;
 
+// Notes, while the bytes' origins are kept, that removed bytes at pos of a
+// string that ends at end gave way to inserted bytes that an escape made.
+void map_edit(int pos, int removed, int inserted, int end) {
+  if (!keyseq.mapped) return;
+  std::memmove(keyseq.from + pos + inserted, keyseq.from + pos + removed,
+               static_cast<size_t>(end - (pos + removed) + 1) * sizeof keyseq.from[0]);
+  for (int i = pos; i < pos + inserted; i++) keyseq.from[i] = -1;
+}
+
 // Removes count characters at pos of a string whose (tracked) end is *end;
 // the terminator moves along.
 void text_cut(char* text, int* end, int pos, int count) {
+  map_edit(pos, count, 0, *end);
   std::memmove(text + pos, text + pos + count, static_cast<size_t>(*end - (pos + count) + 1));
   *end -= count;
 }
@@ -62,6 +82,7 @@ int text_insert_cut(char* text, int* end, int pos, const char* insert) {
   // Never more than the buffer holds, whatever length the caller handed in.
   if (*end - 2 + n > STRING_ROOM - 1) n = STRING_ROOM - 1 - (*end - 2);
   if (n < 0) n = 0;
+  map_edit(pos, 2, n, *end);
   std::memmove(text + pos + n, text + pos + 2, static_cast<size_t>(*end - (pos + 2) + 1));
   std::memcpy(text + pos, insert, static_cast<size_t>(n));
   *end += n - 2;
@@ -75,6 +96,7 @@ bool text_put_glyph(char* text, int* end, int* pos) {
   int code = glyph_alias_lookup(static_cast<unsigned char>(text[*pos + 2]),
                                 static_cast<unsigned char>(text[*pos + 3]));
   if (code < 0) return false;
+  map_edit(*pos, 1, 1, *end);
   text[*pos] = static_cast<char>(code);
   text_cut(text, end, *pos + 1, 3);
   (*pos)++;
@@ -120,6 +142,43 @@ const char* target_text(const char* value, const char* option, bool target) {
   return nullptr;
 }
 
+// Where the name of a ^! label, the bytes [start, stop) of the string that
+// key_encode reads, stands in the source: spelled out when each of its
+// characters is one source byte, one after the other in the file of the
+// string, the first at *offset.
+KeyLabelPlace name_place(int start, int stop, uint32_t* offset) {
+  if (!keyseq.mapped || stop <= start) return KEY_LABEL_HIDDEN;
+  uint32_t first = 0;
+  for (int k = start; k < stop; k++) {
+    const uint32_t at = keyseq.from[k] < 0 ? SOURCE_NO_PLACE : source_string_place(keyseq.from[k]);
+    if (at == SOURCE_NO_PLACE || (k > start && at != first + static_cast<uint32_t>(k - start))) return KEY_LABEL_HIDDEN;
+    if (k == start) first = at;
+  }
+  *offset = first;
+  return KEY_LABEL_SPELLED;
+}
+
+// The place of the ^! label being looked up, for a fix-it: when it is
+// spelled out on the first line of the key string (no byte of the string
+// before it was dropped, or made of two, by the reader), its bytes there.
+bool label_fix_place(DiagPlace* at) {
+  if (keyseq.label != KEY_LABEL_SPELLED) return false;
+  const DiagPlace& string = src_item_place();
+  const int index = keyseq.from[keyseq.label_start];
+  const int64_t quote = static_cast<int64_t>(string.line_offset) + string.column - 1;
+  if (string.line_offset < 0 || index < 0 || keyseq.label_offset != quote + 1 + index) return false;
+  *at = DiagPlace{string.file, string.line, static_cast<int>(keyseq.label_offset - string.line_offset + 1),
+                  keyseq.label_length, string.line_offset};
+  return true;
+}
+
+// The notes of a ^! label not found: the nearest label, and where the name
+// is spelled out the fix-it that puts that label there.
+[[gnu::cold]] void key_label_notes(const char* name) {
+  DiagPlace at = {};
+  label_suggest(name, label_fix_place(&at) ? &at : nullptr);
+}
+
 // True for the characters behind a caret that give their code XOR 0x40.
 bool key_is_control_mark(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || c == '@' || c == '[' || c == '\\' || c == ']' ||
@@ -133,6 +192,9 @@ bool string_expand(char* text, bool target) {
   // The end is tracked rather than measured: a glyph code 0 put into the
   // string ends it for later use, but the scan goes on to the old end.
   int end = static_cast<int>(std::strlen(text));
+  keyseq.mapped = events_listening() || diag_notes_wanted(DIAG_ERROR);
+  if (keyseq.mapped)
+    for (int k = 0; k <= end; k++) keyseq.from[k] = static_cast<int16_t>(k);
   int i = 0;
   while (i < end) {
     // Straight to the next caret; one in the last place escapes nothing.
@@ -164,6 +226,7 @@ bool string_expand(char* text, bool target) {
         }
         break;
       case '&':
+        map_edit(i, 1, 1, end);
         text[i] = s.config_char;
         text_cut(text, &end, i + 1, 1);
         i++;
@@ -196,6 +259,11 @@ bool string_expand(char* text, bool target) {
     }
   }
   return true;
+}
+
+KeyLabelPlace key_label_place(uint32_t* offset) {
+  if (keyseq.label == KEY_LABEL_SPELLED) *offset = keyseq.label_offset;
+  return keyseq.label;
 }
 
 int key_encode(char* text) {
@@ -247,7 +315,11 @@ int key_encode(char* text) {
       char held = text[stop];
       text[stop] = 0;
       int16_t value = 0;
-      bool found = label_lookup(text + start, &value);
+      keyseq.label = name_place(start, stop, &keyseq.label_offset);
+      keyseq.label_start = start;
+      keyseq.label_length = stop - start;
+      bool found = label_lookup(text + start, &value, nullptr, key_label_notes);
+      keyseq.label = KEY_LABEL_NONE;
       text[stop] = held;
       if (!found) return -1;
       key_put_decimal(value);

@@ -1,8 +1,21 @@
 // Caret escapes in strings (code page, language, configuration, glyph
-// aliases) and the encoding of key sequences.
+// aliases) and the encoding of key sequences. While an observer listens
+// (events.h), or the notes of an error are kept (diag_notes_wanted), the
+// escapes keep where each byte of the string came from, so that the
+// observer, told of a ^! label found, can ask where its name stands in the
+// source, and a ^! label not found gets its fix-it.
 //
-// Operations: string_expand, key_encode.
+// Operations: string_expand, key_encode, key_label_place.
 #pragma once
+
+#include <cstdint>
+
+// Where the name of the ^! label being looked up stands in the source.
+enum KeyLabelPlace {
+  KEY_LABEL_NONE,     // no ^! label is being looked up
+  KEY_LABEL_SPELLED,  // each character of the name is one source byte, one after the other
+  KEY_LABEL_HIDDEN,   // an escape made a character of it, or a line end, an escape or another file split it
+};
 
 // Resolves ^$ ^% ^& ^/ ^? in place; false after reporting an error. For a
 // string of the target (target), with -charset, the texts of -c and -l go
@@ -13,3 +26,7 @@ bool string_expand(char* text, bool target = true);
 // empty string), or -1 after a ^! label that was not found: that error stops
 // the compile like every other one.
 int key_encode(char* text);
+// For an observer's label_used (events.h), while key_encode looks up a ^!
+// label: where its name stands; when it is spelled out, *offset is the file
+// offset of its first character in the file where the string began.
+KeyLabelPlace key_label_place(uint32_t* offset);

@@ -26,6 +26,7 @@ struct SearchState {
   char candidate[PATH_SIZE];  // a directory and the include name, joined
   Tried tried[TRIES_MAX];     // the places the last search tried, in order
   int tries;                  // how many
+  int mode;                   // how each place is opened
 };
 
 SearchState search;
@@ -71,19 +72,20 @@ bool join(const char* base, const char* dir, size_t dir_length, const char* name
 int open_in(IncludePlace kind, const char* base, const char* dir, size_t dir_length, const char* name) {
   if (!join(base, dir, dir_length, name)) return -1;
   search.tried[search.tries++] = Tried{kind, base, dir, dir_length};
-  return file_open(search.candidate, FILE_READ_ONLY);
+  return file_open(search.candidate, search.mode);
 }
 
 }  // namespace
 
-int include_path_open(const char* name, const char* including, const char* base) {
+int include_path_open(const char* name, const char* including, const char* base, int mode) {
   if (base != nullptr && base[0] == '\0') base = nullptr;
+  search.mode = mode;
   search.tries = 0;
   // From the current directory: the name as it stands, or from base.
   int handle = -1;
   if (base == nullptr || is_separator(name[0])) {
     search.tried[search.tries++] = Tried{INCLUDE_AS_WRITTEN, nullptr, nullptr, 0};
-    handle = file_open(name, FILE_READ_ONLY);
+    handle = file_open(name, mode);
   } else {
     handle = open_in(INCLUDE_AS_WRITTEN, nullptr, base, std::strlen(base), name);
   }

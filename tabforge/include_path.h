@@ -23,8 +23,10 @@ enum IncludePlace : unsigned char {
 // directories; its handle (file_opened_name tells the path that was
 // opened), or a negative result when none holds it. An absolute name is
 // only tried as it stands; a place that is the current directory (already
-// tried) or whose path would pass the longest path is not tried.
-int include_path_open(const char* name, const char* including, const char* base);
+// tried) or whose path would pass the longest path is not tried. Each place
+// is opened in mode (file.h): FILE_READ_ONLY, or FILE_READ_REGULAR where
+// only a regular file may be read.
+int include_path_open(const char* name, const char* including, const char* base, int mode);
 // How many places the last include_path_open tried.
 int include_path_tries();
 // The path of the place tried i-th (from 0) by the last include_path_open

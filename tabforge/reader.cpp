@@ -144,6 +144,16 @@ struct StringConversion {
   char as_written[AS_WRITTEN_SIZE];    // the string's bytes as the source has them, escapes made
 };
 
+// Where each byte of the quoted string read last stands in the file the
+// string began in, while an observer listens (events.h): for the language
+// server, which edits a label's characters inside a key sequence.
+struct StringPlaces {
+  bool keep;                  // an observer listens: the places are kept
+  bool in_include;            // the string began in an include file
+  int length;                 // bytes of the string
+  uint32_t of[TOKEN_MAX + 1]; // the file offset of each byte, or SOURCE_NO_PLACE
+};
+
 // The copies of files that cannot seek, for -charset: the file being read
 // and the one that includes it, one after the other.
 struct CopyArea {
@@ -172,6 +182,7 @@ struct ReaderState {
   const SourceFiles* files;            // where include files are found and read, or nullptr for the disk
   bool convert;                        // the strings of the file being read are converted (-charset)
   StringConversion string;             // the quoted string read last, for -charset
+  StringPlaces places;                 // where its bytes stand, for an observer
   CopyArea copy;                       // files that cannot seek, for -charset
   bool closing_offered;                // a string left open has had its closing quote as a fix-it
 };
@@ -386,9 +397,18 @@ void keep_written(const unsigned char* bytes, int count) {
   w.written_length += count;
 }
 
+// The place of the source byte at offset, just read into a string: the
+// offset, unless the string began in another file (an include file that
+// ended inside it).
+uint32_t byte_place(uint32_t offset) {
+  return reader.places.in_include == reader.include_active ? offset : SOURCE_NO_PLACE;
+}
+
 // Stores byte c as the next character of a string into text at *length,
-// and as written.
+// and as written; while places are kept, as a byte that no single source
+// byte spells (its caller gives a plain one its place).
 void store_byte(char* text, int* length, int c) {
+  if (reader.places.keep) reader.places.of[*length] = SOURCE_NO_PLACE;
   text[(*length)++] = static_cast<char>(c);
   if (reader.string.keep) {
     const unsigned char b = static_cast<unsigned char>(c);
@@ -415,6 +435,9 @@ int take_string_in_buffer(char* text, int length, int open) {
   }
   std::memcpy(text + length, reader.buffer + reader.place, static_cast<size_t>(p - reader.place));
   if (reader.string.keep) keep_written(reader.buffer + reader.place, p - reader.place);
+  if (reader.places.keep)
+    for (int i = 0; i < p - reader.place; i++)
+      reader.places.of[length + i] = byte_place(reader.position + static_cast<uint32_t>(i));
   length += p - reader.place;
   reader.position += static_cast<uint32_t>(p - reader.place);
   reader.place = p;
@@ -501,6 +524,7 @@ void take_character(int lead, char* text, int* length) {
     }
     stored = '?';
   }
+  if (reader.places.keep) reader.places.of[*length] = SOURCE_NO_PLACE;
   text[(*length)++] = static_cast<char>(stored);
   w.converted = true;
   keep_written(bytes, n);
@@ -611,6 +635,9 @@ void read_string(char* text, int open) {
   const bool closable = !reader.closing_offered;
   const char quote[2] = {static_cast<char>(open), '\0'};
   StringConversion& w = reader.string;
+  // Kept also for the fix-it of a ^! label not found (escapes.h).
+  reader.places.keep = events_listening() || diag_notes_wanted(DIAG_ERROR);
+  reader.places.in_include = reader.include_active;
   if (w.keep) {
     w.converted = false;
     w.unstorable = false;
@@ -667,10 +694,12 @@ void read_string(char* text, int open) {
       take_character(c, text, &length);
     } else {
       store_byte(text, &length, c);
+      if (reader.places.keep) reader.places.of[length - 1] = byte_place(reader.position - 1);
     }
   }
   text[length] = 0;
   if (w.keep) w.as_written[w.written_length] = 0;
+  reader.places.length = length;
 }
 
 // What read_token found.
@@ -846,7 +875,10 @@ bool open_include(const char* name) {
   reader.memory_base = nullptr;
   reader.memory_total = 0;
   reader.convert = false;
-  const int h = include_path_open(name, reader.saved.name, reader.files != nullptr ? reader.files->base : nullptr);
+  // A caller that sets where the files are found reads only regular files:
+  // a pipe could keep it waiting for ever, a device read its own input.
+  const int h = include_path_open(name, reader.saved.name, reader.files != nullptr ? reader.files->base : nullptr,
+                                  reader.files != nullptr ? FILE_READ_REGULAR : FILE_READ_ONLY);
   if (h < 0) return false;
   reader.handle = h;
   src_set_place(file_opened_name(), 1);
@@ -1001,6 +1033,11 @@ bool source_identify(FileId* id) { return reader.handle >= 0 && file_identify_ha
 void source_set_files(const SourceFiles* files) { reader.files = files; }
 
 bool source_in_include() { return reader.include_active; }
+
+uint32_t source_string_place(int index) {
+  const StringPlaces& p = reader.places;
+  return p.keep && index >= 0 && index < p.length ? p.of[index] : SOURCE_NO_PLACE;
+}
 
 void source_set_comment(int ch) { reader.comment = ch == 0 ? NO_COMMENT : (ch & 0xFF); }
 

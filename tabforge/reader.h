@@ -6,7 +6,8 @@
 // source_include_refused, source_identify, source_set_comment, token_next,
 // source_close, source_in_include, source_open_memory and
 // source_set_files for sources held in memory and files held by a caller,
-// and source_string_as_written and source_string_storable for -charset.
+// source_string_as_written and source_string_storable for -charset, and
+// source_string_place for an observer.
 //
 // The name of a file opened goes to the dependency file (depfile.h) as it
 // was opened; an include file's is also the name its messages show.
@@ -18,6 +19,8 @@
 // and -warn says so once, at its first byte that is not UTF-8. Without
 // -charset every byte is read as it always was.
 #pragma once
+
+#include <cstdint>
 
 #include "file.h"
 #include "token.h"
@@ -55,11 +58,20 @@ struct SourceFiles {
 };
 // Makes files the way the include files of the compiles that follow are
 // found and read (nullptr: from the current directory, from disk). With
-// files, a source held in memory may include files, and an empty include
-// name (standard input) opens nothing. compile_reset leaves it as it is.
+// files, a source held in memory may include files, an empty include name
+// (standard input) opens nothing, and neither does a name of anything but
+// a regular file (a device, a pipe). compile_reset leaves it as it is.
 void source_set_files(const SourceFiles* files);
 // True while an include file is being read.
 bool source_in_include();
+// What source_string_place gives for a byte that no source byte spells.
+constexpr uint32_t SOURCE_NO_PLACE = 0xFFFFFFFFu;
+// While an observer listens (events.h), or the notes of an error are kept
+// (diag_notes_wanted): the file offset of byte index of
+// the quoted string read last, in the file where the string began; for a
+// byte that an escape made, a character converted by -charset, a byte read
+// in another file and past the string's end, SOURCE_NO_PLACE.
+uint32_t source_string_place(int index);
 // Sets the comment character (0 for none).
 void source_set_comment(int ch);
 // Reads the next item into record (its kind, and its text zero-terminated);

@@ -13,6 +13,7 @@
 #include "capture.h"
 #include "compile.h"
 #include "e2e.h"
+#include "escapes.h"
 #include "events.h"
 #include "expected.h"
 #include "reader.h"
@@ -51,6 +52,16 @@ void on_include(const char* written, const char* opened) {
 }
 
 const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include};
+
+// A label found, with where key_encode says its name stands.
+void on_used_where(const char* name, int value) {
+  uint32_t offset = 0;
+  const KeyLabelPlace place = key_label_place(&offset);
+  g_seen.push_back(std::string("use ") + name + " " + std::to_string(value) + " " +
+                   (place == KEY_LABEL_SPELLED ? "at " + std::to_string(offset)
+                                               : place == KEY_LABEL_HIDDEN ? "hidden" : "none"));
+}
+const CompileEvents USES = {nullptr, nullptr, nullptr, on_used_where, nullptr};
 // Only the includes, for the cases about where files are found.
 const CompileEvents INCLUDES = {nullptr, nullptr, nullptr, nullptr, on_include};
 
@@ -203,6 +214,41 @@ TEST_F(CompileObserver, TellsItemsSelectorsLabelsAndIncludes) {
       "item 3 _c " + i + " 23 2:16+2", "selector 4",
       "item 3 4 " + i + " 26 2:19+1"};
   EXPECT_EQ(g_seen, expected);
+}
+
+// Asked while a ^! label of a key sequence is looked up, the escapes say
+// at which file offset its name stands when each of its characters is one
+// source byte, one after the other, through the escapes that string_expand
+// replaced before it and the backslash escapes of the reader; otherwise
+// that the source does not spell it out. A label of a value is no ^! label.
+// Each source defines AB (entry 0) on "  AB 1\n" and begins the string of
+// K at offset 24: "table T\n" 0, "  AB 1\n" 8, "  K key \"" 15.
+TEST_F(CompileObserver, TellsWhereTheNameOfAKeyLabelStands) {
+  OutputCapture capture;
+  events_set(&USES);
+  const SourceFiles disk = {dir_.c_str(), nullptr};
+  source_set_files(&disk);
+  settings_edit().code_page = "437";
+  write_file(dir_ + "/cut.inc", "table T\n  AB 1\n  K key \"^!A");
+  const std::string head = "table T\n  AB 1\n  K key \"";
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {head + "^!AB`\"\n  V AB\n", {"use AB 0 at 26", "use AB 0 none"}},
+      {head + "^!AB`^!AB`\"\n", {"use AB 0 at 26", "use AB 0 at 31"}},
+      {head + "^&^!AB`\"\n", {"use AB 0 at 28"}},            // ^& made one byte of two
+      {head + "^$^!AB`\"\n", {"use AB 0 at 28"}},            // ^$ made three bytes of two
+      {head + "^/xy^!AB`\"\n", {"use AB 0 at 30"}},          // ^/ without a glyph dropped two
+      {head + "x\\x5E!AB`\"\n", {"use AB 0 at 30"}},        // the caret made by an escape
+      {head + "^!\\x41B`\"\n", {"use AB 0 hidden"}},         // the A made by an escape
+      {head + "^!A\\\nB`\"\n", {"use AB 0 hidden"}},        // split by a line continuation
+      {head + "^!A\\\r\nB`\"\n", {"use AB 0 hidden"}},      // by one of CR LF
+      {"include \"cut.inc\"B`\"\n", {"use AB 0 hidden"}},  // the string runs on into the includer
+  };
+  for (const auto& [source, uses] : cases) {
+    SCOPED_TRACE(source);
+    g_seen.clear();
+    EXPECT_TRUE(compile(source));
+    EXPECT_EQ(g_seen, uses);
+  }
 }
 
 }  // namespace

@@ -77,6 +77,25 @@ TEST(FileServices, FailuresAreNegative) {
   EXPECT_LT(file_seek(-1, 0, FILE_SEEK_START), 0);
 }
 
+// Opened as a regular file only, a pipe with no writer, a directory and a
+// device are refused at once; a regular file opens and reads as usual.
+TEST(FileServices, ARegularFileOnlyIsOpenedSo) {
+  const std::string dir = make_scratch_dir();
+  write_file(dir + "/plain", "abc");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+  for (const std::string& other : {dir + "/pipe", dir, std::string("/dev/null")}) {
+    EXPECT_LT(file_open(other.c_str(), FILE_READ_REGULAR), 0) << other;
+    EXPECT_LT(file_open_exact(other.c_str(), FILE_READ_REGULAR), 0) << other;
+  }
+  const int h = file_open((dir + "/plain").c_str(), FILE_READ_REGULAR);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(fcntl(h, F_GETFL) & O_NONBLOCK, 0);
+  char buf[8];
+  EXPECT_EQ(file_read(h, buf, 8), 3);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  file_close(h);
+}
+
 TEST(FileServices, DeleteRemovesTheFile) {
   std::string path = make_scratch_dir() + "/gone";
   write_file(path, "x");

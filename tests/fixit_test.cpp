@@ -109,6 +109,7 @@ TEST(FixIts, EachMendsItsMistake) {
   const Case cases[] = {
       {"a label with two letters swapped", "table T\n  S_TEMP_MIN 5\n  X S_TEMP_MNI\n", {}},
       {"a label in other letters", "table T\n  GREETING 5\n  X greeting\n", {}},
+      {"a label of a key sequence with a typo", "table T\n  QUIT 5\n  K key \"^S^!QIUT`x\"\n", {}},
       {"a list element that names no label", "table T\n  CODE 65\n  L list8 COED .\n", {}},
       {"a glyph code that names no label",
        "table T\n  CODE 65\nglyph CDOE \"\" \"    \" \"    \" \"    \" \"    \" \"    \" \"    \"\n", {}},

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -308,6 +309,39 @@ std::string open_doc(const std::string& file, const std::string& text) {
          R"(","languageId":"tabforge","version":1,"text":)" + json(text).dump() + "}}}";
 }
 
+std::string change(const std::string& file, int version, const std::string& where, const std::string& text) {
+  return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://$ROOT/)" +
+         file + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"range":)" + where +
+         R"(,"text":)" + json(text).dump() + "}]}}";
+}
+
+// The reply to initialize for a client that offers prepareRename.
+std::string prepare_capabilities() {
+  std::string c = CAPABILITIES;
+  const std::string plain = R"("renameProvider":true)";
+  c.replace(c.find(plain), plain.size(), R"("renameProvider":{"prepareProvider":true})");
+  return c;
+}
+
+// A label used by the alternatives of two configurations, line by line
+// from 0: LAB1 is used by a in E2, and by b in E2, KS and the list of L
+// (uses that a drops):
+//   0 table T
+//   1   LAB1 7                     LAB1 2-6
+//   2   E2 _a LAB1 _b LAB1         LAB1 8-12 (a), 16-20 (b)
+//   3   KS _b key "^!LAB1`" _a 0   LAB1 15-19 (b)
+//   4   L list8 1 ?b LAB1 .        LAB1 15-19 (b)
+const char* const ALT_SRC = "table T\n  LAB1 7\n  E2 _a LAB1 _b LAB1\n  KS _b key \"^!LAB1`\" _a 0\n  L list8 1 ?b LAB1 .\n";
+
+// Uses of labels that the source does not spell out, line by line from 0:
+//   0 table T
+//   1   LAB1 1
+//   2   LAB2 2
+//   3   S key "^!LA\        the string from 8, on to the next line:
+//   4 B1`"                   the name split by a line continuation
+//   5   E key "^!\x4CAB2`"   the string from 8: its L made by an escape
+const char* const HIDDEN_SRC = "table T\n  LAB1 1\n  LAB2 2\n  S key \"^!LA\\\nB1`\"\n  E key \"^!\\x4CAB2`\"\n";
+
 // One case: the messages sent (one that begins with "RAW:" goes out as it
 // stands, the others framed; "AWAIT:", "WRITE:" and "DELETE:" are steps of
 // the client, see run_server), the replies expected in order, and the exit
@@ -391,7 +425,7 @@ std::vector<Case> cases() {
                       completion("^!", 1, "a label's number in decimal, up to a backquote", "!") + "]"),
         SHUTDOWN_REPLY},
        0},
-      {"rename across the include; refused for a name taken or not a label",
+      {"rename across the include; refused for a name taken, one that is not a label, and at a keyword",
        {INITIALIZE, open_main(), at(2, "rename", 2, 3, R"(,"newName":"NUMBER")"),
         at(3, "rename", 2, 3, R"(,"newName":"GREETING")"), at(4, "rename", 3, 18, R"(,"newName":"count")"),
         at(5, "rename", 4, 2, R"(,"newName":"X")"), SHUTDOWN, EXIT},
@@ -403,7 +437,7 @@ std::vector<Case> cases() {
         error("3", -32803, "the label 'GREETING' is already defined"),
         error("4", -32803,
               "'count' is not a label: it begins with a capital letter and holds only capitals, digits and _"),
-        error("5", -32803, "there is no label here to rename"), SHUTDOWN_REPLY},
+        error("5", -32803, "'include' is a keyword, not a label"), SHUTDOWN_REPLY},
        0},
       {"a change that breaks the source: the label not found, at the value (the message that restates it is a note of "
        "it)",
@@ -443,6 +477,14 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES, published("cp.src", 1, {diagnostic(range(1, 4, 1, 8), 1, "^$ but no -c option.")}),
         published("cp.src", 1, {}), SHUTDOWN_REPLY},
+       0},
+      {"an include file that is not a regular file (a pipe, standard input) is not opened",
+       {INITIALIZE, open_doc("pipe.src", "include \"fifo.inc\"\ninclude \"/dev/stdin\"\n"),
+        change("pipe.src", 2, range(0, 0, 1, 0), ""), SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        published("pipe.src", 1, {diagnostic(range(0, 8, 0, 18), 1, "Cannot open the source file 'fifo.inc'.")}),
+        published("pipe.src", 2, {diagnostic(range(0, 8, 0, 20), 1, "Cannot open the source file '/dev/stdin'.")}),
+        SHUTDOWN_REPLY},
        0},
       {"an include inside an include is refused, shown at the include statement of the document",
        {INITIALIZE, open_doc("deep.src", "include \"one.inc\"\n"), SHUTDOWN, EXIT},
@@ -563,6 +605,78 @@ std::vector<Case> cases() {
                   {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
         SHUTDOWN_REPLY},
        0},
+      {"a use counts whichever configuration checked reads it: references, definition and hover from uses that a "
+       "drops",
+       {INITIALIZE, open_doc("alt.src", ALT_SRC), at_doc("alt.src", 2, "references", 1, 3, R"(,"context":{"includeDeclaration":true})"),
+        at_doc("alt.src", 3, "references", 3, 16, R"(,"context":{"includeDeclaration":false})"),
+        at_doc("alt.src", 4, "definition", 4, 16), at_doc("alt.src", 5, "hover", 2, 17), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("alt.src", 1, {}),
+        result(2, "[" + loc("alt.src", range(1, 2, 1, 6)) + "," + loc("alt.src", range(2, 8, 2, 12)) + "," +
+                      loc("alt.src", range(2, 16, 2, 20)) + "," + loc("alt.src", range(3, 15, 3, 19)) + "," +
+                      loc("alt.src", range(4, 15, 4, 19)) + "]"),
+        result(3, "[" + loc("alt.src", range(2, 8, 2, 12)) + "," + loc("alt.src", range(2, 16, 2, 20)) + "," +
+                      loc("alt.src", range(3, 15, 3, 19)) + "," + loc("alt.src", range(4, 15, 4, 19)) + "]"),
+        result(4, loc("alt.src", range(1, 2, 1, 6))),
+        result(5, hover("entry 0 of table T, RES_LAB1 = 0\n\n```\nsize: 1 byte\nbytes: 07\n```", range(2, 16, 2, 20))),
+        SHUTDOWN_REPLY},
+       0},
+      {"a rename to a name that reads as a number is refused: a value would read the number, not the label",
+       {INITIALIZE, open_main(), at(2, "rename", 2, 3, R"(,"newName":"FFH")"), at(3, "rename", 2, 3, R"(,"newName":"B")"),
+        at(4, "rename", 2, 3, R"(,"newName":"FFX")"), SHUTDOWN, EXIT},
+       {CAPABILITIES, MAIN_CLEAN, error("2", -32803, "'FFH' reads as the number 255 where a value names it"),
+        error("3", -32803, "'B' reads as the number 0 where a value names it"),
+        result(4, R"({"changes":{"file://$ROOT/main.src":[{"range":)" + range(2, 2, 2, 7) +
+                      R"(,"newText":"FFX"},{"range":)" + range(3, 16, 3, 21) +
+                      R"(,"newText":"FFX"}],"file://$ROOT/part.inc":[{"range":)" + range(1, 8, 1, 13) +
+                      R"(,"newText":"FFX"}]}})"),
+        SHUTDOWN_REPLY},
+       0},
+      {"prepareRename, advertised to a client that offers it: a label's range and name where it is defined and "
+       "in a key sequence; a keyword, a number and a string refused with the reason",
+       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{"textDocument":{"rename":{"prepareSupport":true}}}}})",
+        open_main(), at(2, "prepareRename", 1, 4), at(3, "prepareRename", 3, 18), at(4, "prepareRename", 0, 2),
+        at(5, "prepareRename", 2, 9), at(6, "prepareRename", 1, 12), SHUTDOWN, EXIT},
+       {prepare_capabilities(), MAIN_CLEAN,
+        result(2, R"({"range":)" + range(1, 2, 1, 10) + R"(,"placeholder":"GREETING"})"),
+        result(3, R"({"range":)" + range(3, 16, 3, 21) + R"(,"placeholder":"COUNT"})"),
+        error("4", -32803, "'table' is a keyword, not a label"),
+        error("5", -32803, "'12' is the number 12 here, not a label"),
+        error("6", -32803, "there is no label here to rename"), SHUTDOWN_REPLY},
+       0},
+      {"a use that the source does not spell out (split by a line continuation, made by an escape) refuses the "
+       "rename and prepareRename, naming its place; references still show it, as the whole string",
+       {INITIALIZE, open_doc("hid.src", HIDDEN_SRC), at_doc("hid.src", 2, "rename", 1, 3, R"(,"newName":"NEW")"),
+        at_doc("hid.src", 3, "prepareRename", 2, 3), at_doc("hid.src", 4, "references", 1, 3),
+        SHUTDOWN, EXIT},
+       {CAPABILITIES, published("hid.src", 1, {}),
+        error("2", -32803,
+              "'LAB1' cannot be renamed: at hid.src line 4, column 9 the source does not spell it out (an escape "
+              "makes it, or a line end splits it); write it out there first"),
+        error("3", -32803,
+              "'LAB2' cannot be renamed: at hid.src line 6, column 9 the source does not spell it out (an escape "
+              "makes it, or a line end splits it); write it out there first"),
+        result(4, "[" + loc("hid.src", range(3, 8, 4, 4)) + "]"), SHUTDOWN_REPLY},
+       0},
+      {"a CR LF document: a change at character 99 of the line '  A 1' (5 characters) goes in before its CR LF, "
+       "and one whose range ends there replaces the rest of the line; the value is 12, then C's is 7",
+       {INITIALIZE, open_doc("crlf.src", "table T\r\n  A 1\r\n"), change("crlf.src", 2, range(1, 99, 1, 99), "2"),
+        at_doc("crlf.src", 2, "hover", 1, 5), change("crlf.src", 3, range(1, 2, 1, 99), "C 7"),
+        at_doc("crlf.src", 3, "hover", 1, 4), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("crlf.src", 1, {}), published("crlf.src", 2, {}),
+        result(2, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)", range(1, 4, 1, 6))),
+        published("crlf.src", 3, {}),
+        result(3, hover("value 7 (0x0007)\n\ntakes 1 byte (automatic width)", range(1, 4, 1, 5))), SHUTDOWN_REPLY},
+       0},
+      {"a carriage return alone ends a line for the protocol: the error at NOPE is on line 1, and a change at "
+       "character 99 of that line goes in before its carriage return",
+       {INITIALIZE, open_doc("cr.src", "table T\r  A NOPE\r"), change("cr.src", 2, range(1, 99, 1, 99), "X"), SHUTDOWN,
+        EXIT},
+       {CAPABILITIES,
+        published("cr.src", 1,
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
+        published("cr.src", 2, {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found.")}),
+        SHUTDOWN_REPLY},
+       0},
       {"a request before initialize is refused",
        {at(1, "hover", 0, 0), INITIALIZE, SHUTDOWN, EXIT},
        {error("1", -32002, "the server is not initialized"), CAPABILITIES, SHUTDOWN_REPLY},
@@ -609,12 +723,6 @@ std::string initialize_in(const std::string& folder, const std::string& capabili
   return R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"workspaceFolders":[{"uri":"file://$ROOT/)" +
          folder + R"(","name":"w"}],"capabilities":)" + capabilities +
          (options.empty() ? "" : R"(,"initializationOptions":)" + options) + "}}";
-}
-
-std::string change(const std::string& file, int version, const std::string& where, const std::string& text) {
-  return R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://$ROOT/)" +
-         file + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"range":)" + where +
-         R"(,"text":)" + json(text).dump() + "}]}}";
 }
 
 std::string watched(const std::string& file, int type) {
@@ -709,6 +817,32 @@ std::vector<Case> workspace_cases() {
         published("ren/part.inc", 1, {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found.")}),
         published("ren/part.inc", 2, {}), published("ren/main.src", 2, {}), SHUTDOWN_REPLY},
        0},
+      {"a header setting that is not a regular file (a pipe, standard input, a directory) is named in a message "
+       "and at the first line of each document, and not read; a regular one is read again, and none is none",
+       {initialize_in("ren", "{}", R"({"header":"../fifo.h"})"), open_doc("ren/hdr.src", "table T\n"),
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":"/dev/stdin"}}})",
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":"$ROOT/keys"}}})",
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":"../h.h"}}})",
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"header":null}}})",
+        SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        show_message("tabforge-lsp: the setting 'header' names '$ROOT/fifo.h', which is not a regular file; it is "
+                     "not read."),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 0, 0, 7), 1, "header file '$ROOT/fifo.h' is not a regular file; it is not read.")}),
+        show_message("tabforge-lsp: the setting 'header' names '/dev/stdin', which is not a regular file; it is not "
+                     "read."),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 0, 0, 7), 1, "header file '/dev/stdin' is not a regular file; it is not read.")}),
+        show_message("tabforge-lsp: the setting 'header' names '$ROOT/keys', which is not a regular file; it is not "
+                     "read."),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 0, 0, 7), 1, "header file '$ROOT/keys' is not a regular file; it is not read.")}),
+        published("ren/hdr.src", 1,
+                  {diagnostic(range(0, 6, 0, 7), 1,
+                              "$ROOT/h.h line 1: header file has X 0 table and label is T 0 table")}),
+        published("ren/hdr.src", 1, {}), SHUTDOWN_REPLY},
+       0},
       {"settings of the wrong type or with a letter that is no configuration are named and ignored, the others "
        "apply (a and warn stay, the code page is none); a member of the client's own passes",
        {initialize_in("ren", "{}",
@@ -756,6 +890,8 @@ class LspProtocol : public ::testing::Test {
     write_file(root_ + "/disk/x.inc", DISK_INC);
     write_file(root_ + "/ren/main.src", REN_MAIN);
     write_file(root_ + "/ren/part.inc", REN_INC);
+    ASSERT_EQ(mkfifo((root_ + "/fifo.h").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((root_ + "/fifo.inc").c_str(), 0644), 0);
   }
   std::string root_;
 };
@@ -790,6 +926,126 @@ TEST_F(LspProtocol, RepliesAsTheProtocolAndTheRulesSay) {
 
 TEST_F(LspProtocol, FilesAreFoundReadAndWatchedAsTheCompileDoes) {
   for (const Case& c : workspace_cases()) run_case(c, root_);
+}
+
+// text with the edits of one file of a rename's reply made, last first; its
+// lines end at line feeds, and its characters are bytes.
+std::string edited(std::string text, const json& edits) {
+  auto offset = [&](const json& p) {
+    size_t at = 0;
+    for (int l = 0; l < p["line"].get<int>(); l++) at = text.find('\n', at) + 1;
+    return at + p["character"].get<size_t>();
+  };
+  std::vector<json> order(edits.begin(), edits.end());
+  std::sort(order.begin(), order.end(), [&](const json& x, const json& y) {
+    return offset(x["range"]["start"]) > offset(y["range"]["start"]);
+  });
+  for (const json& e : order) {
+    const size_t from = offset(e["range"]["start"]);
+    text.replace(from, offset(e["range"]["end"]) - from, e["newText"].get<std::string>());
+  }
+  return text;
+}
+
+// A rename edits the label wherever a configuration checked uses it, and
+// exactly its characters inside key sequences: the reply is what the rules
+// say, and the renamed source compiles for each configuration to the bytes
+// of the old one, its header naming the new label where the old one named
+// the old.
+TEST_F(LspProtocol, ARenamedSourceCompilesForEveryConfigurationAsBefore) {
+  // alt.src is ALT_SRC, renamed from a use that a drops. keys.src: LAB1 beside LAB10 in a key sequence, and after a caret made
+  // by an escape (its name is spelled out):
+  //   0 table T
+  //   1   LAB1 1                     LAB1 2-6
+  //   2   LAB10 2
+  //   3   KS key "^!LAB10`^!LAB1`"   LAB10 12-17, LAB1 20-24
+  //   4   HS key "\x5E!LAB1`"        LAB1 15-19
+  struct Renamed {
+    const char* file;
+    std::string text;
+    int line, character;              // where the rename is asked for
+    std::vector<std::string> ranges;  // the edits, in order
+  };
+  const std::vector<Renamed> cases = {
+      {"alt.src", ALT_SRC, 4, 16,
+       {range(1, 2, 1, 6), range(2, 8, 2, 12), range(2, 16, 2, 20), range(3, 15, 3, 19), range(4, 15, 4, 19)}},
+      {"keys.src", "table T\n  LAB1 1\n  LAB10 2\n  KS key \"^!LAB10`^!LAB1`\"\n  HS key \"\\x5E!LAB1`\"\n", 1, 3,
+       {range(1, 2, 1, 6), range(3, 20, 3, 24), range(4, 15, 4, 19)}},
+  };
+  for (const Renamed& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string edits;
+    for (const std::string& r : c.ranges)
+      edits += std::string(edits.empty() ? "" : ",") + R"({"range":)" + r + R"(,"newText":"NEWLAB"})";
+    const Case rename{c.file,
+                      {INITIALIZE, open_doc(c.file, c.text),
+                       at_doc(c.file, 2, "rename", c.line, c.character, R"(,"newName":"NEWLAB")"), SHUTDOWN, EXIT},
+                      {CAPABILITIES, published(c.file, 1, {}),
+                       result(2, R"({"changes":{"file://$ROOT/)" + std::string(c.file) + R"(":[)" + edits + "]}}"),
+                       SHUTDOWN_REPLY},
+                      0};
+    run_case(rename, root_);
+    const std::string renamed = edited(c.text, json::parse("[" + edits + "]"));
+    write_file(root_ + "/old.src", c.text);
+    write_file(root_ + "/new.src", renamed);
+    for (const char* config : {"a", "b"}) {
+      SCOPED_TRACE(config);
+      for (const char* name : {"old.src", "new.src"}) {
+        const RunResult r = run_tabforge({"-f", config, "-new", name}, root_);
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+      }
+      EXPECT_EQ(read_file(root_ + "/new.ri"), read_file(root_ + "/old.ri"));
+      std::string header = read_file(root_ + "/old.h");
+      for (size_t at; (at = header.find("RES_LAB1\t")) != std::string::npos;) header.replace(at, 8, "RES_NEWLAB");
+      EXPECT_EQ(read_file(root_ + "/new.h"), header);
+    }
+  }
+}
+
+// After a malformed frame the server gets back in step at the next header:
+// the frame is reported once (an error with the id null), and the five
+// requests behind it and the shutdown are all answered.
+TEST_F(LspProtocol, AfterAMalformedFrameTheRequestsBehindItAreAnswered) {
+  const std::string lost = rooted(at(50, "hover", 2, 9), root_);  // a request in a frame that is dropped
+  struct Bad {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> replies;  // the errors it gets
+  };
+  const auto parse_error = [](const std::string& m) { return error("null", -32700, m); };
+  const std::vector<Bad> bad = {
+      {"a header ended by bare line feeds", "Content-Length: " + std::to_string(lost.size()) + "\n\n" + lost,
+       {parse_error("header line not ended by CR LF")}},
+      {"a header line ended by a carriage return alone", "Content-Length: 2\rX-A: 1\r\n\r\n{}",
+       {parse_error("header line not ended by CR LF")}},
+      {"a header without Content-Length, then a body", "Content-Type: x\r\n\r\n" + lost,
+       {parse_error("no Content-Length")}},
+      {"a Content-Length three bytes too long",
+       "Content-Length: " + std::to_string(lost.size() + 3) + "\r\n\r\n" + lost,
+       {parse_error("Content-Length runs past the next frame's header")}},
+      {"a Content-Length two bytes too short: the body cut, the rest dropped",
+       "Content-Length: " + std::to_string(lost.size() - 2) + "\r\n\r\n" + lost,
+       {parse_error("the message is not JSON"), parse_error("no Content-Length")}},
+      {"a Content-Length that is no number", "Content-Length: 1x\r\n\r\n" + lost, {parse_error("bad Content-Length")}},
+      {"a Content-Length far past the limit", "Content-Length: 99999999999\r\n\r\n" + lost,
+       {parse_error("message too long")}},
+      {"a header with no end in sight, past the 8192 bytes a header may have",
+       std::string(8192 + 100, 'h') + "\r\n\r\n" + lost,
+       {parse_error("header too long")}},
+      {"only a body", lost, {parse_error("no Content-Length")}},
+  };
+  for (const Bad& b : bad) {
+    Case c{b.name, {INITIALIZE, open_main(), "RAW:" + b.bytes}, {CAPABILITIES, MAIN_CLEAN}, 0};
+    c.expect.insert(c.expect.end(), b.replies.begin(), b.replies.end());
+    for (int id = 2; id <= 6; id++) {
+      c.send.push_back(at(id, "hover", 2, 9));
+      c.expect.push_back(result(id, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)", range(2, 8, 2, 10))));
+    }
+    c.send.insert(c.send.end(), {SHUTDOWN, EXIT});
+    c.expect.push_back(SHUTDOWN_REPLY);
+    run_case(c, root_);
+  }
 }
 
 // A hostile document: 10 MB of one letter and binary bytes. The first token

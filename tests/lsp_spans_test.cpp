@@ -7,7 +7,8 @@
 // the place the reader marked for each item and its sink each diagnostic's,
 // and once by the server's analysis. Each item's range, as every feature
 // reports it, and each published diagnostic's range must be the core's
-// place, counted out here in bytes from the core's line, column and length.
+// place, counted out here in bytes from the core's offset (or its line and
+// column) and length, in the lines of the protocol.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,21 +66,24 @@ std::string text_of(const std::string& name, const std::string& top, const std::
   return name == top ? source : read_file(name);
 }
 
-// The protocol range, in bytes, of length bytes of text from the place of
-// line and column (from 1), whose first byte is at offset.
-json byte_range(const std::string& text, int line, int column, size_t offset, size_t length) {
-  int end_line = line - 1, end_character = column - 1;
-  const size_t end = std::min(text.size(), offset + length);
-  for (size_t i = std::min(offset, end); i < end; i++) {
-    if (text[i] == '\n') {
-      end_line++;
-      end_character = 0;
-    } else {
-      end_character++;
+// The protocol position, in bytes, of offset of text: a line ends at a line
+// feed, at a carriage return and line feed, or at a carriage return alone,
+// and an offset between the two bytes of a line end is the end of its line.
+json byte_position(const std::string& text, size_t offset) {
+  offset = std::min(offset, text.size());
+  size_t line = 0, start = 0;
+  for (size_t i = 0; i < offset; i++)
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      line++;
+      start = i + 1;
     }
-  }
-  return {{"start", {{"line", line - 1}, {"character", column - 1}}},
-          {"end", {{"line", end_line}, {"character", end_character}}}};
+  if (offset > start && text[offset - 1] == '\r') offset--;
+  return {{"line", line}, {"character", offset - start}};
+}
+
+// The protocol range, in bytes, of length bytes of text from offset.
+json byte_range(const std::string& text, size_t offset, size_t length) {
+  return {{"start", byte_position(text, offset)}, {"end", byte_position(text, offset + length)}};
 }
 
 // The offset where line (from 1) of text begins.
@@ -139,7 +143,7 @@ class LspSpans : public ::testing::Test {
       const std::string text = text_of(p.file, top, source);
       ASSERT_EQ(file.text, text);
       EXPECT_EQ(feature_range(file, it.begin, it.end, true),
-                byte_range(text, p.line, p.column, p.offset, static_cast<size_t>(p.length)))
+                byte_range(text, p.offset, static_cast<size_t>(p.length)))
           << "item " << i << " '" << it.text.substr(0, 40) << "'";
     }
 
@@ -151,7 +155,7 @@ class LspSpans : public ::testing::Test {
       if (d.line == 0) continue;
       const std::string text = text_of(d.file, top, source);
       const size_t offset = line_start(text, d.line) + static_cast<size_t>(d.column - 1);
-      const json want = byte_range(text, d.line, d.column, offset, static_cast<size_t>(std::max(d.length, 1)));
+      const json want = byte_range(text, offset, static_cast<size_t>(std::max(d.length, 1)));
       bool found = false;
       for (size_t k = 0; k < published.size() && !found; k++) {
         const json& p = published[k];
