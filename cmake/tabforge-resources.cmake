@@ -4,7 +4,7 @@
 #   tabforge_add_resources(<name> SOURCE <src> FOR <config>
 #     [OUTPUT_DIR <dir>] [INCLUDE_DIRS <dir>...] [CODEPAGE <cp>]
 #     [LANGUAGE <lang>] [CHARSET <name>] [HEADER <file to verify> | NEW_HEADER]
-#     [LENIENT] [STRICT])
+#     [LENIENT] [STRICT] [VERBOSE])
 #
 # adds a custom command that writes <dir>/<stem>.ri (and <dir>/<stem>.h with
 # NEW_HEADER), where <stem> is the source's name without its extension and
@@ -21,7 +21,9 @@
 # fails on any warning (-strict); LENIENT leaves both out, and STRICT then
 # gives -strict alone. Its messages have the shape of the C compiler's
 # (-diagnostics gnu), FILE:LINE:COL: error: TEXT with the whole name of the
-# file, so that IDEs and the build log link to the place.
+# file, so that IDEs and the build log link to the place. It prints no
+# summary line (-q), so that a build that goes well prints nothing of the
+# compile; VERBOSE brings the summary line back.
 #
 # Under make, where the header is a byproduct, a step before each build
 # (target <name>_header_check) removes the resource file when the header
@@ -53,7 +55,7 @@ cmake_policy(PUSH)
 cmake_policy(VERSION 3.20...3.25)
 
 function(tabforge_add_resources name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "NEW_HEADER;STRICT;LENIENT"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NEW_HEADER;STRICT;LENIENT;VERBOSE"
     "SOURCE;FOR;OUTPUT_DIR;CODEPAGE;LANGUAGE;CHARSET;HEADER" "INCLUDE_DIRS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tabforge_add_resources(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -119,6 +121,9 @@ function(tabforge_add_resources name)
     list(APPEND args -strict -warn)
   elseif(arg_STRICT)
     list(APPEND args -strict)
+  endif()
+  if(NOT arg_VERBOSE)
+    list(APPEND args -q)
   endif()
   foreach(dir IN LISTS arg_INCLUDE_DIRS)
     get_filename_component(dir "${dir}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")

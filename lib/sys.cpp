@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "file.h"
 
 namespace {
@@ -118,3 +120,7 @@ int sys_in_read(void* buffer, int count) {
   sys_out_flush();
   return file_read(0, buffer, count);
 }
+
+bool sys_is_terminal(int handle) { return isatty(handle) == 1; }
+
+const char* sys_environment(const char* name) { return std::getenv(name); }

@@ -1,8 +1,10 @@
 // Platform layer: process exit, the buffered standard output and error
-// streams, and the read of standard input.
+// streams, the read of standard input, and the two questions the coloured
+// diagnostics ask of their surroundings.
 //
 // Operations: sys_standard_handles, sys_exit, sys_set_exit_hook,
-// sys_out_write, sys_out_flush, sys_out_complete, sys_in_read.
+// sys_out_write, sys_out_flush, sys_out_complete, sys_in_read,
+// sys_is_terminal, sys_environment.
 //
 // Standard output and standard error each collect their bytes in a buffer
 // of their own. A stream is written out before the other one takes bytes,
@@ -39,3 +41,10 @@ bool sys_out_complete();
 // Writes out both standard streams, then reads up to count bytes of
 // standard input as file_read does; the bytes read.
 int sys_in_read(void* buffer, int count);
+
+// True when handle is open on a terminal.
+bool sys_is_terminal(int handle);
+// The value of the environment variable name, or nullptr when it is not
+// set. Only the colours of the gnu shape of the diagnostics look at the
+// environment; the rest of both programs reads none.
+const char* sys_environment(const char* name);

@@ -275,6 +275,36 @@ void text_copy_cut(char* dest, size_t size, const char* src) {
   dest[n] = '\0';
 }
 
+int text_edit_distance(const char* a, const char* b, bool ignore_case) {
+  const int n = static_cast<int>(length_of(a));
+  const int m = static_cast<int>(length_of(b));
+  if (n > TEXT_DISTANCE_LONGEST || m > TEXT_DISTANCE_LONGEST) return TEXT_DISTANCE_FAR;
+  // Three rows of the table of distances between the prefixes: the row of
+  // a's characters up to i - 2, i - 1 and i.
+  int rows[3][TEXT_DISTANCE_LONGEST + 1];
+  auto at = [ignore_case](const char* t, int i) {
+    const int c = byte_of(t[i]);
+    return ignore_case ? ch_to_upper(c) : c;
+  };
+  for (int j = 0; j <= m; j++) rows[0][j] = j;
+  for (int i = 1; i <= n; i++) {
+    int* row = rows[i % 3];
+    const int* up = rows[(i - 1) % 3];
+    const int* up2 = rows[(i + 1) % 3];
+    row[0] = i;
+    for (int j = 1; j <= m; j++) {
+      const int same = at(a, i - 1) == at(b, j - 1) ? 0 : 1;
+      int best = up[j - 1] + same;
+      if (up[j] + 1 < best) best = up[j] + 1;
+      if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+      if (i > 1 && j > 1 && at(a, i - 1) == at(b, j - 2) && at(a, i - 2) == at(b, j - 1) && up2[j - 2] + 1 < best)
+        best = up2[j - 2] + 1;
+      row[j] = best;
+    }
+  }
+  return rows[n % 3][m];
+}
+
 bool ch_is_alpha(int c) { return ch_is_upper(c) || ch_is_lower(c); }
 bool ch_is_digit(int c) { return c >= '0' && c <= '9'; }
 bool ch_is_xdigit(int c) { return ch_is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

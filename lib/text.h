@@ -4,7 +4,8 @@
 // Operations: fname_set_ext, fname_ext_length, fname_derive, num_parse, num_parse_info,
 // num_convert, num_to_decimal, text_equal_nocase, text_equal_nocase_n,
 // text_skip_set, text_find_char, text_copy, text_copy_bounded,
-// text_copy_cut, text_utf8_length, and the ch_ tests and case maps.
+// text_copy_cut, text_utf8_length, text_edit_distance, and the ch_ tests and
+// case maps.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +64,16 @@ bool text_copy_bounded(char* dest, size_t size, const char* src);
 // Copies src into dest of size bytes (size > 0), cut to its first size - 1
 // characters when it is longer; always zero-terminates.
 void text_copy_cut(char* dest, size_t size, const char* src);
+
+// Longest text that text_edit_distance measures.
+constexpr int TEXT_DISTANCE_LONGEST = 63;
+// What text_edit_distance gives for a text longer than that.
+constexpr int TEXT_DISTANCE_FAR = 1 << 14;
+// The edits that make b of a: characters put in, taken out, replaced, or
+// two neighbours swapped, each one edit, no character edited twice; with
+// ignore_case, letters that differ only in case are equal. TEXT_DISTANCE_FAR
+// when either text is longer than TEXT_DISTANCE_LONGEST.
+int text_edit_distance(const char* a, const char* b, bool ignore_case);
 
 bool ch_is_alpha(int c);   // A-Z, a-z
 bool ch_is_digit(int c);   // 0-9

@@ -49,7 +49,7 @@ CitemTag tag_of(int kind, const char* text) {
 // files.
 void on_collect(int kind, const char* text, const ItemPlace& place) {
   if (source_in_include()) return;
-  if (!src_item_in_file()) {
+  if (!src_item_in_file_read()) {
     collected.ran_on = true;
     return;
   }
@@ -69,7 +69,7 @@ void on_collect(int kind, const char* text, const ItemPlace& place) {
 // The observer's item call while checking: the next item must be the next
 // one collected.
 void on_check(int kind, const char* text, const ItemPlace&) {
-  if (source_in_include() || !src_item_in_file()) return;
+  if (source_in_include() || !src_item_in_file_read()) return;
   const int i = collected.checked++;
   if (i >= collected.count || collected.items[i].kind != kind || collected.items[i].digest != digest_of(kind, text))
     collected.differs = true;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "diag_colors.h"
 #include "file.h"
 #include "settings.h"
 #include "text.h"
@@ -28,6 +29,33 @@ struct ExcerptReader {
   int place;                          // index of the next one
 };
 
+// A note added for the diagnostic reported next.
+struct PendingNote {
+  bool own_place;  // at the diagnostic's place, whatever place holds
+  DiagPlace place; // its own place otherwise; file nullptr for none, else the name in the pool
+  int text_at;     // where its text begins in the pool
+};
+
+// A fix-it added for the diagnostic reported next.
+struct PendingFixit {
+  int line, column, length;    // the bytes replaced
+  char text[DIAG_FIXIT_TEXT];  // what replaces them
+};
+
+// The notes and fix-its of the diagnostic being reported, added before it
+// and handed on with it.
+struct Additions {
+  PendingNote notes[DIAG_NOTES_MAX];
+  int note_count;
+  char pool[DIAG_NOTES_TEXT];  // the notes' texts and the names of their files
+  int pool_fill;               // bytes of pool in use
+  PendingFixit fixits[DIAG_FIXITS_MAX];
+  int fixit_count;
+  char follow[TEXT_SIZE];                   // the text of the restating message
+  DiagNote note_records[DIAG_NOTES_MAX + 1];  // the notes as a sink takes them; the restating one last
+  DiagFixit fixit_records[DIAG_FIXITS_MAX];   // the fix-its as a sink takes them
+};
+
 struct DiagState {
   DiagSinkFn sink;                 // receives the diagnostics instead of printing; nullptr to print
   bool sink_drops_warnings;        // the sink takes errors only
@@ -37,7 +65,9 @@ struct DiagState {
   char text[TEXT_SIZE];            // the text of the diagnostic being reported
   char out[OUT_SIZE + 1];          // printed bytes waiting for the formatter, and a terminator
   int out_fill;                    // bytes waiting in out
+  bool colored;                    // the gnu shape being printed is coloured
   ExcerptReader file;              // the source line being shown
+  Additions more;                  // the notes and fix-its of the diagnostic being reported
 };
 
 // Zero-initialised, so that it takes no room in the program file; the
@@ -79,23 +109,40 @@ void out_number(int value, int width) {
   out_text(digits);
 }
 
+// The escape sequence that begins part, when the shape is coloured and the
+// part has a colour; true when it was printed, for color_end.
+bool color_begin(ColorPart part) {
+  const char* sgr = colors_sgr(part);
+  if (!diags.colored || sgr[0] == '\0') return false;
+  out_text("\x1b[");
+  out_text(sgr);
+  out_char('m');
+  return true;
+}
+
+// The escape sequence that ends a part that color_begin began.
+void color_end(bool begun) {
+  if (begun) out_text("\x1b[m");
+}
+
 // --- The text ------------------------------------------------------------
 
-// Formats the text into diags.text and makes it one line: its last line ends
-// dropped, every other line end (carriage return and line feed, or either
-// alone) one space.
-void make_text(const char* format, const MsgArgList& args) {
-  msg_format_list(diags.text, sizeof diags.text, format, args);
+// Formats a text into dest of size bytes and makes it one line: its last
+// line ends dropped, every other line end (carriage return and line feed,
+// or either alone) one space. Its length.
+int fold_text(char* dest, size_t size, const char* format, const MsgArgList& args) {
+  msg_format_list(dest, size, format, args);
   int end = 0;
-  while (diags.text[end] != '\0') end++;
-  while (end > 0 && (diags.text[end - 1] == '\n' || diags.text[end - 1] == '\r')) end--;
+  while (dest[end] != '\0') end++;
+  while (end > 0 && (dest[end - 1] == '\n' || dest[end - 1] == '\r')) end--;
   int w = 0;
   for (int r = 0; r < end; r++) {
-    char c = diags.text[r];
-    if (c == '\r' && r + 1 < end && diags.text[r + 1] == '\n') continue;  // the line feed makes the space
-    diags.text[w++] = (c == '\r' || c == '\n') ? ' ' : c;
+    char c = dest[r];
+    if (c == '\r' && r + 1 < end && dest[r + 1] == '\n') continue;  // the line feed makes the space
+    dest[w++] = (c == '\r' || c == '\n') ? ' ' : c;
   }
-  diags.text[w] = '\0';
+  dest[w] = '\0';
+  return w;
 }
 
 // The file name the new shapes show: the path the file opens by, which is
@@ -130,6 +177,9 @@ void print_classic(const DiagClassic& c, const char* format, const MsgArgList& a
   } else {
     msg_error("%s%r%r", word, format, &args, tail, tail_args);
   }
+  // The message that restates it, as a message of its own.
+  if (c.follow != nullptr) print_classic(diag_followed_by(diag_with_tail(c, nullptr, nullptr), nullptr, nullptr),
+                                         c.follow, *c.follow_args);
 }
 
 // --- The excerpt of the gnu shape ----------------------------------------
@@ -237,31 +287,164 @@ void print_excerpt(const DiagPlace& p) {
   out_repeat(' ', width);
   out_text(" | ");
   out_repeat(' ', caret_from);
+  const bool begun = color_begin(COLOR_CARET);
   out_char('^');
   out_repeat('~', caret_to - caret_from - 1);
+  color_end(begun);
   out_flush(true);
+}
+
+// --- The notes and fix-its added for the next diagnostic ------------------
+
+// Copies text into the notes' pool, cut to the room left when cut is true
+// and else whole or not at all; where it begins, or -1 when it did not go in.
+int pool_put(const char* text, bool cut) {
+  Additions& m = diags.more;
+  const int room = DIAG_NOTES_TEXT - m.pool_fill;
+  const int length = static_cast<int>(std::strlen(text));
+  if (room <= 0 || (!cut && length >= room)) return -1;
+  const int at = m.pool_fill;
+  text_copy_cut(m.pool + at, static_cast<size_t>(room), text);
+  m.pool_fill += static_cast<int>(std::strlen(m.pool + at)) + 1;
+  return at;
+}
+
+// Forgets the notes and fix-its added so far.
+void additions_clear() {
+  diags.more.note_count = 0;
+  diags.more.pool_fill = 0;
+  diags.more.fixit_count = 0;
+}
+
+// The name a note's file is shown by: the diagnostic's own when it is the
+// same file (given is the name the note was added with), else the path it
+// opens by, kept in the pool.
+const char* note_file(const char* given, const DiagPlace& diag_given, const char* diag_shown) {
+  if (diag_given.file != nullptr && std::strcmp(given, diag_given.file) == 0) return diag_shown;
+  if (given[0] == '\0') return STDIN_NAME;
+  const int handle = file_open(given, FILE_READ_ONLY);
+  int at = handle >= 0 ? pool_put(file_opened_name(), false) : -1;
+  if (handle >= 0) file_close(handle);
+  return at >= 0 ? diags.more.pool + at : given;
+}
+
+// Makes the records of the notes and fix-its of the diagnostic at place
+// (its file as given) shown as shown; the restating message, when there is
+// one, the last note. The number of notes.
+int make_records(const DiagClassic& classic, const DiagPlace& place, const DiagPlace& shown) {
+  Additions& m = diags.more;
+  int n = 0;
+  for (int i = 0; i < m.note_count; i++) {
+    const PendingNote& pending = m.notes[i];
+    DiagNote& r = m.note_records[n++];
+    const DiagPlace& at = pending.own_place ? shown : pending.place;
+    r.file = at.file == nullptr ? nullptr : pending.own_place ? shown.file : note_file(at.file, place, shown.file);
+    r.line = r.file != nullptr ? at.line : 0;
+    r.column = r.file != nullptr ? at.column : 0;
+    r.length = r.file != nullptr ? (at.length > 0 ? at.length : 1) : 0;
+    r.text = m.pool + pending.text_at;
+  }
+  if (classic.follow != nullptr) {
+    fold_text(m.follow, sizeof m.follow, classic.follow, *classic.follow_args);
+    DiagNote& r = m.note_records[n++];
+    const bool at = shown.file != nullptr;
+    r = DiagNote{shown.file, at ? shown.line : 0, at ? shown.column : 0, at ? (shown.length > 0 ? shown.length : 1) : 0,
+                 m.follow};
+  }
+  for (int i = 0; i < m.fixit_count; i++) {
+    const PendingFixit& f = m.fixits[i];
+    m.fixit_records[i] = DiagFixit{shown.file, f.line, f.column, f.length, f.text};
+  }
+  return n;
 }
 
 // --- The new shapes ------------------------------------------------------
 
 const char* severity_word(DiagSeverity s) { return s == DIAG_WARNING ? "warning" : "error"; }
 
-void print_gnu(DiagSeverity severity, const DiagPlace& p) {
-  if (p.file == nullptr) {
+// "FILE:LINE:COL: WORD: TEXT" and a line end, or "tabforge: WORD: TEXT" for
+// an item without a place.
+void print_gnu_line(const char* file, int line, int column, ColorPart part, const char* word, const char* text) {
+  bool begun = color_begin(COLOR_LOCUS);
+  if (file == nullptr) {
     out_text(PROGRAM_NAME);
   } else {
-    out_text(p.file);
+    out_text(file);
     out_char(':');
-    out_number(p.line, 0);
+    out_number(line, 0);
     out_char(':');
-    out_number(p.column, 0);
+    out_number(column, 0);
   }
-  out_text(": ");
-  out_text(severity_word(severity));
-  out_text(": ");
-  out_text(diags.text);
+  out_char(':');
+  color_end(begun);
+  out_char(' ');
+  begun = color_begin(part);
+  out_text(word);
+  out_char(':');
+  color_end(begun);
+  out_char(' ');
+  out_text(text);
   out_flush(true);
-  if (p.file != nullptr) print_excerpt(p);
+}
+
+// A text of a fix-it line in its quotes: quotes and backslashes behind a
+// backslash, every byte but printable ASCII as a backslash and three octal
+// digits.
+void out_fixit_string(const char* text) {
+  out_char('"');
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; p++) {
+    if (*p == '"' || *p == '\\') {
+      out_char('\\');
+      out_char(static_cast<char>(*p));
+    } else if (*p < 0x20 || *p >= 0x7F) {
+      out_char('\\');
+      out_char(static_cast<char>('0' + (*p >> 6)));
+      out_char(static_cast<char>('0' + ((*p >> 3) & 7)));
+      out_char(static_cast<char>('0' + (*p & 7)));
+    } else {
+      out_char(static_cast<char>(*p));
+    }
+  }
+  out_char('"');
+}
+
+void print_gnu(const Diagnostic& d, const DiagPlace& p) {
+  const DiagColor choice = settings().diagnostics_color;
+  diags.colored = (choice == DIAG_COLOR_ALWAYS || (choice == DIAG_COLOR_AUTO && colors_terminal_wants())) &&
+                  colors_load();
+  print_gnu_line(d.file, d.line, d.column, d.severity == DIAG_WARNING ? COLOR_WARNING : COLOR_ERROR,
+                 severity_word(d.severity), d.text);
+  if (d.file != nullptr) print_excerpt(p);
+  if (settings().parseable_fixits) {
+    for (int i = 0; i < d.fixit_count; i++) {
+      const DiagFixit& f = d.fixits[i];
+      out_text("fix-it:");
+      out_fixit_string(f.file);
+      out_text(":{");
+      out_number(f.line, 0);
+      out_char(':');
+      out_number(f.column, 0);
+      out_char('-');
+      out_number(f.line, 0);
+      out_char(':');
+      out_number(f.column + f.length, 0);
+      out_text("}:");
+      out_fixit_string(f.text);
+      out_flush(true);
+    }
+  }
+  for (int i = 0; i < d.note_count; i++) {
+    const DiagNote& n = d.notes[i];
+    print_gnu_line(n.file, n.line, n.column, COLOR_NOTE, "note", n.text);
+    // A note at the diagnostic's own place has its line shown just above.
+    const bool elsewhere = n.file != nullptr && (d.file == nullptr || n.line != d.line || n.column != d.column ||
+                                                  std::strcmp(n.file, d.file) != 0);
+    if (elsewhere) {
+      const DiagPlace& pending = diags.more.notes[i].place;
+      print_excerpt(DiagPlace{n.file, n.line, n.column, n.length, pending.line_offset});
+    }
+  }
+  diags.colored = false;
 }
 
 // A JSON string of the bytes of text: valid UTF-8 sequences as they are,
@@ -302,24 +485,64 @@ void out_json_string(const char* text) {
   out_char('"');
 }
 
-void print_json(DiagSeverity severity, const DiagPlace& p) {
-  out_text("{\"file\":");
-  if (p.file == nullptr) {
+// The fields of a diagnostic or a note: "file", "line", "column",
+// "severity" and "message".
+void out_json_fields(const char* file, int line, int column, const char* word, const char* text) {
+  out_text("\"file\":");
+  if (file == nullptr) {
     out_text("null,\"line\":null,\"column\":null");
   } else {
-    out_json_string(p.file);
+    out_json_string(file);
     out_text(",\"line\":");
-    out_number(p.line, 0);
+    out_number(line, 0);
     out_text(",\"column\":");
-    out_number(p.column, 0);
+    out_number(column, 0);
   }
   out_text(",\"severity\":\"");
-  out_text(severity_word(severity));
+  out_text(word);
   out_text("\",\"message\":");
-  out_json_string(diags.text);
+  out_json_string(text);
+}
+
+void print_json(const Diagnostic& d) {
+  out_char('{');
+  out_json_fields(d.file, d.line, d.column, severity_word(d.severity), d.text);
+  if (d.note_count > 0) {
+    out_text(",\"notes\":[");
+    for (int i = 0; i < d.note_count; i++) {
+      const DiagNote& n = d.notes[i];
+      out_text(i == 0 ? "{" : ",{");
+      out_json_fields(n.file, n.line, n.column, "note", n.text);
+      out_char('}');
+    }
+    out_char(']');
+  }
+  if (d.fixit_count > 0) {
+    out_text(",\"fixits\":[");
+    for (int i = 0; i < d.fixit_count; i++) {
+      const DiagFixit& f = d.fixits[i];
+      out_text(i == 0 ? "{\"file\":" : ",{\"file\":");
+      out_json_string(f.file);
+      out_text(",\"line\":");
+      out_number(f.line, 0);
+      out_text(",\"column\":");
+      out_number(f.column, 0);
+      out_text(",\"end_line\":");
+      out_number(f.line, 0);
+      out_text(",\"end_column\":");
+      out_number(f.column + f.length, 0);
+      out_text(",\"text\":");
+      out_json_string(f.text);
+      out_char('}');
+    }
+    out_char(']');
+  }
   out_char('}');
   out_flush(true);
 }
+
+// True when notes are worth keeping at all: a new shape or a sink.
+bool additions_kept() { return diags.sink != nullptr || settings().diagnostics != DIAG_SHAPE_CLASSIC; }
 
 }  // namespace
 
@@ -333,36 +556,79 @@ void diag_sink_drop_warnings() { diags.sink_drops_warnings = true; }
 void diag_reset() {
   diags.asked[0] = '\0';
   diags.warnings = 0;
+  additions_clear();
 }
 
 int diag_warning_count() { return diags.warnings; }
+
+bool diag_notes_wanted(DiagSeverity severity) {
+  return additions_kept() && !(severity == DIAG_WARNING && diags.sink != nullptr && diags.sink_drops_warnings);
+}
+
+void diag_note_list(const DiagPlace* place, const char* format, const MsgArgList& args) {
+  Additions& m = diags.more;
+  if (!additions_kept() || m.note_count == DIAG_NOTES_MAX) return;
+  PendingNote& n = m.notes[m.note_count];
+  n.own_place = place == nullptr;
+  n.place = place != nullptr ? *place : DIAG_NOWHERE;
+  if (n.place.file != nullptr) {
+    const int at = pool_put(n.place.file, false);
+    if (at < 0) return;
+    n.place.file = m.pool + at;
+  }
+  // The text is folded where it is to stay, in the room left.
+  const int room = DIAG_NOTES_TEXT - m.pool_fill;
+  if (room <= 0) return;
+  n.text_at = m.pool_fill;
+  m.pool_fill += fold_text(m.pool + n.text_at, static_cast<size_t>(room), format, args) + 1;
+  m.note_count++;
+}
+
+void diag_fixit(const DiagPlace& range, const char* text) {
+  Additions& m = diags.more;
+  if (!additions_kept() || m.fixit_count == DIAG_FIXITS_MAX) return;
+  PendingFixit& f = m.fixits[m.fixit_count++];
+  f.line = range.line;
+  f.column = range.column;
+  f.length = range.length;
+  text_copy_cut(f.text, sizeof f.text, text);
+}
 
 void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
                       const char* format, const MsgArgList& args) {
   // Counted before anything can drop it, so that -strict sees every one.
   if (severity == DIAG_WARNING && diags.warnings < WARNINGS_MAX) diags.warnings++;
-  if (diags.sink != nullptr && diags.sink_drops_warnings && severity == DIAG_WARNING) return;
+  if (diags.sink != nullptr && diags.sink_drops_warnings && severity == DIAG_WARNING) {
+    additions_clear();
+    return;
+  }
   const DiagShape shape = settings().diagnostics;
   if (diags.sink == nullptr && shape == DIAG_SHAPE_CLASSIC) {
+    additions_clear();
     print_classic(classic, format, args);
     return;
   }
-  make_text(format, args);
+  fold_text(diags.text, sizeof diags.text, format, args);
   DiagPlace p = place;
   if (p.file != nullptr) p.file = shown_name(p.file);
-  if (diags.sink != nullptr) {
-    const bool at = p.file != nullptr;
-    Diagnostic d = {severity,
-                    p.file,
-                    at ? place.line : 0,
-                    at ? place.column : 0,
-                    at ? (place.length > 0 ? place.length : 1) : 0,
-                    diags.text};
+  const bool at = p.file != nullptr;
+  const int notes = make_records(classic, place, p);
+  const Additions& m = diags.more;
+  const Diagnostic d = {severity,
+                        p.file,
+                        at ? place.line : 0,
+                        at ? place.column : 0,
+                        at ? (place.length > 0 ? place.length : 1) : 0,
+                        diags.text,
+                        m.note_records,
+                        notes,
+                        m.fixit_records,
+                        at ? m.fixit_count : 0};
+  if (diags.sink != nullptr)
     diags.sink(d);
-    return;
-  }
-  if (shape == DIAG_SHAPE_JSON)
-    print_json(severity, p);
+  else if (shape == DIAG_SHAPE_JSON)
+    print_json(d);
   else
-    print_gnu(severity, p);
+    print_gnu(d, p);
+  additions_clear();
 }

@@ -13,10 +13,45 @@
 // in bytes from the start of the line, where the item the message is about
 // begins. The texts of a Diagnostic handed to a sink last for the call.
 //
+// Notes and fix-its, for the new shapes and the sink only: the place that
+// reports a diagnostic may first add notes (diag_note: more about the
+// mistake, each one line with a place of its own, the diagnostic's place,
+// or none) and fix-its (diag_fixit: bytes of the diagnostic's file replaced
+// by a text that mends the mistake), which the diagnostic reported next
+// takes. A message that only restates the one before it (the "invalid
+// value" after "label not found") goes with that one (diag_followed_by):
+// the classic shape prints it as a message of its own, as it always has,
+// the others make it the last note. At most DIAG_NOTES_MAX notes with
+// DIAG_NOTES_TEXT bytes of text between them, and DIAG_FIXITS_MAX fix-its of
+// DIAG_FIXIT_TEXT - 1 bytes each, go with one diagnostic; a note or fix-it
+// past them is dropped, a note's text past the room left cut. The classic
+// shape keeps none of them, and spends nothing on them.
+//
+// The gnu shape prints each note as "FILE:LINE:COL: note: TEXT" after the
+// diagnostic, with its own excerpt when its place is another than the
+// diagnostic's; with -diagnostics-parseable-fixits each fix-it as
+// fix-it:"FILE":{LINE:COL-LINE:END}:"TEXT" (END the column after the last
+// byte replaced, COL itself for an insertion; quotes, backslashes and other
+// bytes than printable ASCII escaped) right after the diagnostic's excerpt;
+// with -diagnostics-color always, or auto on a terminal, it is coloured
+// (diag_colors.h). The json shape adds "notes", an array of objects with the
+// fields of a diagnostic and the severity "note", and "fixits", an array of
+// {"file","line","column","end_line","end_column","text"}, each only when
+// it is not empty.
+//
+// A sink receives the notes and fix-its in the Diagnostic record (notes,
+// fixits), with places in bytes as the diagnostic's own, so that a language
+// server can show the notes as related information and offer each fix-it
+// as a quick fix: applied, it mends the mistake, and a compile of the text
+// after it no longer reports the diagnostic. A sink that looks only at the
+// fields before them gets what it always got, less the restating message,
+// which is now a note of the diagnostic it follows.
+//
 // Operations: diag_set_sink, diag_sink_drop_warnings, diag_reset,
-// diag_warning_count, diag_report_list, diag_error, diag_print_error, diag_at_line, and the
-// makers of a classic shape: diag_classic, diag_classic_at,
-// diag_warning_word, diag_with_tail.
+// diag_warning_count, diag_report_list, diag_error, diag_print_error,
+// diag_at_line, diag_note, diag_note_list, diag_fixit, diag_notes_wanted,
+// and the makers of a classic shape: diag_classic, diag_classic_at,
+// diag_warning_word, diag_with_tail, diag_followed_by.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +59,36 @@
 #include "fmt.h"
 
 enum DiagSeverity : unsigned char { DIAG_ERROR, DIAG_WARNING };
+
+// Notes of one diagnostic at the most.
+constexpr int DIAG_NOTES_MAX = 40;
+// Bytes of text that the notes of one diagnostic share, names of files
+// included.
+constexpr int DIAG_NOTES_TEXT = 32768;
+// Fix-its of one diagnostic at the most.
+constexpr int DIAG_FIXITS_MAX = 4;
+// Room of the text of one fix-it, its terminator included.
+constexpr int DIAG_FIXIT_TEXT = 64;
+
+// A note of a diagnostic: where and what.
+struct DiagNote {
+  const char* file;  // the path as opened; nullptr for a note without a place
+  int line;          // 1-based; 0 without a place
+  int column;        // 1-based, in bytes; 0 without a place
+  int length;        // bytes of the item it points at (at least 1); 0 without a place
+  const char* text;  // one line, no final line end
+};
+
+// A replacement that mends the mistake of a diagnostic: length bytes of its
+// file from line and column on (none: an insertion before column) become
+// text. It stays within one line.
+struct DiagFixit {
+  const char* file;  // the diagnostic's file, as in Diagnostic::file
+  int line;          // 1-based
+  int column;        // 1-based, in bytes: the first byte replaced
+  int length;        // bytes replaced, 0 for an insertion
+  const char* text;  // the bytes that take their place
+};
 
 // One diagnostic of a run.
 struct Diagnostic {
@@ -33,6 +98,10 @@ struct Diagnostic {
   int column;        // 1-based, in bytes; 0 without a position
   int length;        // bytes of the item the message is about (at least 1) with a position; 0 without
   const char* text;  // the message without its position prefix, one line, no final line end
+  const DiagNote* notes;    // its notes, in order; the restating message last
+  int note_count;           // how many; 0 without (then notes may be nullptr)
+  const DiagFixit* fixits;  // its fix-its, each one a whole mend of the mistake
+  int fixit_count;          // how many; 0 without
 };
 
 // Receives every diagnostic in place of the printed shapes; nullptr restores printing.
@@ -65,21 +134,23 @@ enum DiagStream : unsigned char { DIAG_STDOUT, DIAG_STDERR };
 // How the classic shape prints a message: its stream and its prefix. Made
 // by the helpers below.
 struct DiagClassic {
-  DiagStream stream;            // standard output or standard error
-  const char* at_file;          // "<at_file> line <at_line>: " comes first; nullptr for no prefix
-  int at_line;                  // the line of that prefix
-  bool warning_word;            // "WARNING: " follows the prefix
-  const char* tail;             // a format printed after the text in the classic shape only, or nullptr
-  const MsgArgList* tail_args;  // the arguments of tail
+  DiagStream stream;              // standard output or standard error
+  const char* at_file;            // "<at_file> line <at_line>: " comes first; nullptr for no prefix
+  int at_line;                    // the line of that prefix
+  bool warning_word;              // "WARNING: " follows the prefix
+  const char* tail;               // a format printed after the text in the classic shape only, or nullptr
+  const MsgArgList* tail_args;    // the arguments of tail
+  const char* follow;             // a message that restates this one, or nullptr (diag_followed_by)
+  const MsgArgList* follow_args;  // the arguments of follow
 };
 
 // A classic message on stream as it stands: no prefix, no "WARNING: ", no tail.
 constexpr DiagClassic diag_classic(DiagStream stream) {
-  return DiagClassic{stream, nullptr, 0, false, nullptr, nullptr};
+  return DiagClassic{stream, nullptr, 0, false, nullptr, nullptr, nullptr, nullptr};
 }
 // A classic message on stream behind the prefix "<file> line <line>: ".
 constexpr DiagClassic diag_classic_at(DiagStream stream, const char* file, int line) {
-  return DiagClassic{stream, file, line, false, nullptr, nullptr};
+  return DiagClassic{stream, file, line, false, nullptr, nullptr, nullptr, nullptr};
 }
 // classic with "WARNING: " after its prefix, or first when it has none.
 constexpr DiagClassic diag_warning_word(DiagClassic classic) {
@@ -93,10 +164,41 @@ constexpr DiagClassic diag_with_tail(DiagClassic classic, const char* tail, cons
   return classic;
 }
 
+// classic followed by a message that only restates it, format with args: the
+// classic shape prints it after the diagnostic, with the same prefix and
+// word and without the tail, as a message of its own; the other shapes and
+// the sink make it the diagnostic's last note, at its place.
+constexpr DiagClassic diag_followed_by(DiagClassic classic, const char* format, const MsgArgList* args) {
+  classic.follow = format;
+  classic.follow_args = args;
+  return classic;
+}
+
 // Reports one diagnostic, and counts it when it is a warning: format with
-// args is its text as the classic shape prints it behind the prefix.
+// args is its text as the classic shape prints it behind the prefix. It
+// takes the notes and fix-its added since the diagnostic before it.
 void diag_report_list(DiagSeverity severity, const DiagClassic& classic, const DiagPlace& place,
                       const char* format, const MsgArgList& args);
+
+// True when a note or fix-it added now would be kept for a diagnostic of
+// severity: not in the classic shape (without a sink), nor for a warning
+// that the sink drops. A caller that spends work on a note asks first.
+bool diag_notes_wanted(DiagSeverity severity);
+// Adds a note to the diagnostic reported next: format with args as its
+// text, made one line as a diagnostic's is; place is its own place, or
+// nullptr for the diagnostic's (none when that has none). Call it just
+// before the report, with nothing reported between.
+void diag_note_list(const DiagPlace* place, const char* format, const MsgArgList& args);
+// Adds a fix-it to the diagnostic reported next: range.length bytes of the
+// diagnostic's file from range.line and range.column on become text (cut to
+// DIAG_FIXIT_TEXT - 1 bytes); a length of 0 inserts text there.
+void diag_fixit(const DiagPlace& range, const char* text);
+
+// diag_note_list with the arguments given one by one.
+template <class... A>
+void diag_note(const DiagPlace* place, const char* format, const A&... args) {
+  diag_note_list(place, format, msg_args(args...).list());
+}
 
 // The place of a message that has none.
 constexpr DiagPlace DIAG_NOWHERE = {nullptr, 0, 0, 0, -1};

@@ -47,6 +47,8 @@ enum OptionAction : unsigned char {
   OPT_INCLUDE_DIR,  // -i: one more directory of include files
   // Messages for editors and build logs (diag.h), and the warnings of -warn.
   OPT_DIAGNOSTICS,  // -diagnostics: the shape of the diagnostics
+  OPT_DIAG_COLOR,   // -diagnostics-color: the colours of the gnu shape
+  OPT_DIAG_FIXITS,  // -diagnostics-parseable-fixits: each fix-it as a line of the gnu shape
   OPT_WARN,         // -warn: warn of mistakes the language lets pass
   OPT_QUIET,        // -q: no summary line
   OPT_CHARSET,      // -charset: the code page of the strings
@@ -96,6 +98,8 @@ constexpr Option OPTIONS[] = {
     {"-include", OPT_INCLUDE_DIR, "Missing value for -i option.\n"},
     // Messages for editors and build logs, and -warn.
     {"-diagnostics", OPT_DIAGNOSTICS, "Missing value for -diagnostics option.\n"},
+    {"-diagnostics-color", OPT_DIAG_COLOR, "Missing value for -diagnostics-color option.\n"},
+    {"-diagnostics-parseable-fixits", OPT_DIAG_FIXITS, nullptr},
     {"-warn", OPT_WARN, nullptr},
     // In lower case only: -Q has long been an unknown option.
     {"-q", OPT_QUIET, nullptr, true},
@@ -119,6 +123,18 @@ constexpr ShapeName SHAPES[] = {
     {"json", DIAG_SHAPE_JSON},
 };
 
+// The values of -diagnostics-color (matched ignoring case).
+struct ColorName {
+  const char* name;  // the value of -diagnostics-color
+  DiagColor color;   // the choice it makes
+};
+
+constexpr ColorName COLORS[] = {
+    {"auto", DIAG_COLOR_AUTO},
+    {"always", DIAG_COLOR_ALWAYS},
+    {"never", DIAG_COLOR_NEVER},
+};
+
 // What --help prints: every option, one line each.
 constexpr const char HELP[] =
     "Resource file compilation program\n"
@@ -132,6 +148,8 @@ constexpr const char HELP[] =
     "  -decompile             print a source that rebuilds the resource file\n"
     "  -deps <file>           write a dependency file for make and ninja\n"
     "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
+    "  -diagnostics-color <when>  colour the gnu shape: never (the default), always or auto\n"
+    "  -diagnostics-parseable-fixits  print each fix-it of the gnu shape as a line\n"
     "  -dump                  list an existing resource file instead of compiling\n"
     "  -f, -for <what>        configuration to compile for (its first letter)\n"
     "  -format                lay out each <source> canonically, on standard output\n"
@@ -220,6 +238,18 @@ bool set_shape(const char* name) {
   return false;
 }
 
+// Sets the colours of the gnu shape by their name; false after a report.
+bool set_color(const char* name) {
+  for (const ColorName& c : COLORS) {
+    if (text_equal_nocase(name, c.name)) {
+      settings_edit().diagnostics_color = c.color;
+      return true;
+    }
+  }
+  diag_error("Unknown diagnostics colour choice '%s' (auto, always or never).\n", name);
+  return false;
+}
+
 // Adds an include directory; false after a report when the list is full.
 bool add_include_dir(const char* dir) {
   Settings& s = settings_edit();
@@ -282,6 +312,8 @@ bool apply_option(OptionAction action, const char* value) {
     case OPT_STRICT: s.strict = true; break;
     case OPT_INCLUDE_DIR: return add_include_dir(value);
     case OPT_DIAGNOSTICS: return set_shape(value);
+    case OPT_DIAG_COLOR: return set_color(value);
+    case OPT_DIAG_FIXITS: s.parseable_fixits = true; break;
     case OPT_WARN: s.warn = true; break;
     case OPT_QUIET: s.quiet = true; break;
     case OPT_CHARSET: return set_charset(value);

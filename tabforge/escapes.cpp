@@ -45,10 +45,12 @@ struct KeyState {
   int length;                         // bytes of work in use
   bool overflow;                      // a pair did not fit in KEY_MAX_BYTES
   char option_text[EXPAND_LIMIT + 1]; // a -c or -l text in the code page, as much as an insertion can use
-  bool mapped;                        // an observer listens: from is kept
+  bool mapped;                        // an observer listens, or notes are kept: from is kept
   int16_t from[STRING_ROOM + 1];      // each byte's index in the string as read, or -1 for one an escape made
   KeyLabelPlace label;                // the ^! label being looked up
   uint32_t label_offset;              // the file offset of its first character, when spelled out
+  int label_start;                    // its first character's index in the expanded string
+  int label_length;                   // and its length
 };
 
 KeyState keyseq;
@@ -156,6 +158,27 @@ KeyLabelPlace name_place(int start, int stop, uint32_t* offset) {
   return KEY_LABEL_SPELLED;
 }
 
+// The place of the ^! label being looked up, for a fix-it: when it is
+// spelled out on the first line of the key string (no byte of the string
+// before it was dropped, or made of two, by the reader), its bytes there.
+bool label_fix_place(DiagPlace* at) {
+  if (keyseq.label != KEY_LABEL_SPELLED) return false;
+  const DiagPlace& string = src_item_place();
+  const int index = keyseq.from[keyseq.label_start];
+  const int64_t quote = static_cast<int64_t>(string.line_offset) + string.column - 1;
+  if (string.line_offset < 0 || index < 0 || keyseq.label_offset != quote + 1 + index) return false;
+  *at = DiagPlace{string.file, string.line, static_cast<int>(keyseq.label_offset - string.line_offset + 1),
+                  keyseq.label_length, string.line_offset};
+  return true;
+}
+
+// The notes of a ^! label not found: the nearest label, and where the name
+// is spelled out the fix-it that puts that label there.
+[[gnu::cold]] void key_label_notes(const char* name) {
+  DiagPlace at = {};
+  label_suggest(name, label_fix_place(&at) ? &at : nullptr);
+}
+
 // True for the characters behind a caret that give their code XOR 0x40.
 bool key_is_control_mark(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || c == '@' || c == '[' || c == '\\' || c == ']' ||
@@ -169,7 +192,7 @@ bool string_expand(char* text, bool target) {
   // The end is tracked rather than measured: a glyph code 0 put into the
   // string ends it for later use, but the scan goes on to the old end.
   int end = static_cast<int>(std::strlen(text));
-  keyseq.mapped = events_listening();
+  keyseq.mapped = events_listening() || diag_notes_wanted(DIAG_ERROR);
   if (keyseq.mapped)
     for (int k = 0; k <= end; k++) keyseq.from[k] = static_cast<int16_t>(k);
   int i = 0;
@@ -293,7 +316,9 @@ int key_encode(char* text) {
       text[stop] = 0;
       int16_t value = 0;
       keyseq.label = name_place(start, stop, &keyseq.label_offset);
-      bool found = label_lookup(text + start, &value);
+      keyseq.label_start = start;
+      keyseq.label_length = stop - start;
+      bool found = label_lookup(text + start, &value, nullptr, key_label_notes);
       keyseq.label = KEY_LABEL_NONE;
       text[stop] = held;
       if (!found) return -1;

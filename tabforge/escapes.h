@@ -1,8 +1,9 @@
 // Caret escapes in strings (code page, language, configuration, glyph
 // aliases) and the encoding of key sequences. While an observer listens
-// (events.h), the escapes keep where each byte of the string came from, so
-// that the observer, told of a ^! label found, can ask where its name
-// stands in the source.
+// (events.h), or the notes of an error are kept (diag_notes_wanted), the
+// escapes keep where each byte of the string came from, so that the
+// observer, told of a ^! label found, can ask where its name stands in the
+// source, and a ^! label not found gets its fix-it.
 //
 // Operations: string_expand, key_encode, key_label_place.
 #pragma once

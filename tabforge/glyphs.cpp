@@ -88,24 +88,33 @@ void alias_set(int code, char c1, char c2) {
 }
 
 // A number, or else the value of a label defined earlier, for a place bits
-// wide; false after both failed (label_lookup has reported).
-bool number_or_label(const char* text, int bits, int16_t* value) {
+// wide; false after both failed, reported by label_lookup with its notes,
+// invalid (the message that restates it, of the text) after it.
+bool number_or_label(const char* text, int bits, int16_t* value, const char* invalid, LabelNotesFn notes) {
   uint16_t number = 0;
   if (num_parse(text, &number)) {
     *value = static_cast<int16_t>(number);
     warn_number(text, bits);
     return true;
   }
-  return label_lookup(text, value);
+  return label_lookup(text, value, invalid, notes);
+}
+
+// The words a list element may be besides a number, a label and a
+// selector, for the note of a misspelt one: "." ends the list.
+constexpr const char* LIST_WORDS[] = {"fontmap"};
+
+// The notes of a list element that is no label: the keyword it misspells,
+// or else the nearest label.
+void list_element_notes(const char* name) {
+  if (!label_suggest_keyword(name, LIST_WORDS, 1)) label_suggest_at_item(name);
 }
 
 // Step 1: the glyph code; the cursor moves to its bitmap.
 int glyph_code(const char* text, int* next_state) {
   int16_t value = 0;
-  if (!number_or_label(text, 16, &value)) {
-    src_error("invalid value '%s':\nmust be number or symbol.\n", text);
+  if (!number_or_label(text, 16, &value, "invalid value '%s':\nmust be number or symbol.\n", label_suggest_at_item))
     return PARSE_ERROR;
-  }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
   const int code = value & 0xff;
   // Negative codes wrap without a word.
@@ -217,7 +226,7 @@ int list_value(int width, char* token, int* next_state) {
     return PARSE_GO_ON;
   }
   if (is_selector(token)) return skip_selector(token);
-  if (text_equal_nocase(token, "fontmap")) {
+  if (text_equal_nocase(token, LIST_WORDS[0])) {
     if (settings().verbose) msg_print("value fontmap\n");
     // Single bytes whatever the width of the list.
     for (int i = 0; i < FONT_MAP_SIZE; i++) {
@@ -226,10 +235,9 @@ int list_value(int width, char* token, int* next_state) {
     return PARSE_GO_ON;
   }
   int16_t value = 0;
-  if (!number_or_label(token, width == WIDTH_BYTE ? 8 : 16, &value)) {
-    src_error("invalid value '%s':\nMust be number or label.\n", token);
+  if (!number_or_label(token, width == WIDTH_BYTE ? 8 : 16, &value, "invalid value '%s':\nMust be number or label.\n",
+                       list_element_notes))
     return PARSE_ERROR;
-  }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
   return list_put(width, value) ? PARSE_GO_ON : PARSE_ERROR;
 }

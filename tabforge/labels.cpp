@@ -79,14 +79,16 @@ int label_find(const char* name) {
 // The checks every new label passes before it is registered: its
 // characters, its uniqueness and the room left. False after reporting;
 // true with *slot set to the empty slot of the index that it takes.
-bool label_check_new(char* name, int* slot) {
+bool label_check_new(char* name, int* slot, LabelNotesFn notes) {
   warn_label_long(name, LABEL_LENGTH);
   const bool allowed = cut_name(name);
   if (!begins_as_label(name) || !allowed) {
+    if (notes != nullptr) notes(name);
     src_error("label '%s' has invalid characters.\n", name);
     return false;
   }
   if (label_search(name, slot) >= 0) {
+    if (notes != nullptr) notes(name);
     src_error("duplicate label '%s'.\n", name);
     return false;
   }
@@ -106,6 +108,12 @@ void label_append(const char* name, int value, int slot) {
   labels.count++;
 }
 
+// The note "did you mean" word, and with fix the fix-it that puts it there.
+void did_you_mean(const char* word, const DiagPlace* fix) {
+  diag_note(nullptr, "did you mean '%s'?", word);
+  if (fix != nullptr) diag_fixit(*fix, word);
+}
+
 }  // namespace
 
 void label_reset() {
@@ -113,13 +121,13 @@ void label_reset() {
   std::memset(labels.index, 0, sizeof labels.index);
 }
 
-bool label_define_entry(char* name) {
+bool label_define_entry(char* name, LabelNotesFn notes) {
   if (name[0] == '-' && name[1] == '\0') {  // "-": no label
     events_label_defined(name, false, image_open_table(), image_entry_count());
     return true;
   }
   int slot = 0;
-  if (!label_check_new(name, &slot)) return false;
+  if (!label_check_new(name, &slot, notes)) return false;
   int value = image_entry_count();
   label_append(name, value, slot);
   events_label_defined(name, false, image_open_table(), value);
@@ -135,7 +143,7 @@ bool label_define_table(char* name, const char* kind) {
     return table >= 0;
   }
   int slot = 0;
-  if (!label_check_new(name, &slot)) return false;
+  if (!label_check_new(name, &slot, nullptr)) return false;
   int value = image_close_table();
   if (value < 0) return false;
   label_append(name, value, slot);
@@ -145,14 +153,52 @@ bool label_define_table(char* name, const char* kind) {
   return true;
 }
 
-bool label_lookup(const char* name, int16_t* value) {
+bool label_lookup(const char* name, int16_t* value, const char* follow_on, LabelNotesFn notes) {
   int i = label_find(name);
   if (i >= 0) {
     *value = labels.values[i];
     events_label_used(name, labels.values[i]);
     return true;
   }
-  src_error("label '%s' not found.\n", name);
+  if (notes != nullptr)
+    notes(name);
+  else
+    label_suggest(name, nullptr);
+  if (follow_on != nullptr)
+    src_error_followed(follow_on, "label '%s' not found.\n", name);
+  else
+    src_error("label '%s' not found.\n", name);
+  return false;
+}
+
+bool label_suggest(const char* name, const DiagPlace* fix) {
+  if (!diag_notes_wanted(DIAG_ERROR)) return false;
+  const int length = static_cast<int>(std::strlen(name));
+  int most = length / 3 > 2 ? length / 3 : 2;
+  if (most > length - 1) most = length - 1;
+  int best = -1;
+  for (int i = 0; i < labels.count; i++) {
+    const int d = text_edit_distance(name, labels.names[i], true);
+    if (d <= most) {
+      best = i;
+      most = d - 1;  // only a nearer one after it
+    }
+  }
+  if (best < 0) return false;
+  did_you_mean(labels.names[best], fix);
+  return true;
+}
+
+void label_suggest_at_item(const char* name) { label_suggest(name, &src_item_place()); }
+
+bool label_suggest_keyword(const char* written, const char* const* words, int count) {
+  if (!diag_notes_wanted(DIAG_ERROR)) return false;
+  for (int i = 0; i < count; i++) {
+    if (text_edit_distance(written, words[i], false) <= 1 || text_equal_nocase(written, words[i])) {
+      did_you_mean(words[i], &src_item_place());
+      return true;
+    }
+  }
   return false;
 }
 
@@ -165,6 +211,8 @@ bool label_name_valid(const char* name) {
 }
 
 int label_count() { return labels.count; }
+
+const char* label_name(int index) { return index >= 0 && index < labels.count ? labels.names[index] : ""; }
 
 int label_index_slot(const char* name) {
   uint32_t h = 2166136261u;

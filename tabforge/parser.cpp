@@ -11,6 +11,7 @@
 #include "fmt.h"
 #include "glyphs.h"
 #include "image.h"
+#include "include_path.h"
 #include "labels.h"
 #include "position.h"
 #include "reader.h"
@@ -31,13 +32,46 @@ const char* const STATE_NAMES[] = {
 constexpr int STATE_COUNT = static_cast<int>(sizeof STATE_NAMES / sizeof STATE_NAMES[0]);
 static_assert(STATE_COUNT == PARSER_STATE_COUNT, "every parser state has its trace name");
 
+// Room for the value of an entry as its note shows it, cut.
+constexpr int VALUE_SHOWN = 40;
+
+// The entry label read last, for the note of an error that follows when
+// its value was taken from a line below it. Kept cheaply, as every entry
+// passes here: its name stays in the label table.
+struct EntrySeen {
+  int label;                // its number in the label table, or -1 for "-"
+  int line;                 // its line,
+  int column;               // its column
+  int32_t line_offset;      // and the file offset of its line's first byte
+  unsigned file;            // src_item_file() of the label
+  bool fresh;               // no alternative read since it: the next token of a value is its first item
+  bool value_below;         // its value was a token on a line below it, in the same file
+  char value[VALUE_SHOWN];  // that token, cut
+};
+
 struct ParserRecord {
   int state;             // the current ParserState
   bool entry_has_value;  // the entry being read has stored its value
   bool include_nested;   // the include keyword of the statement being read stood in an include file
+  EntrySeen entry;       // the entry label read last
 };
 
-ParserRecord parser = {EXPTABLE, false, false};
+ParserRecord parser = {EXPTABLE, false, false, {-1, 0, 0, 0, 0, false, false, {}}};
+
+// A keyword and the state it leads to.
+struct Keyword {
+  const char* word;
+  int state;
+};
+
+// The keywords that begin a statement.
+constexpr Keyword STATEMENTS[] = {
+    {"table", EXPTABNAME}, {"menu", EXPTABNAME}, {"glyph", EXPGLYPH1}, {"include", EXPINCLUDE}};
+constexpr const char* STATEMENT_WORDS[] = {"table", "menu", "glyph", "include"};
+constexpr int STATEMENT_COUNT = sizeof STATEMENTS / sizeof STATEMENTS[0];
+static_assert(sizeof STATEMENT_WORDS / sizeof STATEMENT_WORDS[0] == STATEMENT_COUNT, "one word per statement");
+// The keywords that begin an entry value, for the note of a misspelt one.
+constexpr const char* VALUE_WORDS[] = {"key", "list8", "list16"};
 
 // True when the item is exactly this keyword, letter case included.
 // The first characters are compared inline: most tokens differ there.
@@ -67,17 +101,103 @@ bool stores_string(int state) {
 
 // A keyword that begins a statement: moves to its state; false for others.
 bool statement_keyword(const char* text) {
-  if (is(text, "table") || is(text, "menu")) {
-    parser.state = EXPTABNAME;
-  } else if (is(text, "glyph")) {
-    parser.state = EXPGLYPH1;
-  } else if (is(text, "include")) {
-    parser.state = EXPINCLUDE;
-    parser.include_nested = source_in_include();
-  } else {
-    return false;
+  // Labels, most tokens here, begin with a capital; the keywords do not.
+  if (!ch_is_lower(static_cast<unsigned char>(text[0]))) return false;
+  for (const Keyword& k : STATEMENTS) {
+    if (is(text, k.word)) {
+      parser.state = k.state;
+      if (k.state == EXPINCLUDE) parser.include_nested = source_in_include();
+      return true;
+    }
   }
+  return false;
+}
+
+// The note of the keywords that may begin a statement, after what (an
+// entry label) may stand there besides them, or nullptr. The notes are made
+// only on the way to an error: cold, so that they take nothing from the
+// handlers that every item passes through.
+[[gnu::cold]] void statement_words_note(const char* besides) {
+  diag_note(nullptr, "expected %s%sone of: %s, %s, %s, %s", besides != nullptr ? besides : "",
+            besides != nullptr ? " or " : "", STATEMENT_WORDS[0], STATEMENT_WORDS[1], STATEMENT_WORDS[2],
+            STATEMENT_WORDS[3]);
+}
+
+// Reports the token that stands where a statement keyword must, with the
+// keyword it misspells and the keywords that may stand there; the result
+// for the driver.
+[[gnu::cold]] int keyword_expected(const char* text) {
+  label_suggest_keyword(text, STATEMENT_WORDS, STATEMENT_COUNT);
+  statement_words_note(nullptr);
+  // This one message goes to standard output.
+  src_print("got '%s' when expecting keyword.\n", text);
+  return PARSE_ERROR;
+}
+
+// The entry label read last, "-" or the label registered last, was
+// registered at the item read last.
+void entry_seen(bool dash) {
+  EntrySeen& e = parser.entry;
+  const DiagPlace& at = src_item_place();
+  e.label = dash ? -1 : label_count() - 1;
+  e.line = at.line;
+  e.column = at.column;
+  e.line_offset = at.line_offset;
+  e.file = src_item_file();
+  e.fresh = true;
+  e.value_below = false;
+}
+
+// The first item of the entry's value, a token: whether it stands on a
+// line below the entry label, in the same file. True when it does.
+bool entry_value_below(const char* text) {
+  EntrySeen& e = parser.entry;
+  if (!e.fresh) return false;
+  e.fresh = false;
+  e.value_below = src_item_file() == e.file && src_item_place().line > e.line;
+  if (e.value_below) text_copy_cut(e.value, sizeof e.value, text);
+  return e.value_below;
+}
+
+// The note that the entry read last took its value from the line below,
+// when it did, at the label; true when there was one.
+[[gnu::cold]] bool entry_value_note() {
+  const EntrySeen& e = parser.entry;
+  if (!e.value_below || src_item_file() != e.file || !diag_notes_wanted(DIAG_ERROR)) return false;
+  const DiagPlace at = {src_item_place().file, e.line, e.column, 1, e.line_offset};
+  diag_note(&at, "entry '%s' on line %d has no value; '%s' was read as its value", e.label < 0 ? "-" : label_name(e.label),
+            e.line, e.value);
   return true;
+}
+
+// The notes of an error about a token where an entry label may stand: the
+// statement keyword it misspells, and the entry above that took its value
+// from the line below.
+[[gnu::cold]] void entry_name_notes(const char* name) {
+  label_suggest_keyword(name, STATEMENT_WORDS, STATEMENT_COUNT);
+  entry_value_note();
+}
+
+// The notes of a value that names no label: the entry above, when it took
+// this token from the line below as its value; else the keyword it
+// misspells, or the nearest label.
+[[gnu::cold]] void value_label_notes(const char* name) {
+  if (entry_value_note()) return;
+  if (!label_suggest_keyword(name, VALUE_WORDS, 3)) label_suggest_at_item(name);
+}
+
+// The notes of an include file that none of the places it was looked for
+// holds: each place, in order.
+[[gnu::cold]] void places_looked_in(const char* name) {
+  if (!diag_notes_wanted(DIAG_ERROR)) return;
+  for (int i = 0; i < include_path_tries(); i++) {
+    IncludePlace kind = INCLUDE_AS_WRITTEN;
+    const char* path = include_path_tried(i, name, &kind);
+    diag_note(nullptr, kind == INCLUDE_AS_WRITTEN ? "looked for '%s' from the current directory"
+                       : kind == INCLUDE_BESIDE   ? "looked for '%s' beside the including file"
+                                                  : "looked for '%s' in a directory of -i",
+              path);
+  }
 }
 
 // The include statement's file name: reading goes on in that file.
@@ -93,7 +213,9 @@ int include_file(const char* text) {
   }
   if (!source_include(text)) {
     // A file that opened but was refused has had its report.
-    if (!source_include_refused()) src_error_bare("Cannot open the source file '%s'.\n", text);
+    if (source_include_refused()) return PARSE_ERROR;
+    places_looked_in(text);
+    src_error_bare("Cannot open the source file '%s'.\n", text);
     return PARSE_ERROR;
   }
   // Opening a file clears the comment character.
@@ -109,8 +231,8 @@ int number_value(const char* text) {
   if (num_parse(text, &number)) {
     value = static_cast<int16_t>(number);
     warn_number(text, 16);
-  } else if (!label_lookup(text, &value)) {
-    src_error("invalid value '%s':\nmust be number, symbol, or 'key' or string.\n", text);
+  } else if (!label_lookup(text, &value, "invalid value '%s':\nmust be number, symbol, or 'key' or string.\n",
+                           value_label_notes)) {
     return PARSE_ERROR;
   }
   if (settings().verbose) msg_print("value num %d\n", static_cast<int>(value));
@@ -144,8 +266,10 @@ int key_value(char* text) {
   return PARSE_GO_ON;
 }
 
-// A "_" alternative in front of an entry value.
+// A "_" alternative in front of an entry value. The value after it is not
+// the first item of the entry's.
 int alternative(const char* text, bool in_value) {
+  parser.entry.fresh = false;
   // After a stored value every further alternative is dropped unexamined.
   if (!in_value && parser.entry_has_value) {
     selector_seen(text);
@@ -183,6 +307,7 @@ void parser_reset() {
   parser.state = EXPTABLE;
   parser.entry_has_value = false;
   parser.include_nested = false;
+  parser.entry = EntrySeen{};
 }
 
 int parser_state() { return parser.state; }
@@ -208,10 +333,13 @@ int parse_string(char* text) {
   if (settings().verbose) msg_print("%s string '%s' %c\n", state_name(), text, flag_letter());
   switch (parser.state) {
     case EXPTABLE:
+      statement_words_note(nullptr);
       return reject("Unexpected quoted string\n'%s', expecting 'table' or 'menu'.\n", text);
     case EXPTABNAME:
       return reject("Unexpected quoted string\n'%s', expecting table name.\n", text);
     case EXPENTNAME:
+      entry_value_note();
+      statement_words_note("an entry label");
       return reject("Unexpected quoted string\n'%s', expecting entry name.\n", text);
     case EXPENTVAL:
       return string_in_value(text);
@@ -241,9 +369,7 @@ int parse_token(char* text) {
   switch (parser.state) {
     case EXPTABLE:
       if (statement_keyword(text)) return PARSE_GO_ON;
-      // This one message goes to standard output.
-      src_print("got '%s' when expecting keyword.\n", text);
-      return PARSE_ERROR;
+      return keyword_expected(text);
     case EXPTABNAME:
       if (!label_define_table(text, "table")) return PARSE_ERROR;
       parser.state = EXPENTNAME;
@@ -252,8 +378,12 @@ int parse_token(char* text) {
       if (text[0] == '_') return alternative(text, false);
       warn_entry_end();
       if (statement_keyword(text)) return PARSE_GO_ON;
-      if (!label_define_entry(text)) return PARSE_ERROR;
-      if (!is(text, "-")) warn_entry_defined(text);
+      if (!label_define_entry(text, entry_name_notes)) return PARSE_ERROR;
+      {
+        const bool dash = is(text, "-");
+        entry_seen(dash);
+        if (!dash) warn_entry_defined(text);
+      }
       parser.entry_has_value = false;
       parser.state = EXPENTVAL;
       return PARSE_GO_ON;
@@ -268,6 +398,7 @@ int parse_token(char* text) {
         list_begin();
         parser.state = EXPENTLIST16;
       } else {
+        entry_value_below(text);
         return number_value(text);
       }
       return PARSE_GO_ON;

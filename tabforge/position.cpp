@@ -16,6 +16,10 @@ struct PositionState {
   char item_name[NAME_MAX_LENGTH + 1];  // the file in which the item read last begins
   unsigned item_serial;                 // name_serial when item_name was copied
   DiagPlace item;                       // the item's place; its file is item_name
+  unsigned items;                       // items begun since the reset
+  unsigned ran_on_item;                 // the number of the string that ran on last, 0 for none
+  char ran_on_name[NAME_MAX_LENGTH + 1];  // the file of its quote
+  DiagPlace ran_on;                     // the place of its quote; its file is ran_on_name
 };
 
 PositionState pos = {};  // zero-initialised; the reader's reset sets line 1
@@ -27,13 +31,17 @@ const char* src_file_name() { return pos.name; }
 int src_line() { return pos.line; }
 
 void src_report_list(DiagSeverity severity, SrcForm form, DiagStream stream, const char* format,
-                     const MsgArgList& args) {
+                     const MsgArgList& args, const char* follow, const MsgArgList* follow_args) {
   DiagClassic classic = diag_classic(stream);
   if (form != SRC_BARE) {
     classic = diag_classic_at(stream, pos.name, src_line());
     if (severity == DIAG_WARNING) classic = diag_warning_word(classic);
   }
-  diag_report_list(severity, classic, form == SRC_UNPLACED ? DIAG_NOWHERE : src_item_place(), format, args);
+  if (follow != nullptr) classic = diag_followed_by(classic, follow, follow_args);
+  const bool placed = form != SRC_UNPLACED;
+  if (severity == DIAG_ERROR && placed && pos.ran_on_item != 0 && pos.items == pos.ran_on_item + 1)
+    diag_note(&pos.ran_on, "the quoted string before it began here and ran on over the end of its line");
+  diag_report_list(severity, classic, placed ? src_item_place() : DIAG_NOWHERE, format, args);
 }
 
 void src_set_place(const char* name, int line) {
@@ -65,6 +73,7 @@ void item_begin_on(int32_t offset, int32_t line_offset, int32_t line) {
     pos.item_serial = pos.name_serial;
   }
   pos.item = DiagPlace{pos.item_name, line, static_cast<int>(offset - line_offset + 1), 1, line_offset};
+  pos.items++;
 }
 
 }  // namespace
@@ -97,13 +106,26 @@ const DiagPlace& src_item_place() {
   return pos.item;
 }
 
-bool src_item_in_file() { return pos.item_serial == pos.name_serial; }
-
 DiagPlace src_place(int32_t offset, int32_t line_offset, int length) {
   return DiagPlace{pos.name, pos.full_line, static_cast<int>(offset - line_offset + 1), length, line_offset};
+}
+
+unsigned src_item_file() { return pos.item_serial; }
+
+bool src_item_in_file_read() { return pos.item_serial == pos.name_serial; }
+
+void src_item_ran_on() {
+  if (pos.ran_on_item == pos.items) return;  // the same string again
+  pos.ran_on_item = pos.items;
+  name_keep(pos.ran_on_name, pos.item_name);
+  pos.ran_on = pos.item;
+  pos.ran_on.file = pos.ran_on_name;
+  pos.ran_on.length = 1;
 }
 
 void src_reset() {
   src_set_place("", 1);
   pos.item = DiagPlace{nullptr, 1, 1, 1, 0};
+  pos.items = 0;
+  pos.ran_on_item = 0;
 }

@@ -4,11 +4,17 @@
 // message at the source ("%s line %d: " and the message in the classic
 // shape, the item's place in the others; diag.h).
 //
-// Operations: src_file_name, src_line, src_error, src_print, src_warning,
-// src_error_bare, src_write_error,
+// An error at the item right after a quoted string that ran on over a line
+// end gets a note at the string's opening quote (the new shapes and the
+// sink): the string most likely lacks its closing quote, and the error is
+// where it ended instead.
+//
+// Operations: src_file_name, src_line, src_error, src_error_followed,
+// src_print, src_warning, src_error_bare, src_write_error,
 // src_report_list, src_set_place, src_next_line, src_prev_line,
 // src_item_begin, src_item_begin_at_feed, src_item_end, src_item_whole,
-// src_item_place, src_item_in_file, src_place, src_reset.
+// src_item_place, src_place, src_item_file, src_item_in_file_read,
+// src_item_ran_on, src_reset.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +36,25 @@ enum SrcForm : unsigned char {
 
 // Reports a diagnostic at the source: in the classic shape the prefix the
 // form asks for ("WARNING: " after it for a warning) and format with args on
-// stream, in one message.
+// stream, in one message; then follow with follow_args, when given, a
+// message that restates it (diag_followed_by).
 void src_report_list(DiagSeverity severity, SrcForm form, DiagStream stream, const char* format,
-                     const MsgArgList& args);
+                     const MsgArgList& args, const char* follow = nullptr, const MsgArgList* follow_args = nullptr);
 
 // Reports an error at the source position on standard error.
 template <class... A>
 void src_error(const char* format, const A&... args) {
   src_report_list(DIAG_ERROR, SRC_AT, DIAG_STDERR, format, msg_args(args...).list());
+}
+
+// Reports an error at the source position on standard error, followed by
+// follow (a format with the same arguments), which restates it: the classic
+// shape prints both, the others make follow a note of the error.
+template <class... A>
+void src_error_followed(const char* follow, const char* format, const A&... args) {
+  const auto list = msg_args(args...);
+  const MsgArgList follow_args = list.list();
+  src_report_list(DIAG_ERROR, SRC_AT, DIAG_STDERR, format, list.list(), follow, &follow_args);
 }
 
 // Reports an error at the source position on standard output (the one
@@ -90,13 +107,19 @@ void src_item_whole(int32_t offset, int32_t line_offset, int32_t end);
 // Where the item read last begins and how long it is; column 1 of the
 // current line of the file being read before any.
 const DiagPlace& src_item_place();
-// True when the item read last began in the file being read, false when it
-// began in an include file and ran on past its end.
-bool src_item_in_file();
 // The place of length bytes from file offset offset on the current line of
 // the file being read, whose first byte is at line_offset (a character
 // inside the item read last); its file is the one being read, named as the
 // position names it.
 DiagPlace src_place(int32_t offset, int32_t line_offset, int length);
+// Which file the item read last begins in: a number that changes whenever
+// the reader goes on in another file (an include file, or back), so that
+// two items lie in the same file when they give the same number.
+unsigned src_item_file();
+// True while the item read last began in the file being read.
+bool src_item_in_file_read();
+// The reader: the item read last is a quoted string that ran on over a line
+// end; an error at the item after it gets the note at its quote.
+void src_item_ran_on();
 // Forgets the place of an earlier compile: no name, line 1, no item read.
 void src_reset();

@@ -184,6 +184,7 @@ struct ReaderState {
   StringConversion string;             // the quoted string read last, for -charset
   StringPlaces places;                 // where its bytes stand, for an observer
   CopyArea copy;                       // files that cannot seek, for -charset
+  bool closing_offered;                // a string left open has had its closing quote as a fix-it
 };
 
 // Zero-initialised, so that it takes no room in the program file; the
@@ -606,15 +607,36 @@ void reader_warning(const char* format, const char* tail) {
 
 constexpr char STRING_TAIL[] = "String was on line %d of file %s.\n";
 
+// The place of the character read last, c: on the current line, or for a
+// line feed on the line it ends.
+DiagPlace place_of_last(int c) {
+  if (c != '\n') return src_place(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.line_start), 1);
+  DiagPlace at = src_place(static_cast<int32_t>(reader.position - 1), static_cast<int32_t>(reader.prev_line_start), 1);
+  at.line--;
+  return at;
+}
+
 // Reads a quoted string opened by the byte open into text. Its characters
 // are converted while the file being read is (a string may run on from an
 // include file into the file that includes it); a string opened by a byte
 // of the upper half is read as bytes, so that -charset never moves the end
 // of an item.
+//
+// A string that runs on over a line end is told to the position, and the
+// place of its first line end kept: its closing quote there is the fix-it
+// of the report of that line end, and of the report under -strict of a
+// string left open. Only the first string of a compile left open gets it:
+// after that one the quotes may pair otherwise than the writer meant.
 void read_string(char* text, int open) {
   int length = 0;
+  bool ran_on = false;     // a line end of the string was reported
+  DiagPlace close = {};    // where the closing quote mends it, when close_known
+  bool close_known = false;
+  const bool closable = !reader.closing_offered;
+  const char quote[2] = {static_cast<char>(open), '\0'};
   StringConversion& w = reader.string;
-  reader.places.keep = events_listening();
+  // Kept also for the fix-it of a ^! label not found (escapes.h).
+  reader.places.keep = events_listening() || diag_notes_wanted(DIAG_ERROR);
   reader.places.in_include = reader.include_active;
   if (w.keep) {
     w.converted = false;
@@ -627,10 +649,20 @@ void read_string(char* text, int open) {
     int c = read_char();
     if (c == END_OF_FILE) {
       src_item_end(static_cast<int32_t>(reader.position));
-      strict_string_unclosed();
+      if (!ran_on && closable && src_item_in_file_read()) {
+        close = src_place(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), 0);
+        close.length = 0;
+        close_known = true;
+        reader.closing_offered = true;
+      }
+      strict_string_unclosed(close_known ? &close : nullptr, open);
       break;
     }
     if (length == TOKEN_MAX) {
+      if (diag_notes_wanted(DIAG_WARNING)) {
+        const DiagPlace cut = place_of_last(c);
+        diag_note(&cut, "the string was cut here: this character is dropped, and what follows is read as source text");
+      }
       reader_warning("Quoted string too long (over %d characters).\n", STRING_TAIL);
       // The character just read is dropped whole.
       unsigned char rest[4];
@@ -640,12 +672,23 @@ void read_string(char* text, int open) {
     if (c == '\\') {
       if (!read_escape(text, &length, convert)) {
         src_item_end(static_cast<int32_t>(reader.position));
-        strict_string_unclosed();
+        strict_string_unclosed(close_known ? &close : nullptr, open);
         break;
       }
     } else if (c == open) {
       break;
     } else if (c == '\r' || c == '\n') {
+      if (!ran_on) {
+        ran_on = true;
+        src_item_ran_on();
+        if (closable && src_item_in_file_read()) {
+          close = place_of_last(c);
+          close.length = 0;
+          close_known = true;
+          reader.closing_offered = true;
+          diag_fixit(close, quote);
+        }
+      }
       reader_warning("Quoted string contains newline.\n", STRING_TAIL);
     } else if (convert && c >= 0x80) {
       take_character(c, text, &length);
@@ -693,6 +736,10 @@ TokenFound read_token(char* text, int c) {
     text[length++] = static_cast<char>(c);
     if (run == WORD) length = take_word_in_buffer(text, length);
     if (length == TOKEN_MAX) {
+      if (diag_notes_wanted(DIAG_WARNING)) {
+        const DiagPlace cut = src_place(static_cast<int32_t>(reader.position), static_cast<int32_t>(reader.line_start), 1);
+        diag_note(&cut, "the token was cut here: what follows is read as the next item");
+      }
       reader_warning("Token too long (over %d characters).\n", "Token was on line %d of file %s.\n");
       break;
     }
@@ -887,6 +934,7 @@ int end_record(TokenRecord* record) {
 void source_reset() {
   drop_files();
   reader.refused = false;
+  reader.closing_offered = false;
   reader.memory = nullptr;
   reader.memory_left = 0;
   reader.memory_base = nullptr;
@@ -968,6 +1016,12 @@ bool source_string_storable() {
   if (!w.unstorable) return true;
   char shown[CHARSET_DESCRIBE_SIZE];
   charset_describe(w.character, shown);
+  // The nearest text the page has for it, when there is one, mends it.
+  char nearest[DIAG_FIXIT_TEXT];
+  if (diag_notes_wanted(DIAG_ERROR) && charset_nearest(settings().charset, w.character, nearest, sizeof nearest) > 0) {
+    diag_note(nullptr, "write '%s' in its place, which code page %s has", nearest, charset_name(settings().charset));
+    diag_fixit(w.place, nearest);
+  }
   diag_report_list(DIAG_ERROR, diag_classic_at(DIAG_STDERR, w.file, w.classic_line), w.place,
                    "character %s cannot be stored in code page %s.\n",
                    msg_args(shown, charset_name(settings().charset)).list());

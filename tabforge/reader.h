@@ -83,7 +83,8 @@ void source_set_files(const SourceFiles* files);
 bool source_in_include();
 // What source_string_place gives for a byte that no source byte spells.
 constexpr uint32_t SOURCE_NO_PLACE = 0xFFFFFFFFu;
-// While an observer listens (events.h): the file offset of byte index of
+// While an observer listens (events.h), or the notes of an error are kept
+// (diag_notes_wanted): the file offset of byte index of
 // the quoted string read last, in the file where the string began; for a
 // byte that an escape made, a character converted by -charset, a byte read
 // in another file and past the string's end, SOURCE_NO_PLACE.

@@ -21,6 +21,9 @@ enum CompareBlocks : unsigned char { COMPARE_VALUES = 1, COMPARE_LABELS = 2, COM
 // The shape of the diagnostics (-diagnostics): the classic messages, the
 // FILE:LINE:COL shape of C compilers, or one JSON object per line.
 enum DiagShape : unsigned char { DIAG_SHAPE_CLASSIC, DIAG_SHAPE_GNU, DIAG_SHAPE_JSON };
+// Whether the gnu shape is coloured (-diagnostics-color): never (the
+// default), always, or when standard error is a terminal.
+enum DiagColor : unsigned char { DIAG_COLOR_NEVER, DIAG_COLOR_ALWAYS, DIAG_COLOR_AUTO };
 
 // The command-line settings.
 struct Settings {
@@ -51,6 +54,8 @@ struct Settings {
   bool quiet;               // -q: no summary line
   DiagShape diagnostics;    // -diagnostics: the shape of every diagnostic
   const CharsetPage* charset;  // -charset: the code page the strings, written in UTF-8, are stored in; or nullptr
+  DiagColor diagnostics_color;  // -diagnostics-color: the colours of the gnu shape
+  bool parseable_fixits;    // -diagnostics-parseable-fixits: the gnu shape prints each fix-it as a line
   // The canonical layout (canon_files.h).
   bool format_mode;         // -format: lay out each source argument instead of compiling
   bool format_write;        // -w: put the laid-out text in place of the file

@@ -7,9 +7,12 @@
 // Operations: strict_string_unclosed, strict_passed.
 #pragma once
 
+#include "diag.h"
+
 // The quoted string being read, the item read last (position.h), met the
 // end of the source: reported at the file and line where it began under
-// -strict, nothing without it.
-void strict_string_unclosed();
+// -strict, nothing without it. close, when given, is where its closing
+// quote, the byte quote, mends it: a fix-it of the report.
+void strict_string_unclosed(const DiagPlace* close, int quote);
 // True unless -strict is on and a warning was reported in this compile.
 bool strict_passed();

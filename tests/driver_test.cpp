@@ -51,6 +51,8 @@ std::string help() {
       "  -decompile             print a source that rebuilds the resource file\n"
       "  -deps <file>           write a dependency file for make and ninja\n"
       "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
+      "  -diagnostics-color <when>  colour the gnu shape: never (the default), always or auto\n"
+      "  -diagnostics-parseable-fixits  print each fix-it of the gnu shape as a line\n"
       "  -dump                  list an existing resource file instead of compiling\n"
       "  -f, -for <what>        configuration to compile for (its first letter)\n"
       "  -format                lay out each <source> canonically, on standard output\n"

@@ -286,7 +286,6 @@ std::vector<std::string> warn_src_diagnostics(bool warn) {
   }
   d.push_back(diagnostic(range(3, 7, 4, 0), 2, "Quoted string contains newline."));
   d.push_back(diagnostic(range(5, 7, 5, 11), 1, "label 'NOPE' not found."));
-  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "invalid value 'NOPE': must be number, symbol, or 'key' or string."));
   return d;
 }
 
@@ -315,8 +314,6 @@ std::string change(const std::string& file, int version, const std::string& wher
          file + R"(","version":)" + std::to_string(version) + R"(},"contentChanges":[{"range":)" + where +
          R"(,"text":)" + json(text).dump() + "}]}}";
 }
-
-const std::string NOT_A_VALUE = "must be number, symbol, or 'key' or string.";
 
 // The reply to initialize for a client that offers prepareRename.
 std::string prepare_capabilities() {
@@ -442,16 +439,15 @@ std::vector<Case> cases() {
               "'count' is not a label: it begins with a capital letter and holds only capitals, digits and _"),
         error("5", -32803, "'include' is a keyword, not a label"), SHUTDOWN_REPLY},
        0},
-      {"a change that breaks the source: both messages of a label not found, at the value",
+      {"a change that breaks the source: the label not found, at the value (the message that restates it is a note of "
+       "it)",
        {INITIALIZE, open_main(),
         R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file://$ROOT/main.src","version":2},"contentChanges":[{"range":)" +
             range(2, 8, 2, 10) + R"(,"text":"NOPE"}]}})",
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("main.src", 2,
-                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found."),
-                   diagnostic(range(2, 8, 2, 12), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
+                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found.")}),
         SHUTDOWN_REPLY},
        0},
       {"every configuration the selectors name is checked; a message of one names it (b stops at NOPE, so only a "
@@ -460,9 +456,7 @@ std::vector<Case> cases() {
        {CAPABILITIES,
         published("two.src", 1,
                   {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER + " (configuration a)"),
-                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)"),
-                   diagnostic(range(2, 7, 2, 11), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string. (configuration b)")}),
+                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)")}),
         SHUTDOWN_REPLY},
        0},
       {"hover on a label whose entry each configuration gives another value shows each; one they agree on, once",
@@ -518,16 +512,11 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("part.inc", 1,
-                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found."),
-                   diagnostic(range(1, 8, 1, 12), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
+                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found.")}),
         published("main.src", 1,
                   {R"({"range":)" + range(4, 8, 4, 18) +
                        R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: label 'NOPE' not found.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
-                       range(1, 8, 1, 12) + R"(},"message":"label 'NOPE' not found."}]})",
-                   R"({"range":)" + range(4, 8, 4, 18) +
-                       R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: invalid value 'NOPE': must be number, symbol, or 'key' or string.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
-                       range(1, 8, 1, 12) + R"(},"message":"invalid value 'NOPE': must be number, symbol, or 'key' or string."}]})"}),
+                       range(1, 8, 1, 12) + R"(},"message":"label 'NOPE' not found."}]})"}),
         R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"file://$ROOT/part.inc","diagnostics":[]}})",
         MAIN_CLEAN, SHUTDOWN_REPLY},
        0},
@@ -613,9 +602,7 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("Main.src", "table T\n  A NOPE\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("Main.src", 1,
-                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found."),
-                   diagnostic(range(1, 4, 1, 8), 1,
-                              "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
         SHUTDOWN_REPLY},
        0},
       {"a use counts whichever configuration checked reads it: references, definition and hover from uses that a "
@@ -686,11 +673,8 @@ std::vector<Case> cases() {
         EXIT},
        {CAPABILITIES,
         published("cr.src", 1,
-                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found."),
-                   diagnostic(range(1, 4, 1, 8), 1, "invalid value 'NOPE': " + NOT_A_VALUE)}),
-        published("cr.src", 2,
-                  {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found."),
-                   diagnostic(range(1, 4, 1, 9), 1, "invalid value 'NOPEX': " + NOT_A_VALUE)}),
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
+        published("cr.src", 2, {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found.")}),
         SHUTDOWN_REPLY},
        0},
       {"a request before initialize is refused",
@@ -813,9 +797,7 @@ std::vector<Case> workspace_cases() {
         R"({"jsonrpc":"2.0","id":1,"method":"client/registerCapability","params":{"registrations":[{"id":"workspace/didChangeWatchedFiles","method":"workspace/didChangeWatchedFiles","registerOptions":{"watchers":[{"globPattern":"**/*.[sS][rR][cC]"},{"globPattern":"**/*.[iI][nN][cC]"}]}}]}})",
         published("disk/main.src", 1, {}),
         published("disk/main.src", 1,
-                  {at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12), "label 'NOPE' not found."),
-                   at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12),
-                              "invalid value 'NOPE': " + NOT_A_VALUE)}),
+                  {at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12), "label 'NOPE' not found.")}),
         published("disk/main.src", 1, {diagnostic(range(2, 8, 2, 15), 1, "Cannot open the source file 'x.inc'.")}),
         published("disk/main.src", 1, {}), SHUTDOWN_REPLY},
        0},
@@ -831,12 +813,8 @@ std::vector<Case> workspace_cases() {
                       R"(,"newText":"NUMBER"}],"file://$ROOT/ren/part.inc":[{"range":)" + range(1, 8, 1, 13) +
                       R"(,"newText":"NUMBER"}]}})"),
         published("ren/main.src", 2,
-                  {at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13), "label 'COUNT' not found."),
-                   at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13),
-                              "invalid value 'COUNT': " + NOT_A_VALUE)}),
-        published("ren/part.inc", 1,
-                  {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found."),
-                   diagnostic(range(1, 8, 1, 13), 1, "invalid value 'COUNT': " + NOT_A_VALUE)}),
+                  {at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13), "label 'COUNT' not found.")}),
+        published("ren/part.inc", 1, {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found.")}),
         published("ren/part.inc", 2, {}), published("ren/main.src", 2, {}), SHUTDOWN_REPLY},
        0},
       {"a header setting that is not a regular file (a pipe, standard input, a directory) is named in a message "

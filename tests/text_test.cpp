@@ -193,6 +193,43 @@ TEST(TextCompare, IgnoringCase) {
   EXPECT_FALSE(text_equal_nocase("\xc1", "\xe1"));
 }
 
+// Edits between two texts: one for each character put in, taken out or
+// replaced, and for two neighbours swapped; none for a letter of another
+// case when case is ignored; far for a text past the longest measured.
+TEST(TextCompare, EditDistance) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool ignore_case;
+    int edits;
+  };
+  const std::string longest(TEXT_DISTANCE_LONGEST, 'x');
+  const std::string longer(TEXT_DISTANCE_LONGEST + 1, 'x');
+  const Case cases[] = {
+      {"", "", false, 0},
+      {"abc", "abc", false, 0},
+      {"", "abc", false, 3},
+      {"abc", "", false, 3},
+      {"tabel", "table", false, 1},  // a swap
+      {"S_TEMP_MNI", "S_TEMP_MIN", false, 1},
+      {"lst8", "list8", false, 1},    // one put in
+      {"lisst8", "list8", false, 1},  // one taken out
+      {"list9", "list8", false, 1},   // one replaced
+      {"ca", "abc", false, 3},        // a character is not edited twice: no swap and then an insertion
+      {"Table", "table", false, 1},
+      {"Table", "table", true, 0},
+      {"greeting", "GREETING", true, 0},
+      {"kitten", "sitting", false, 3},
+      {longest.c_str(), longest.c_str(), false, 0},
+      {longer.c_str(), longer.c_str(), false, TEXT_DISTANCE_FAR},
+      {"x", longer.c_str(), false, TEXT_DISTANCE_FAR},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_edit_distance(c.a, c.b, c.ignore_case), c.edits) << c.a << " / " << c.b;
+    EXPECT_EQ(text_edit_distance(c.b, c.a, c.ignore_case), c.edits) << c.b << " / " << c.a;
+  }
+}
+
 TEST(TextCompare, FirstNCharacters) {
   struct Case {
     const char* a;

@@ -30,6 +30,7 @@ for generator in Ninja "Unix Makefiles"; do
   "$cmake" -S "$work/examples/cmake" -B "$build" -G "$generator" -DCMAKE_PREFIX_PATH="$work/stage" \
     >"$build.log" 2>&1 || { cat "$build.log"; fail "$generator: configure"; }
   "$cmake" --build "$build" >"$build.1" 2>&1 || { cat "$build.1"; fail "$generator: first build"; }
+  if grep -q "tables, largest has" "$build.1"; then cat "$build.1"; fail "$generator: a compile printed its summary line"; fi
   for f in demo_a/demo.ri demo_a/demo.h demo_b/demo.ri; do
     test -s "$build/$f" || fail "$generator: no $f"
   done

@@ -5,7 +5,8 @@
 # line and the compiler's match one pattern, FILE:LINE:COL: error: TEXT, and
 # the file of each opens from the build directory, where ninja prints them.
 # The same with the GNU Makefile of examples/make. A -warn warning fails
-# the build by default and passes with LENIENT, in both.
+# the build by default and passes with LENIENT, in both; only a VERBOSE
+# compile prints its summary line.
 #   diagnostics_build.sh <cmake> <build dir of the tools> <examples dir> <tabforge>
 set -eu
 cmake=$1
@@ -77,6 +78,7 @@ project(warned NONE)
 find_package(tabforge-tools CONFIG REQUIRED)
 tabforge_add_resources(checked SOURCE big.src FOR a NEW_HEADER)
 tabforge_add_resources(lenient SOURCE big.src FOR a NEW_HEADER LENIENT)
+tabforge_add_resources(verbose SOURCE big.src FOR a NEW_HEADER LENIENT VERBOSE)
 EOT
 printf 'table MAIN\n  BIG 70000\n' >"$warned/big.src"
 "$cmake" -S "$warned" -B "$work/warned-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/stage" >"$work/warned.log" 2>&1 ||
@@ -87,6 +89,8 @@ fi
 grep -Fqx "$warned/big.src:2:7: warning: value '70000' does not fit in 16 bits; 4464 is stored." "$work/warned.1" ||
   { cat "$work/warned.1"; fail "cmake: no warning line"; }
 test -s "$work/warned-build/lenient/big.ri" || { cat "$work/warned.1"; fail "cmake: LENIENT did not build"; }
+[ "$(grep -c "tables, largest has" "$work/warned.1")" = 1 ] ||
+  { cat "$work/warned.1"; fail "cmake: not one summary line, the VERBOSE compile's"; }
 echo "cmake build with a warning, LENIENT and not: ok"
 
 # examples/make with a mistake in the include file, run from another

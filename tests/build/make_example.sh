@@ -4,7 +4,8 @@
 # afterwards, and touching the include file compiles the resource files
 # again but neither the header file nor the C side; a failed compile
 # leaves every file as it was without leaving the build stuck, and a
-# deleted header or resource file is made again.
+# deleted header or resource file is made again. The compiles print no
+# summary line, unless V=1.
 #   make_example.sh <tabforge> <examples dir>
 set -eu
 tabforge=$1
@@ -22,6 +23,7 @@ pause() { sleep 0.1; }
 mtime() { stat -c %y "$1"; }
 
 run_make >"$work/log1" 2>&1 || { cat "$work/log1"; fail "the first build"; }
+if grep -q "tables, largest has" "$work/log1"; then cat "$work/log1"; fail "a compile printed its summary line"; fi
 for f in a/demo.ri a/demo.h a/demo.d b/demo.ri b/demo.d show.o show; do
   test -s "$out/$f" || fail "no $f after the first build"
 done
@@ -90,4 +92,9 @@ run_make -q || fail "make -q: not up to date after the resource files were made 
 run_make BUILD="$work/out850" CHARSET=850 >"$work/log8" 2>&1 || { cat "$work/log8"; fail "the build with CHARSET=850"; }
 if run_make BUILD="$work/outbad" CHARSET=cp9999 >"$work/log9" 2>&1; then fail "a build with CHARSET=cp9999"; fi
 grep -q "Unknown charset 'cp9999'" "$work/log9" || { cat "$work/log9"; fail "CHARSET= not given to tabforge"; }
+# V=1 shows each compile's summary line, model a's as the README shows it.
+run_make BUILD="$work/outv" V=1 >"$work/log10" 2>&1 || { cat "$work/log10"; fail "the build with V=1"; }
+[ "$(grep -c "tables, largest has" "$work/log10")" = 2 ] || { cat "$work/log10"; fail "V=1: not two summary lines"; }
+grep -q "^4 tables, largest has 8 entries, 24 entries, 19 labels, 1048 bytes" "$work/log10" ||
+  { cat "$work/log10"; fail "V=1: not model a's summary line"; }
 echo "make example: ok"
