@@ -97,7 +97,17 @@ void on_include(const char*, const char* opened) {
   run.a->includes.push_back({last_item(), run.a->file_named(opened)});
 }
 
-const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include};
+void on_comment(const char* name, uint32_t offset) {
+  int f = file_called(name);
+  if (f < 0) return;
+  const std::string& text = run.a->files[static_cast<size_t>(f)]->text;
+  size_t begin = std::min<size_t>(offset, text.size());
+  size_t end = std::min(text.find('\n', begin), text.size());
+  if (end > begin && text[end - 1] == '\r') end--;
+  run.a->comments.push_back({f, begin, end});
+}
+
+const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include, on_comment};
 
 // The text of the include file the core found at name: an open document's,
 // else the disk's, kept in the analysis for the places of its items.
@@ -179,6 +189,7 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.language = s.has_language ? s.language.c_str() : nullptr;
   t.warn = s.warn;
   t.quiet = true;
+  t.charset = s.charset;
   for (const std::string& dir : s.include_dirs)
     if (t.include_dir_count < INCLUDE_DIR_MAX) t.include_dirs[t.include_dir_count++] = dir.c_str();
   t.new_header = s.header.empty();
@@ -272,6 +283,7 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
                                   const CheckSettings& settings, const OpenText& open_text) {
   auto a = std::make_unique<Analysis>();
   a->config = config;
+  a->charset = settings.charset;
   auto top = std::make_unique<SourceFile>();
   top->path = analysis_path(path, settings.workspace);
   top->name = top->path;

@@ -4,8 +4,10 @@
 // changes included) and the settings, compiles a document for every
 // configuration it checks after each open, change and save (an include file
 // as part of the sources that include it), and publishes the diagnostics;
-// hover, definition, references, the outline, completion and rename answer
-// from the first compile that read the document. A message it cannot take
+// hover, definition, references, the outline, completion, rename, semantic
+// tokens, folding, highlights and links answer from the first compile that
+// read the document, hover and inlay hints from all of its configurations,
+// and the symbols of the workspace from the open documents and the scan. A message it cannot take
 // gets the protocol's error reply, and the server goes on.
 //
 // Every method it takes is one row of its dispatch table (METHODS,
@@ -68,6 +70,12 @@ class Server {
   nlohmann::json on_document_symbol(const nlohmann::json& params);
   nlohmann::json on_completion(const nlohmann::json& params);
   nlohmann::json on_rename(const nlohmann::json& params);
+  nlohmann::json on_inlay_hint(const nlohmann::json& params);
+  nlohmann::json on_semantic_tokens(const nlohmann::json& params);
+  nlohmann::json on_folding_range(const nlohmann::json& params);
+  nlohmann::json on_document_highlight(const nlohmann::json& params);
+  nlohmann::json on_document_link(const nlohmann::json& params);
+  nlohmann::json on_workspace_symbol(const nlohmann::json& params);
 
   void dispatch(const nlohmann::json& message, bool is_request, std::vector<std::string>* out);
   void read_settings(const nlohmann::json& options);
@@ -81,6 +89,8 @@ class Server {
   Document& document(const nlohmann::json& params);
   const Analysis* compile_of(const Document& doc) const;
   size_t offset(const Analysis& a, const nlohmann::json& params) const;
+  void span(const Analysis& a, const nlohmann::json& params, size_t* begin, size_t* end) const;
+  std::vector<const Analysis*> same_source(const Document& doc) const;
 
   std::map<std::string, Document> documents_;  // the open documents by URI
   CheckSettings settings_;                     // how documents are compiled

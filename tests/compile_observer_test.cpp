@@ -50,9 +50,9 @@ void on_include(const char* written, const char* opened) {
   g_seen.push_back(std::string("include ") + written + " as " + opened);
 }
 
-const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include};
+const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include, nullptr};
 // Only the includes, for the cases about where files are found.
-const CompileEvents INCLUDES = {nullptr, nullptr, nullptr, nullptr, on_include};
+const CompileEvents INCLUDES = {nullptr, nullptr, nullptr, nullptr, on_include, nullptr};
 
 class CompileObserver : public ::testing::Test {
  protected:
