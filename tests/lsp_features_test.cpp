@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -400,6 +403,119 @@ TEST_F(LspFeatures, TheCharsetSettingStoresInTheCodePageAndTheHoverShowsTheTarge
   EXPECT_EQ(at("textDocument/hover", "de.src", 1, 3)["contents"],
             markdown("entry 0 of table T, RES_G_DE = 0\n\n```\nsize: 8 bytes\nbytes: 47 72 C3 BC C3 9F 65 00\n"
                      "text: \"Gr\\xC3\\xBC\\xC3\\x9Fe\"\n```"));
+}
+
+// The kind of token that each innermost scope of the TextMate grammar of
+// the VS Code extension means, as a semantic token type.
+const std::map<std::string, int> SCOPE_KINDS = {
+    {"comment.line.number-sign.tabforge", COMMENT},
+    {"keyword.control.statement.tabforge", KEYWORD},
+    {"keyword.other.value.tabforge", KEYWORD},
+    {"entity.name.type.table.tabforge", TABLE},
+    {"entity.name.label.entry.tabforge", ENTRY},
+    {"constant.numeric.tabforge", NUMBER},
+    {"keyword.operator.selector.tabforge", OPERATOR},
+    {"punctuation.terminator.list.tabforge", OPERATOR},
+    {"string.quoted.double.tabforge", STRING},
+    {"constant.character.caret.tabforge", ESCAPE},
+    {"constant.character.caret.glyph.tabforge", ESCAPE},
+    {"constant.character.caret.label.tabforge", ESCAPE},
+};
+
+// The places where the grammar, which sees one line at a time and no
+// compile, may differ from the semantic tokens, and why:
+//   - a glyph's rows are strings to the grammar; the parser state tells
+//     that they are rows;
+//   - the grammar takes ^!NAME` as one escape; the label inside it is a
+//     label used.
+bool may_differ(int grammar, int semantic) {
+  return (grammar == STRING && semantic == GLYPH_ROW) || (grammar == ESCAPE && (semantic == ENTRY || semantic == TABLE));
+}
+
+// The grammar test tokenizes the examples as grammar_expected.txt says;
+// here the semantic tokens of the same files give every character of those
+// tokens the same kind, and stand nowhere else.
+TEST(LspSemanticTokens, AgreeWithTheGrammarOnTheExamples) {
+  const std::string root = make_scratch_dir();
+  const std::string examples = std::string(TESTS_DIR) + "/../examples/";
+  for (const char* file : {"demo.src", "strings.inc"}) write_file(root + "/" + file, read_file(examples + file));
+  Server server;
+  auto send = [&](const json& m) { return server.handle(m.dump()); };
+  send({{"jsonrpc", "2.0"},
+        {"id", 1},
+        {"method", "initialize"},
+        {"params", {{"rootUri", "file://" + root}, {"capabilities", json::object()}}}});
+  // The kind of each character, line by line, of each file by each.
+  std::map<std::string, std::map<int, std::map<int, int>>> grammar, semantic;
+  std::ifstream expected(std::string(TESTS_DIR) + "/lsp/grammar_expected.txt");
+  ASSERT_TRUE(expected.good());
+  std::string file, line_text;
+  std::map<int, int> searched;  // where the next token of a line is looked for
+  std::vector<std::string> lines;
+  for (std::string row; std::getline(expected, row);) {
+    if (row.compare(0, 3, "== ") == 0) {
+      file = row.substr(3);
+      const std::string text = read_file(root + "/" + file);
+      send({{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params",
+             {{"textDocument", {{"uri", "file://" + root + "/" + file}, {"languageId", "tabforge"}, {"version", 1},
+                                {"text", text}}}}}});
+      std::vector<std::string> replies = send({{"jsonrpc", "2.0"},
+                                               {"id", 2},
+                                               {"method", "textDocument/semanticTokens/full"},
+                                               {"params", {{"textDocument", {{"uri", "file://" + root + "/" + file}}}}}});
+      ASSERT_FALSE(replies.empty());
+      json data = json::parse(replies[0])["result"]["data"];
+      int line = 0, character = 0;
+      for (size_t i = 0; i + 4 < data.size(); i += 5) {
+        character = data[i] == 0 ? character + data[i + 1].get<int>() : data[i + 1].get<int>();
+        line += data[i].get<int>();
+        for (int c = 0; c < data[i + 2].get<int>(); c++) semantic[file][line][character + c] = data[i + 3];
+      }
+      std::istringstream split(text);
+      lines.clear();
+      for (std::string l; std::getline(split, l);) lines.push_back(l);
+      searched.clear();
+      continue;
+    }
+    // A token: its line from 1, its text as JSON, its scopes.
+    std::istringstream in(row);
+    int line = 0;
+    in >> line;
+    std::string rest;
+    std::getline(in, rest);
+    size_t quote_end = rest.find("\" ");
+    for (size_t at = 2; at < rest.size(); at++)
+      if (rest[at] == '"' && rest[at - 1] != '\\') {
+        quote_end = at;
+        break;
+      }
+    const std::string text = json::parse(rest.substr(1, quote_end)).get<std::string>();
+    const std::string scope = rest.substr(rest.rfind(' ') + 1);
+    ASSERT_TRUE(SCOPE_KINDS.count(scope)) << row;
+    ASSERT_LE(static_cast<size_t>(line), lines.size()) << row;
+    const size_t column = lines[static_cast<size_t>(line) - 1].find(text, static_cast<size_t>(searched[line]));
+    ASSERT_NE(column, std::string::npos) << row;
+    searched[line] = static_cast<int>(column + text.size());
+    for (size_t c = 0; c < text.size(); c++) grammar[file][line - 1][static_cast<int>(column + c)] = SCOPE_KINDS.at(scope);
+  }
+  ASSERT_EQ(grammar.size(), 2u);
+  for (const auto& [name, by_line] : grammar)
+    for (const auto& [line, kinds] : by_line)
+      for (const auto& [column, kind] : kinds) {
+        auto found = semantic[name][line].find(column);
+        int got = found == semantic[name][line].end() ? -1 : found->second;
+        EXPECT_TRUE(got == kind || may_differ(kind, got))
+            << name << " line " << line + 1 << " column " << column + 1 << ": the grammar's kind " << kind
+            << ", the semantic token's " << got;
+      }
+  for (const auto& [name, by_line] : semantic)
+    for (const auto& [line, kinds] : by_line)
+      for (const auto& [column, kind] : kinds)
+        EXPECT_TRUE(grammar[name][line].count(column))
+            << name << " line " << line + 1 << " column " << column + 1 << ": a semantic token of kind " << kind
+            << " where the grammar has none";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #   project   the colleague's project through the documented set-up: the
 #             include spelled INC\\KEYS.INC, the include file opened alone
 #   filetype  which files the file-type detection claims
+#   features  the inlay hints and semantic tokens the client asks for, the
+#             folding ranges and a label's highlights
 # Each runs in a directory of its own ($ROOT, which holds a copy of
 # broken.src). Skipped (status 77) when Neovim is not installed.
 #
