@@ -1,10 +1,13 @@
 // A compile in memory with the core's observer and include search.
 #include "analysis.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "compile.h"
@@ -269,14 +272,24 @@ std::string analysis_path(const std::string& path, const std::string& workspace)
 }
 
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec) || ec) return false;
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > limit) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return text->size() <= limit;
+  // One open, one look at what it opened, and the reads: a file is read on
+  // every check that needs it. Opened without waiting, so that a pipe
+  // without a writer is refused rather than waited for.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uintmax_t>(info.st_size) <= limit;
+  if (ok) {
+    text->resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    for (ssize_t n; got < text->size() && (n = ::read(fd, &(*text)[got], text->size() - got)) > 0;)
+      got += static_cast<size_t>(n);
+    // A file that shrank meanwhile is taken as far as it goes; one that
+    // grew, up to the size it had.
+    text->resize(got);
+  }
+  ::close(fd);
+  return ok;
 }
 
 std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& text, char config,
