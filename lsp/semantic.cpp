@@ -48,6 +48,8 @@ struct Piece {
 struct Pieces {
   const std::string* text;
   std::vector<Piece> list;
+  std::vector<int> defines;  // by item: the label it defines, or -1
+  std::vector<int> uses;     // by item: the first of its uses, or -1
 
   // A piece of the text, cut at its line ends (a token stands on one line).
   void add(size_t begin, size_t end, int type, int modifiers = 0) {
@@ -89,8 +91,10 @@ void string_pieces(const Analysis& a, int item, Pieces* out) {
       size_t tick = stop > name && text[stop - 1] == '`' ? stop - 1 : stop;
       out->add(at, name, SEM_ESCAPE);
       const UseFact* use = nullptr;
-      for (const UseFact& u : a.uses)
-        if (u.item == item && u.begin == name) use = &u;
+      for (int k = out->uses[static_cast<size_t>(item)]; k >= 0 && static_cast<size_t>(k) < a.uses.size() &&
+                                                          a.uses[static_cast<size_t>(k)].item == item;
+           k++)
+        if (a.uses[static_cast<size_t>(k)].begin == name) use = &a.uses[static_cast<size_t>(k)];
       int def = use != nullptr ? a.find_label(use->name) : -1;
       if (def >= 0)
         out->add(name, tick, label_type(a.labels[static_cast<size_t>(def)].is_table));
@@ -107,21 +111,19 @@ void string_pieces(const Analysis& a, int item, Pieces* out) {
 }
 
 // The token of a word item, or -1 for none.
-int word_type(const Analysis& a, int item, int* modifiers) {
+int word_type(const Analysis& a, const Pieces& p, int item, int* modifiers) {
   const ItemFact& it = a.items[static_cast<size_t>(item)];
-  for (const LabelFact& l : a.labels)
-    if (l.item == item) {
-      *modifiers = MOD_DECLARATION;
-      return label_type(l.is_table);
-    }
+  if (int l = p.defines[static_cast<size_t>(item)]; l >= 0) {
+    *modifiers = MOD_DECLARATION;
+    return label_type(a.labels[static_cast<size_t>(l)].is_table);
+  }
   if (it.selector) return SEM_OPERATOR;
   if (parser_is_keyword(it.state, it.text.c_str()))
     return it.text == LIST_END ? SEM_OPERATOR : SEM_KEYWORD;
-  for (const UseFact& u : a.uses)
-    if (u.item == item) {
-      int def = a.find_label(u.name);
-      if (def >= 0) return label_type(a.labels[static_cast<size_t>(def)].is_table);
-    }
+  if (int u = p.uses[static_cast<size_t>(item)]; u >= 0) {
+    int def = a.find_label(a.uses[static_cast<size_t>(u)].name);
+    if (def >= 0) return label_type(a.labels[static_cast<size_t>(def)].is_table);
+  }
   uint16_t number = 0;
   if (num_parse(it.text.c_str(), &number)) return SEM_NUMBER;
   return -1;
@@ -131,7 +133,12 @@ int word_type(const Analysis& a, int item, int* modifiers) {
 
 json feature_semantic_tokens(const Analysis& a, size_t begin, size_t end, bool utf8) {
   const SourceFile& file = *a.files[static_cast<size_t>(a.document)];
-  Pieces pieces{&file.text, {}};
+  Pieces pieces{&file.text, {}, std::vector<int>(a.items.size(), -1), std::vector<int>(a.items.size(), -1)};
+  for (size_t l = 0; l < a.labels.size(); l++)
+    if (a.labels[l].item >= 0 && pieces.defines[static_cast<size_t>(a.labels[l].item)] < 0)
+      pieces.defines[static_cast<size_t>(a.labels[l].item)] = static_cast<int>(l);
+  for (size_t u = a.uses.size(); u-- > 0;)
+    if (a.uses[u].item >= 0) pieces.uses[static_cast<size_t>(a.uses[u].item)] = static_cast<int>(u);
   for (const CommentFact& c : a.comments)
     if (c.file == a.document && c.end > begin && c.begin < end) pieces.add(c.begin, c.end, SEM_COMMENT);
   for (size_t i = 0; i < a.items.size(); i++) {
@@ -146,7 +153,7 @@ json feature_semantic_tokens(const Analysis& a, size_t begin, size_t end, bool u
       continue;
     }
     int modifiers = 0;
-    int type = word_type(a, item, &modifiers);
+    int type = word_type(a, pieces, item, &modifiers);
     if (type >= 0) pieces.add(it.begin, it.end, type, modifiers);
   }
   std::stable_sort(pieces.list.begin(), pieces.list.end(),

@@ -570,7 +570,7 @@ json Server::on_workspace_symbol(const json& params) {
     if (const Analysis* a = compile_of(entry.second))
       for (LabelSymbol& s : workspace_label_symbols(*a))
         if (s.path == entry.second.path || open.count(s.path) == 0) all.push_back(std::move(s));
-  for (const auto& [source, symbols] : workspace_.symbols(settings_))
+  for (const auto& [file, symbols] : workspace_.symbols(settings_))
     for (const LabelSymbol& s : symbols)
       if (open.count(s.path) == 0) all.push_back(s);
   return feature_workspace_symbols(query, {&all}, utf8_);

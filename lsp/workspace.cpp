@@ -55,6 +55,7 @@ void Workspace::reset() {
   scanned_ = false;
   reads_.clear();
   symbols_.clear();
+  symbol_owners_.clear();
 }
 
 const std::map<std::string, std::vector<LabelSymbol>>& Workspace::symbols(const CheckSettings& settings) {
@@ -67,6 +68,7 @@ void Workspace::scan_file(const std::string& path, const CheckSettings& settings
   if (!analysis_read_disk(path, SCAN_FILE_MAX, &text)) {
     reads_.erase(path);
     symbols_.erase(path);
+    symbol_owners_.erase(path);
     return;
   }
   char config = settings.configurations.empty() ? 'a' : settings.configurations[0];
@@ -74,13 +76,27 @@ void Workspace::scan_file(const std::string& path, const CheckSettings& settings
   std::set<std::string>& read = reads_[path];
   read.clear();
   for (size_t i = 1; i < a->files.size(); i++) read.insert(a->files[i]->path);
-  symbols_[path] = workspace_label_symbols(*a);
+  // The labels of each file read, kept once per file: from the compile
+  // that gave them last, unless another compile gives that file more (an
+  // include file compiled by itself stops at the first label of its
+  // includers that it uses).
+  std::map<std::string, std::vector<LabelSymbol>> by_file;
+  for (const auto& f : a->files) by_file[f->path];
+  for (LabelSymbol& s : workspace_label_symbols(*a)) by_file[s.path].push_back(std::move(s));
+  for (auto& [file, list] : by_file) {
+    auto owner = symbol_owners_.find(file);
+    if (owner == symbol_owners_.end() || owner->second == path || list.size() > symbols_[file].size()) {
+      symbols_[file] = std::move(list);
+      symbol_owners_[file] = path;
+    }
+  }
 }
 
 void Workspace::scan(const CheckSettings& settings) {
   scanned_ = true;
   reads_.clear();
   symbols_.clear();
+  symbol_owners_.clear();
   std::error_code ec;
   fs::recursive_directory_iterator it(settings.workspace, fs::directory_options::skip_permission_denied, ec);
   std::vector<std::string> sources;

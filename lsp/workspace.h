@@ -11,8 +11,8 @@
 // first asked, again whole after the settings change, and for the files
 // that change on disk with the sources whose compiles read them.
 //
-// The scan keeps the labels each compile defined too, for the symbols of
-// the workspace.
+// The scan keeps the labels each compile defined too, once per file, for
+// the symbols of the workspace.
 //
 // Operations: workspace_takes, workspace_label_symbols, Workspace::reset,
 // Workspace::changed, Workspace::contexts, Workspace::symbols.
@@ -74,7 +74,8 @@ class Workspace {
   // the compiles of the open documents read (open_reads); empty lists when
   // nothing includes it.
   Contexts contexts(const std::string& path, const CheckSettings& settings, const Reads& open_reads);
-  // The labels each scanned source's compile defines, by source.
+  // The labels that the scan's compiles define, by the file that defines
+  // them.
   const std::map<std::string, std::vector<LabelSymbol>>& symbols(const CheckSettings& settings);
 
  private:
@@ -83,5 +84,6 @@ class Workspace {
 
   bool scanned_ = false;  // the folder was scanned
   Reads reads_;           // what the compile of each source scanned read
-  std::map<std::string, std::vector<LabelSymbol>> symbols_;  // the labels of each source scanned
+  std::map<std::string, std::vector<LabelSymbol>> symbols_;  // the labels of each file the scan read
+  std::map<std::string, std::string> symbol_owners_;         // the source whose compile gave them
 };
