@@ -4,13 +4,8 @@
 -- else by a request of the buffer's client; the folding ranges and the
 -- highlights of a label by request. Writes them to $OUT, lines and columns
 -- from 1.
-pcall(vim.lsp.set_log_level, vim.lsp.log_levels.OFF or 'error')
-local root = os.getenv('ROOT')
-local out = assert(io.open(os.getenv('OUT'), 'w'))
-local function finish(code)
-  out:close()
-  vim.cmd((code == 0) and 'qa!' or 'cq!')
-end
+local common = dofile(os.getenv('HERE') .. '/nvim_common.lua')
+local root, out, finish = common.root, common.out, common.finish
 
 local file = root .. '/models.src'
 local f = assert(io.open(file, 'w'))
