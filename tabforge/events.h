@@ -1,8 +1,9 @@
 // What a compile tells an observer about the source it reads, for tools that
 // show the source in an editor: every item with its place, every skip
 // selector met, every label defined and every label used, every include
-// file opened and every comment skipped. A compile without an observer (the default) tells nobody, and
-// runs exactly as before. The observer must not change the compile.
+// file opened and every comment skipped. A compile without an observer (the
+// default) tells nobody, and runs exactly as before. The observer must not
+// change the compile.
 //
 // Operations: events_set, events_listening, and the events_* calls the reader, the selectors,
 // the labels and the parser make (events_comment among them).
