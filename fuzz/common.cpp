@@ -57,12 +57,18 @@ void fuzz_write_file(const char* name, const unsigned char* data, size_t size) {
 
 void fuzz_remove(const char* name) { unlink(name); }
 
+size_t fuzz_last_mark(const unsigned char* data, size_t size, const char* mark) {
+  const size_t mark_length = std::strlen(mark);
+  size_t at = size;
+  for (size_t i = 0; i + mark_length <= size; i++)
+    if (std::memcmp(data + i, mark, mark_length) == 0) at = i;
+  return at;
+}
+
 bool fuzz_split_at_mark(const unsigned char* data, size_t size, const char* mark, const char* first,
                         const char* second) {
   const size_t mark_length = std::strlen(mark);
-  size_t split = size;
-  for (size_t i = 0; i + mark_length <= size; i++)
-    if (std::memcmp(data + i, mark, mark_length) == 0) split = i;
+  const size_t split = fuzz_last_mark(data, size, mark);
   fuzz_write_file(first, data, split);
   if (split == size) return false;
   fuzz_write_file(second, data + split + mark_length, size - split - mark_length);

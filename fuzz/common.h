@@ -15,6 +15,8 @@ void fuzz_silence();
 void fuzz_write_file(const char* name, const unsigned char* data, size_t size);
 // Removes name if it exists.
 void fuzz_remove(const char* name);
+// The offset of the last mark in the input, or size when it has none.
+size_t fuzz_last_mark(const unsigned char* data, size_t size, const char* mark);
 // Writes what comes before the last mark in the input to first and what
 // comes after it to second; true. Without a mark, false, and only first is
 // written, with the whole input.

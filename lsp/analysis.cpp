@@ -343,9 +343,12 @@ Compiles analyze_configurations(const std::string& path, const std::string& text
     // The letters that the selectors of the source and its includes name,
     // as the compile meets them.
     first = analyze(path, text, 'a', settings, open_text);
+    // With none named, configuration a alone. (Bits, not the assignment of
+    // "a": g++ 12 warns falsely of an overlapping copy in that at -O3,
+    // GCC bug 105329.)
+    const uint32_t named = first->letters != 0 ? first->letters : 1u;
     for (int c = 0; c < 26; c++)
-      if (first->letters & (1u << c)) letters += static_cast<char>('a' + c);
-    if (letters.empty()) letters = "a";
+      if (named & (1u << c)) letters += static_cast<char>('a' + c);
   }
   for (char c : letters)
     all.push_back(first != nullptr && c == first->config ? std::move(first) : analyze(path, text, c, settings, open_text));

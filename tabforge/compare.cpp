@@ -1,7 +1,9 @@
 // tabforge -compare. Both files are loaded into the loader's two buffers
-// and given the checks of -dump, all before anything is printed, so that a
-// damaged file gets its message and no lines. The entries of each file are
-// noted by offset and length.
+// and given the checks of -dump, then the header of each is matched with
+// its own file, all before anything is printed, so that a damaged file or
+// a header that does not describe its file gets its message and no lines.
+// The entries of each file are noted by offset and length, and the labels
+// of each header by table and entry.
 //
 // The tables are aligned first (compare_align.h), a table being equal to
 // another when it has as many entries and they are equal one by one, and
@@ -9,7 +11,8 @@
 // equal; then the entries of each pair of tables that changed, an entry
 // being equal to another when its bytes are, and entries of a gap as alike
 // as the bytes they begin and end with. Every step that is not the same
-// gives one line, in the order of the steps:
+// gives one line, in the order of the steps; an added or removed table
+// gives a line of its own and then one for each of its entries:
 //
 //   changed NAME (table T entry E): OLD -> NEW
 //   changed NAME (table T entry E, was entry E'): OLD -> NEW
@@ -17,19 +20,19 @@
 //   added NAME (table T entry E): NEW
 //   removed NAME (was table T' entry E'): OLD
 //   added NAME (table T): N entries
-//   removed (was table T'): N entries
+//   removed NAME (was table T'): N entries
 //
 // Numbers without "was" are those of the new file, with "was" those of the
-// old. NAME is TABLE.ENTRY from the labels of the new file's header, "-"
-// standing for a side without a label, and is left out when neither side
-// has one; an entry label names only the entry of the one table the
-// header leaves it, so the labels after an unlabelled table may name none;
-// a removed entry is named by its table only, and a removed table not at
-// all, since the new header has no line for them. A value is
-// written as -decompile writes it, on one line. An entry of 768 bytes is a
-// font map: a changed one shows each glyph that changed as "glyph CODE OLD
-// -> NEW", an added or removed one "font map with glyph CODE ROWS, ...",
-// each picture its six rows as quoted strings.
+// old. NAME is TABLE.ENTRY (TABLE for a table) from the labels of the
+// header of the file the table or entry is in: the old file's for what was
+// removed, the new file's for what was added or kept; "-" stands for a
+// side without a label, and NAME is left out when neither has one. An
+// entry label names only the entry of the one table its header leaves it,
+// so the labels after an unlabelled table may name none. A value
+// is written as -decompile writes it, on one line (value_forms.h). An
+// entry of 768 bytes is a font map: a changed one shows each glyph that
+// changed as "glyph CODE OLD -> NEW", an added or removed one "font map
+// with glyph CODE ROWS, ...", each picture its six rows as quoted strings.
 //
 // Files whose tables and entries are all equal can still differ in other
 // bytes when a compile did not lay them out; one line then says so:
@@ -41,6 +44,24 @@
 // the offset counted from 0 as -dump counts it:
 //
 //   changed (layout): the files differ at offset N, past the 16384 bytes a resource file holds
+//
+// When both headers were read, the block of the labels follows: the labels
+// of the new header that the old one has with another number (or kind), in
+// the new header's order; the labels that only the new header has; those
+// that only the old one has; and every table or entry that the alignment
+// kept (an entry: the same bytes; a table: the same or changed) whose label
+// is another one, in the order of the steps (an entry only where neither
+// header leaves a label open to its table and another):
+//
+//   renumbered NAME: RES_NAME OLD -> NEW
+//   renumbered NAME: RES_NAME table OLD -> entry NEW
+//   header: RES_NAME added
+//   header: RES_NAME removed
+//   relabelled OLDNAME -> NEWNAME (table T entry E, was ...)
+//
+// -compare-values prints the first block alone, -compare-labels the
+// second; the result is 1 when a line was printed, and the summary counts
+// the lines printed of each kind.
 #include "compare.h"
 
 #include <cstdint>
@@ -54,6 +75,7 @@
 #include "value_forms.h"
 #include "fmt.h"
 #include "glyphs.h"
+#include "header.h"
 #include "loader.h"
 #include "resformat.h"
 #include "settings.h"
@@ -62,14 +84,46 @@ namespace {
 
 // Most entries of a file: every table full.
 constexpr int FILE_ENTRIES = RESFILE_MAX_TABLES * RESFILE_MAX_ENTRIES;
-// The two files, as the loader holds them.
+// The two files, as the loader and the header labels hold them.
 constexpr int OLD = 0;
 constexpr int NEW = 1;
+static_assert(RESFILE_LOADED >= 2 && HLABEL_SETS >= 2, "a set for each file");
+// No label.
+constexpr int16_t NONE = -1;
 // Bytes of each file read at once past those the loader holds.
 constexpr int REST_CHUNK = 4096;
 // The last offset looked at past them: no file of that size is a resource
 // file, and an offset prints as 32 bits.
 constexpr uint32_t REST_END = 0xFFFFFFFFu - REST_CHUNK;
+
+// The kinds of lines, in the order of the summary.
+enum LineKind : unsigned char {
+  LINE_CHANGED,
+  LINE_ADDED,
+  LINE_REMOVED,
+  LINE_RENUMBERED,
+  LINE_LABEL_ADDED,
+  LINE_LABEL_REMOVED,
+  LINE_RELABELLED,
+  LINE_KINDS,
+};
+
+// How the summary counts a kind of line, and the block that holds it.
+struct KindCount {
+  const char* one;      // after a count of 1
+  const char* many;     // after any other count
+  CompareBlocks block;  // the block of its lines
+};
+
+constexpr KindCount KINDS[LINE_KINDS] = {
+    {"changed", "changed", COMPARE_VALUES},
+    {"added", "added", COMPARE_VALUES},
+    {"removed", "removed", COMPARE_VALUES},
+    {"renumbered", "renumbered", COMPARE_LABELS},
+    {"label added", "labels added", COMPARE_LABELS},
+    {"label removed", "labels removed", COMPARE_LABELS},
+    {"relabelled", "relabelled", COMPARE_LABELS},
+};
 
 // The tables and entries of one file.
 struct FileEntries {
@@ -81,14 +135,28 @@ struct FileEntries {
   uint16_t length[FILE_ENTRIES];        // each entry's length in bytes
 };
 
+// A table or entry that the alignment kept under another label: old table
+// a, entry i, became new table b, entry j; i and j are -1 for a table.
+struct Relabel {
+  int16_t a;  // the old table
+  int16_t i;  // its entry, or -1
+  int16_t b;  // the new table
+  int16_t j;  // its entry, or -1
+};
+
 struct CompareState {
-  FileEntries files[2];                                     // the old file and the new one
-  int16_t table_label[RESFILE_MAX_TABLES];                  // label of each new table, or -1
-  int16_t entry_label[RESFILE_MAX_TABLES][RESFILE_MAX_ENTRIES];  // label of each new entry, or -1
-  AlignStep table_steps[2 * RESFILE_MAX_TABLES];            // the alignment of the tables
-  AlignStep entry_steps[2 * ALIGN_MAX];                     // the alignment of one pair of tables
-  unsigned char rest[2][REST_CHUNK];                        // bytes of each file past those the loader holds
-  int lines;                                                // lines printed
+  FileEntries files[2];                                              // the old file and the new one
+  bool labelled[2];                                                  // each file's header was read
+  int16_t table_label[2][RESFILE_MAX_TABLES];                        // label of each table in its file's header, or NONE
+  int16_t entry_label[2][RESFILE_MAX_TABLES][RESFILE_MAX_ENTRIES];  // label of each entry, or NONE
+  bool open_table[2][RESFILE_MAX_TABLES];                            // a table that a label not sure may be in
+  AlignStep table_steps[2 * RESFILE_MAX_TABLES];                     // the alignment of the tables
+  AlignStep entry_steps[2 * ALIGN_MAX];                              // the alignment of one pair of tables
+  Relabel relabels[FILE_ENTRIES + RESFILE_MAX_TABLES];               // what was kept under another label
+  unsigned char rest[2][REST_CHUNK];                                 // bytes of each file past those the loader holds
+  int relabel_count;                                                 // relabels in use
+  bool values_differ;                                                // a table or entry differs, printed or not
+  int lines[LINE_KINDS];                                             // lines printed of each kind
 };
 
 CompareState comparison = {};
@@ -200,27 +268,34 @@ int64_t rest_difference(const char* old_name, const char* new_name) {
   return difference;
 }
 
-// Reads the labels of the new file's header and notes each table's and
-// entry's label; false after the report of a header named with -h that
-// cannot be read.
-bool read_labels() {
-  const FileEntries& file = comparison.files[NEW];
+// Reads the labels of file f from its header (the header file must be
+// there when given is set) into the set of f, and notes each table's and
+// entry's label; false after the report of a header that must be there
+// and cannot be read, or that does not describe the file, named described.
+bool read_labels(int f, const char* header, bool given, const char* described) {
+  const FileEntries& file = comparison.files[f];
   int entries[RESFILE_MAX_TABLES];
-  for (int t = 0; t < file.tables; t++) entries[t] = entry_count(NEW, t);
-  if (!hlabel_match(settings().header_name, settings().header_given, file.tables, entries)) return false;
-  std::memset(comparison.table_label, -1, sizeof comparison.table_label);
-  std::memset(comparison.entry_label, -1, sizeof comparison.entry_label);
+  for (int t = 0; t < file.tables; t++) entries[t] = entry_count(f, t);
+  std::memset(comparison.table_label[f], -1, sizeof comparison.table_label[f]);
+  std::memset(comparison.entry_label[f], -1, sizeof comparison.entry_label[f]);
+  std::memset(comparison.open_table[f], 0, sizeof comparison.open_table[f]);
+  comparison.labelled[f] = false;
+  hlabel_select(f);
+  if (!hlabel_match(header, given, file.tables, entries, described)) return false;
+  comparison.labelled[f] = hlabel_taken();
   for (int i = 0; i < hlabel_count(); i++) {
     const int t = hlabel_table(i);
     const int value = hlabel_value(i);
+    if (!hlabel_sure(i))
+      for (int open = t; open <= hlabel_last_table(i); open++) comparison.open_table[f][open] = true;
     if (hlabel_is_table(i))
-      comparison.table_label[t] = static_cast<int16_t>(i);
+      comparison.table_label[f][t] = static_cast<int16_t>(i);
     else if (value < entries[t] && hlabel_sure(i))
       // Of two labels on one entry the first is a label whose value was
       // left out: the entry's own is the last. A label that the header
       // could also put in another table names no entry: where the header
       // leaves the table open, a report line makes no guess.
-      comparison.entry_label[t][value] = static_cast<int16_t>(i);
+      comparison.entry_label[f][t][value] = static_cast<int16_t>(i);
   }
   return true;
 }
@@ -272,31 +347,49 @@ int tables_alike(int a, int b) {
   return front + back;
 }
 
-// Prints the line built in the text buffer, with its line end.
-void print_line() {
+// Prints the line built in the text buffer, with its line end, when its
+// block is asked for, and counts it.
+void print_line(LineKind kind) {
+  if (KINDS[kind].block == COMPARE_VALUES) comparison.values_differ = true;
+  if ((settings().compare_blocks & KINDS[kind].block) == 0) return;
   tbuf_char('\n');
   msg_print("%s", tbuf_data());
-  comparison.lines++;
+  comparison.lines[kind]++;
 }
 
-// Starts the line of an entry with its kind word and, when either side has
-// a label, the name of new table t (-1 for none) and of its entry e (-1).
-void begin_entry_line(const char* kind, int t, int e) {
+// The label of table t of file f, or with e of 0 or more the label of its
+// entry e; NONE when it has none.
+int16_t label_of(int f, int t, int e) {
+  return e < 0 ? comparison.table_label[f][t] : comparison.entry_label[f][t][e];
+}
+
+// The name of label i of file f's header.
+const char* label_name(int f, int i) {
+  hlabel_select(f);
+  return hlabel_name(i);
+}
+
+// Appends the name of label i of file f's header, or "-" for none.
+void put_label(int f, int16_t i) { tbuf_text(i != NONE ? label_name(f, i) : "-"); }
+
+// Appends the name of table t of file f, TABLE, or with e of 0 or more the
+// name of its entry e, TABLE.ENTRY.
+void put_name(int f, int t, int e) {
+  put_label(f, comparison.table_label[f][t]);
+  if (e < 0) return;
+  tbuf_char('.');
+  put_label(f, comparison.entry_label[f][t][e]);
+}
+
+// Starts the line of table t of file f, or of its entry e when e is 0 or
+// more, with its kind word and, when the table or the entry has a label,
+// the name.
+void begin_line(const char* kind, int f, int t, int e) {
   tbuf_reset();
   tbuf_text(kind);
-  const int table = t >= 0 ? comparison.table_label[t] : -1;
-  const int entry = t >= 0 && e >= 0 ? comparison.entry_label[t][e] : -1;
-  if (table < 0 && entry < 0) return;
+  if (comparison.table_label[f][t] == NONE && (e < 0 || comparison.entry_label[f][t][e] == NONE)) return;
   tbuf_char(' ');
-  tbuf_text(table >= 0 ? hlabel_name(table) : "-");
-  tbuf_char('.');
-  tbuf_text(entry >= 0 ? hlabel_name(entry) : "-");
-}
-
-// Appends " (table T" with a table's number, or " (was table T".
-void put_table(bool was, int t) {
-  tbuf_text(was ? " (was table " : " (table ");
-  tbuf_number(t);
+  put_name(f, t, e);
 }
 
 // Appends " entry E".
@@ -305,11 +398,31 @@ void put_entry(int e) {
   tbuf_number(e);
 }
 
-// Appends ": N entries" for a table of count entries.
-void put_entries(int count) {
-  tbuf_text("): ");
-  tbuf_number(count);
-  tbuf_text(count == 1 ? " entry" : " entries");
+// Appends where new table b is, or its entry j when j is 0 or more, and
+// where it was in the old file, table a (entry i), when that is another
+// place: " (table B entry J, was entry I)" or ", was table A entry I)".
+void put_place(int a, int i, int b, int j) {
+  tbuf_text(" (table ");
+  tbuf_number(b);
+  if (j >= 0) put_entry(j);
+  if (a != b) {
+    tbuf_text(", was table ");
+    tbuf_number(a);
+    if (i >= 0) put_entry(i);
+  } else if (i != j) {
+    tbuf_text(", was");
+    put_entry(i);
+  }
+  tbuf_char(')');
+}
+
+// Appends where old table a, or its entry i when i is 0 or more, was:
+// " (was table A entry I)".
+void put_old_place(int a, int i) {
+  tbuf_text(" (was table ");
+  tbuf_number(a);
+  if (i >= 0) put_entry(i);
+  tbuf_char(')');
 }
 
 // Appends the glyphs of a font map that differ from those of base (nullptr
@@ -346,21 +459,32 @@ void put_value(const unsigned char* bytes, int length) {
   form_write_line(form_choose(bytes, length), bytes, length);
 }
 
+// True when label k of file f's header and label l of file g's header are
+// the same name, or both NONE.
+bool same_label(int f, int16_t k, int g, int16_t l) {
+  if (k == NONE || l == NONE) return k == l;
+  const char* name = label_name(f, k);
+  return std::strcmp(name, label_name(g, l)) == 0;
+}
+
+// Notes that old table a (entry i, or -1 for the table) was kept as new
+// table b (entry j) when both headers were read and its label is another.
+// An entry of a table that a label not sure may be in is passed over: its
+// header cannot tell which label it has.
+void note_kept(int a, int i, int b, int j) {
+  if (!comparison.labelled[OLD] || !comparison.labelled[NEW]) return;
+  if (i >= 0 && (comparison.open_table[OLD][a] || comparison.open_table[NEW][b])) return;
+  if (same_label(OLD, label_of(OLD, a, i), NEW, label_of(NEW, b, j))) return;
+  comparison.relabels[comparison.relabel_count++] =
+      Relabel{static_cast<int16_t>(a), static_cast<int16_t>(i), static_cast<int16_t>(b), static_cast<int16_t>(j)};
+}
+
 // The line of an entry that changed: entry i of old table a became entry j
 // of new table b.
 void changed_entry(int a, int i, int b, int j) {
-  begin_entry_line("changed", b, j);
-  put_table(false, b);
-  put_entry(j);
-  if (a != b) {
-    tbuf_text(", was table ");
-    tbuf_number(a);
-    put_entry(i);
-  } else if (i != j) {
-    tbuf_text(", was");
-    put_entry(i);
-  }
-  tbuf_text("): ");
+  begin_line("changed", NEW, b, j);
+  put_place(a, i, b, j);
+  tbuf_text(": ");
   int old_length = 0;
   int new_length = 0;
   const unsigned char* was = entry_bytes(OLD, a, i, &old_length);
@@ -373,20 +497,22 @@ void changed_entry(int a, int i, int b, int j) {
     tbuf_text(" -> ");
     put_value(is, new_length);
   }
-  print_line();
+  print_line(LINE_CHANGED);
 }
 
-// The line of entry e of table t of file f, added (new) or removed (old);
-// a removed entry is named by new table named, if any.
-void added_or_removed_entry(int f, int t, int e, int named) {
-  begin_entry_line(f == NEW ? "added" : "removed", f == NEW ? t : named, f == NEW ? e : -1);
-  put_table(f == OLD, t);
-  put_entry(e);
-  tbuf_text("): ");
+// The line of entry e of table t of file f, added (new) or removed (old),
+// named by f's header.
+void added_or_removed_entry(int f, int t, int e) {
+  begin_line(f == NEW ? "added" : "removed", f, t, e);
+  if (f == NEW)
+    put_place(t, e, t, e);
+  else
+    put_old_place(t, e);
+  tbuf_text(": ");
   int length = 0;
   const unsigned char* bytes = entry_bytes(f, t, e, &length);
   put_value(bytes, length);
-  print_line();
+  print_line(f == NEW ? LINE_ADDED : LINE_REMOVED);
 }
 
 // The lines of old table a that became new table b, entry by entry.
@@ -404,23 +530,27 @@ void changed_table(int a, int b) {
   const int steps = align_steps(comparison.entry_steps);
   for (int s = 0; s < steps; s++) {
     const AlignStep& step = comparison.entry_steps[s];
+    if (step.kind == ALIGN_SAME) note_kept(a, step.old_item, b, step.new_item);
     if (step.kind == ALIGN_CHANGED) changed_entry(a, step.old_item, b, step.new_item);
-    if (step.kind == ALIGN_REMOVED) added_or_removed_entry(OLD, a, step.old_item, b);
-    if (step.kind == ALIGN_ADDED) added_or_removed_entry(NEW, b, step.new_item, -1);
+    if (step.kind == ALIGN_REMOVED) added_or_removed_entry(OLD, a, step.old_item);
+    if (step.kind == ALIGN_ADDED) added_or_removed_entry(NEW, b, step.new_item);
   }
 }
 
-// The line of table t of file f, added (new) or removed (old).
+// The lines of table t of file f, added (new) or removed (old): the table's
+// and each of its entries'.
 void added_or_removed_table(int f, int t) {
-  tbuf_reset();
-  tbuf_text(f == NEW ? "added" : "removed");
-  if (f == NEW && comparison.table_label[t] >= 0) {
-    tbuf_char(' ');
-    tbuf_text(hlabel_name(comparison.table_label[t]));
-  }
-  put_table(f == OLD, t);
-  put_entries(entry_count(f, t));
-  print_line();
+  begin_line(f == NEW ? "added" : "removed", f, t, -1);
+  if (f == NEW)
+    put_place(t, -1, t, -1);
+  else
+    put_old_place(t, -1);
+  const int count = entry_count(f, t);
+  tbuf_text(": ");
+  tbuf_number(count);
+  tbuf_text(count == 1 ? " entry" : " entries");
+  print_line(f == NEW ? LINE_ADDED : LINE_REMOVED);
+  for (int e = 0; e < count; e++) added_or_removed_entry(f, t, e);
 }
 
 // The lines of every table and entry that differ.
@@ -438,39 +568,175 @@ void compare_tables() {
   const int steps = align_steps(comparison.table_steps);
   for (int s = 0; s < steps; s++) {
     const AlignStep& step = comparison.table_steps[s];
-    if (step.kind == ALIGN_CHANGED) changed_table(step.old_item, step.new_item);
-    if (step.kind == ALIGN_REMOVED) added_or_removed_table(OLD, step.old_item);
-    if (step.kind == ALIGN_ADDED) added_or_removed_table(NEW, step.new_item);
+    const int a = step.old_item;
+    const int b = step.new_item;
+    if (step.kind == ALIGN_SAME || step.kind == ALIGN_CHANGED) note_kept(a, -1, b, -1);
+    if (step.kind == ALIGN_SAME)
+      for (int e = 0; e < entry_count(NEW, b); e++) note_kept(a, e, b, e);
+    if (step.kind == ALIGN_CHANGED) changed_table(a, b);
+    if (step.kind == ALIGN_REMOVED) added_or_removed_table(OLD, a);
+    if (step.kind == ALIGN_ADDED) added_or_removed_table(NEW, b);
   }
+}
+
+// The kind word of label i of file f's header.
+const char* kind_word(int f, int i) {
+  hlabel_select(f);
+  return hlabel_is_table(i) ? "table" : "entry";
+}
+
+// The number of label i of file f's header.
+int label_value(int f, int i) {
+  hlabel_select(f);
+  return hlabel_value(i);
+}
+
+// The label of file f's header with the name, or NONE.
+int16_t find_label(int f, const char* name) {
+  hlabel_select(f);
+  return static_cast<int16_t>(hlabel_find(name));
+}
+
+// Starts a line of the label block with its first word and the macro of
+// label i of file f's header.
+void begin_macro_line(const char* word, int f, int i) {
+  tbuf_reset();
+  tbuf_text(word);
+  tbuf_text(HEADER_MACRO_PREFIX);
+  tbuf_text(label_name(f, i));
+}
+
+// The renumbered line of each label of the new header whose number or
+// kind the old header gives otherwise, in the new header's order.
+void renumbered_labels() {
+  hlabel_select(NEW);
+  const int count = hlabel_count();
+  for (int i = 0; i < count; i++) {
+    const char* name = label_name(NEW, i);
+    const int16_t k = find_label(OLD, name);
+    if (k == NONE) continue;
+    const int was = label_value(OLD, k);
+    const int is = label_value(NEW, i);
+    const char* was_kind = kind_word(OLD, k);
+    const char* is_kind = kind_word(NEW, i);
+    const bool retyped = std::strcmp(was_kind, is_kind) != 0;
+    if (was == is && !retyped) continue;
+    tbuf_reset();
+    tbuf_text("renumbered ");
+    tbuf_text(name);
+    tbuf_text(": ");
+    tbuf_text(HEADER_MACRO_PREFIX);
+    tbuf_text(name);
+    tbuf_char(' ');
+    if (retyped) {
+      tbuf_text(was_kind);
+      tbuf_char(' ');
+    }
+    tbuf_number(was);
+    tbuf_text(" -> ");
+    if (retyped) {
+      tbuf_text(is_kind);
+      tbuf_char(' ');
+    }
+    tbuf_number(is);
+    print_line(LINE_RENUMBERED);
+  }
+}
+
+// The line "header: RES_NAME WORD" of each label of file f's header that
+// file g's header does not have, in f's order.
+void labels_only_in(int f, int g, const char* word, LineKind kind) {
+  hlabel_select(f);
+  const int count = hlabel_count();
+  for (int i = 0; i < count; i++) {
+    if (find_label(g, label_name(f, i)) != NONE) continue;
+    begin_macro_line("header: ", f, i);
+    tbuf_char(' ');
+    tbuf_text(word);
+    print_line(kind);
+  }
+}
+
+// The line of each table and entry kept under another label.
+void relabelled() {
+  for (int r = 0; r < comparison.relabel_count; r++) {
+    const Relabel& k = comparison.relabels[r];
+    tbuf_reset();
+    tbuf_text("relabelled ");
+    put_name(OLD, k.a, k.i);
+    tbuf_text(" -> ");
+    put_name(NEW, k.b, k.j);
+    put_place(k.a, k.i, k.b, k.j);
+    print_line(LINE_RELABELLED);
+  }
+}
+
+// The block of the labels, when both headers were read.
+void compare_labels() {
+  if (!comparison.labelled[OLD] || !comparison.labelled[NEW]) return;
+  renumbered_labels();
+  labels_only_in(NEW, OLD, "added", LINE_LABEL_ADDED);
+  labels_only_in(OLD, NEW, "removed", LINE_LABEL_REMOVED);
+  relabelled();
 }
 
 }  // namespace
 
 CompareResult compare_run() {
-  comparison.lines = 0;
-  const char* old_name = settings().compare_old;
-  const char* new_name = settings().source_name;
-  // Each file gets its report, the new one also after the old one failed.
+  comparison.relabel_count = 0;
+  comparison.values_differ = false;
+  std::memset(comparison.lines, 0, sizeof comparison.lines);
+  const Settings& s = settings();
+  const char* old_name = s.compare_old;
+  const char* new_name = s.source_name;
+  // Each file gets its report, the new one also after the old one failed;
+  // so does each header.
   const bool old_read = load(OLD, old_name);
   const bool new_read = load(NEW, new_name);
   resfile_select(OLD);
   if (!old_read || !new_read) return COMPARE_TROUBLE;
   const int64_t beyond = rest_difference(old_name, new_name);
   if (beyond == -2) return COMPARE_TROUBLE;
-  if (!read_labels()) return COMPARE_TROUBLE;
+  // The labels alone are nothing to compare without both headers.
+  const bool labels_only = s.compare_blocks == COMPARE_LABELS;
+  const bool old_labels = read_labels(OLD, s.old_header_name, s.old_header_given || labels_only, old_name);
+  const bool new_labels = read_labels(NEW, s.header_name, s.header_given || labels_only, new_name);
+  hlabel_select(OLD);
+  if (!old_labels || !new_labels) return COMPARE_TROUBLE;
   compare_tables();
   const FileEntries& was = comparison.files[OLD];
   const FileEntries& is = comparison.files[NEW];
-  if (comparison.lines == 0 && (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
+  if (!comparison.values_differ &&
+      (was.size != is.size || std::memcmp(was.data, is.data, static_cast<size_t>(is.size)) != 0)) {
     tbuf_reset();
     tbuf_text("changed (layout): the tables and entries are the same, other bytes differ");
-    print_line();
+    print_line(LINE_CHANGED);
   }
   if (beyond >= 0) {
     tbuf_reset();
     tbuf_format("changed (layout): the files differ at offset %u, past the %d bytes a resource file holds",
                 static_cast<unsigned>(beyond), RESFILE_MAX_SIZE);
-    print_line();
+    print_line(LINE_CHANGED);
   }
-  return comparison.lines == 0 ? COMPARE_SAME : COMPARE_DIFFERENT;
+  compare_labels();
+  hlabel_select(OLD);
+  for (int count : comparison.lines)
+    if (count > 0) return COMPARE_DIFFERENT;
+  return COMPARE_SAME;
+}
+
+void compare_summary() {
+  if (settings().quiet) return;
+  tbuf_reset();
+  for (int k = 0; k < LINE_KINDS; k++) {
+    const int count = comparison.lines[k];
+    if (count == 0) continue;
+    if (tbuf_length() > 0) tbuf_text(", ");
+    tbuf_number(count);
+    tbuf_char(' ');
+    tbuf_text(count == 1 ? KINDS[k].one : KINDS[k].many);
+  }
+  if (tbuf_length() == 0) tbuf_text("no differences");
+  tbuf_char('\n');
+  msg_error("%s", tbuf_data());
 }

@@ -26,6 +26,8 @@ namespace {
 enum OptionAction : unsigned char {
   OPT_CODE_PAGE,  // -c: the code page text
   OPT_COMPARE,    // -compare: the old resource file to compare the source argument with
+  OPT_COMPARE_VALUES,  // -compare-values: -compare, printing the lines of the values alone
+  OPT_COMPARE_LABELS,  // -compare-labels: -compare, printing the lines of the labels alone
   OPT_DECOMPILE,  // -decompile: print a source that rebuilds the file
   OPT_DUMP,       // -dump: list instead of compiling
   OPT_FOR,        // -f: the configuration character
@@ -34,6 +36,7 @@ enum OptionAction : unsigned char {
   OPT_HEADER,     // -h: the header file name
   OPT_LANGUAGE,   // -l: the language text
   OPT_NEW,        // -new: write the header file afresh
+  OPT_OLD_HEADER,  // -oldh: the header file of the old resource file of -compare
   OPT_OUTPUT,     // -o: the resource file name
   OPT_VERBOSE,      // -v: trace the compile
   // Build-tool options (build_options.h).
@@ -60,6 +63,8 @@ constexpr Option OPTIONS[] = {
     {"-c", OPT_CODE_PAGE, "Missing value for -c option.\n"},
     {"-codepage", OPT_CODE_PAGE, "Missing value for -c option.\n"},
     {"-compare", OPT_COMPARE, "Missing value for -compare option.\n"},
+    {"-compare-values", OPT_COMPARE_VALUES, "Missing value for -compare-values option.\n"},
+    {"-compare-labels", OPT_COMPARE_LABELS, "Missing value for -compare-labels option.\n"},
     {"-decompile", OPT_DECOMPILE, nullptr},
     {"-dump", OPT_DUMP, nullptr},
     {"-f", OPT_FOR, "Missing value for -for option.\n"},
@@ -73,6 +78,8 @@ constexpr Option OPTIONS[] = {
     {"-l", OPT_LANGUAGE, "Missing value for -l option.\n"},
     {"-language", OPT_LANGUAGE, "Missing value for -l option.\n"},
     {"-new", OPT_NEW, nullptr},
+    {"-oldh", OPT_OLD_HEADER, "Missing value for -oldh option.\n"},
+    {"-oldheader", OPT_OLD_HEADER, "Missing value for -oldh option.\n"},
     {"-o", OPT_OUTPUT, "Missing value for -o option.\n"},
     {"-v", OPT_VERBOSE, nullptr},
     {"-verbose", OPT_VERBOSE, nullptr},
@@ -110,6 +117,8 @@ constexpr const char HELP[] =
     "  -c, -codepage <what>   code page for the ^$ escape\n"
     "  -charset <name>        store the strings, written in UTF-8, in the code page <name>\n"
     "  -compare <old.ri>      print what changed from <old.ri> to the resource file <source>\n"
+    "  -compare-labels <old.ri> the same, only how the labels of the headers changed\n"
+    "  -compare-values <old.ri> the same, only how the tables and entries changed\n"
     "  -decompile             print a source that rebuilds the resource file\n"
     "  -deps <file>           write a dependency file for make and ninja\n"
     "  -diagnostics <shape>   diagnostics as classic (the default), gnu or json\n"
@@ -123,6 +132,7 @@ constexpr const char HELP[] =
     "  -l, -language <what>   language for the ^%% escape\n"
     "  -new                   write the header file afresh\n"
     "  -o <file>              resource file name (default: the source's, with .ri)\n"
+    "  -oldh, -oldheader <file> header file of <old.ri> for -compare (default: its name with .h)\n"
     "  -q, -quiet             print no summary line\n"
     "  -strict                fail the compile on any warning\n"
     "  -v, -verbose           trace the compile\n"
@@ -152,8 +162,10 @@ constexpr const char USAGE[] =
 struct DriverState {
   const char* header_value;  // -h value until the names are derived, or nullptr
   const char* output_value;  // -o value until the names are derived, or nullptr
+  const char* old_header_value;  // -oldh value until the names are derived, or nullptr
   InfoRequest info;          // --help or --version, when one came before any unknown option
   bool comparing;            // -compare was met: a failure ends with COMPARE_TROUBLE
+  const char* compare_option;  // the spelling of the -compare option met last, for messages
   MsgWriteFn writer;         // the write call that print_on_error hands on to
 };
 
@@ -223,7 +235,18 @@ bool apply_option(OptionAction action, const char* value) {
   Settings& s = settings_edit();
   switch (action) {
     case OPT_CODE_PAGE: s.code_page = value; break;
-    case OPT_COMPARE: s.compare_old = value; break;
+    case OPT_COMPARE:
+      s.compare_old = value;
+      s.compare_blocks = COMPARE_BOTH;
+      break;
+    case OPT_COMPARE_VALUES:
+      s.compare_old = value;
+      s.compare_blocks = COMPARE_VALUES;
+      break;
+    case OPT_COMPARE_LABELS:
+      s.compare_old = value;
+      s.compare_blocks = COMPARE_LABELS;
+      break;
     case OPT_DECOMPILE: s.decompile_mode = true; break;
     case OPT_DUMP: s.dump_mode = true; break;
     case OPT_FOR: s.config_char = static_cast<char>(ch_to_lower(static_cast<unsigned char>(value[0]))); break;
@@ -235,6 +258,10 @@ bool apply_option(OptionAction action, const char* value) {
       break;
     case OPT_LANGUAGE: s.language = value; break;
     case OPT_NEW: s.new_header = true; break;
+    case OPT_OLD_HEADER:
+      cmdline.old_header_value = value;
+      s.old_header_given = true;
+      break;
     case OPT_OUTPUT: cmdline.output_value = value; break;
     case OPT_VERBOSE: s.verbose = true; break;
     // Build-tool options (build_options.h).
@@ -258,7 +285,10 @@ bool parse_arguments(int argc, char** argv) {
     if (asks_for_information(arg)) return true;
     const Option* o = find_option(arg);
     if (o != nullptr) {
-      if (o->action == OPT_COMPARE) cmdline.comparing = true;
+      if (o->action == OPT_COMPARE || o->action == OPT_COMPARE_VALUES || o->action == OPT_COMPARE_LABELS) {
+        cmdline.comparing = true;
+        cmdline.compare_option = o->spelling;
+      }
       if (o->missing == nullptr) {
         apply_option(o->action, nullptr);
         continue;
@@ -294,7 +324,11 @@ bool check_settings() {
   if (s.compare_old != nullptr && (s.dump_mode || s.decompile_mode || s.new_header || cmdline.output_value != nullptr)) {
     // -compare reads the two files it is given and writes none.
     const char* other = s.dump_mode ? "-dump" : s.decompile_mode ? "-decompile" : s.new_header ? "-new" : "-o";
-    diag_error("You may not supply -compare with %s.\n", other);
+    diag_error("You may not supply %s with %s.\n", cmdline.compare_option, other);
+    return false;
+  }
+  if (s.old_header_given && s.compare_old == nullptr) {
+    diag_error("You may not supply -oldh without -compare.\n");
     return false;
   }
   if (s.source_name == nullptr) {
@@ -326,7 +360,7 @@ bool check_standard_names() {
   const bool header_in = standard(cmdline.header_value) && !s.new_header && !s.dump_mode;
   const bool header_out = standard(cmdline.header_value) && s.new_header;
   const bool output_out = standard(cmdline.output_value) && compiling;
-  const int inputs = source_in + header_in + standard(s.compare_old);
+  const int inputs = source_in + header_in + standard(s.compare_old) + standard(cmdline.old_header_value);
   if (standard(cmdline.header_value) && standard(cmdline.output_value)) {
     diag_error("Only one of -o and -h may be '-'.\n");
     return false;
@@ -370,10 +404,13 @@ int compile_status() {
 int failed() { return cmdline.comparing ? COMPARE_TROUBLE : 1; }
 
 // The status of -compare: its result, or COMPARE_TROUBLE after the report
-// of printed_status when standard output lost any of its lines.
+// of printed_status when standard output lost any of its lines. A
+// comparison that ended so has no summary line.
 int compared_status(CompareResult result) {
-  if (result == COMPARE_TROUBLE || printed_status() == 0) return result;
-  return COMPARE_TROUBLE;
+  if (result == COMPARE_TROUBLE) return result;
+  if (printed_status() != 0) return COMPARE_TROUBLE;
+  compare_summary();
+  return result;
 }
 
 }  // namespace
@@ -382,8 +419,10 @@ int tabforge_main(int argc, char** argv) {
   settings_reset();
   cmdline.header_value = nullptr;
   cmdline.output_value = nullptr;
+  cmdline.old_header_value = nullptr;
   cmdline.info = INFO_NONE;
   cmdline.comparing = false;
+  cmdline.compare_option = nullptr;
   // --help and --version are enough by themselves.
   if (argc < 3 && (argc < 2 || !asks_for_information(argv[1]))) {
     print_usage();
@@ -402,9 +441,14 @@ int tabforge_main(int argc, char** argv) {
   if (!name_derive(settings_edit().header_name, cmdline.header_value, settings().source_name, "h")) return failed();
   if (!name_derive(settings_edit().output_name, cmdline.output_value, settings().source_name, "ri")) return failed();
   if (compiling && !settings().new_header && standard(settings().header_name)) settings_edit().header_name[0] = '\0';
-  // -compare opens both of its files by the names given.
-  if (settings().compare_old != nullptr)
-    return name_check(settings().compare_old) ? compared_status(compare_run()) : COMPARE_TROUBLE;
+  // -compare opens both of its files by the names given, and the old
+  // file's header by the name derived from it.
+  if (settings().compare_old != nullptr) {
+    if (!name_check(settings().compare_old) ||
+        !name_derive(settings_edit().old_header_name, cmdline.old_header_value, settings().compare_old, "h"))
+      return COMPARE_TROUBLE;
+    return compared_status(compare_run());
+  }
   if (settings().decompile_mode) return decompile_run() ? printed_status() : 1;
   // With -h and -o both given the source name was not looked at yet; a
   // compile opens it whole.

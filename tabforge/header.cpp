@@ -31,8 +31,8 @@ constexpr int WORD_MAX = WORD_GOOD + 1;
 constexpr const char* WORD_DEFINE = "#define";
 constexpr const char* WORD_COMMENT_OPEN = "/*";
 constexpr const char* WORD_COMMENT_CLOSE = "*/";
-constexpr const char* MACRO_PREFIX = "RES_";
-constexpr int MACRO_PREFIX_LENGTH = 4;
+constexpr const char* MACRO_PREFIX = HEADER_MACRO_PREFIX;
+constexpr int MACRO_PREFIX_LENGTH = static_cast<int>(std::char_traits<char>::length(MACRO_PREFIX));
 // The separator that header_format_line puts before each word after the
 // first.
 constexpr char WORD_SEPARATORS[WORD_GOOD - 1] = {'\t', '\t', '\t', ' ', ' '};

@@ -22,6 +22,9 @@ constexpr int HEADER_LINE_MAX = 1024;
 constexpr int HEADER_WRITTEN_LINE_MAX = 48;
 // Bytes that the header lines of a compile take at most.
 constexpr int HEADER_MEMORY_SIZE = LABEL_MAX * HEADER_WRITTEN_LINE_MAX;
+// The prefix of every macro name of a header line: a label's macro is it
+// and the label.
+constexpr const char* HEADER_MACRO_PREFIX = "RES_";
 
 // Closes a header file an earlier compile left open and forgets its lines.
 void header_reset();

@@ -13,6 +13,12 @@
 // before the table of the next table label; staying in a table never rules
 // out a later label that moving on would allow, so every header that fits
 // the file in some way is matched.
+//
+// A line or label that does not fit is told in one of two ways: for
+// -decompile as a warning at its line, which shows it, after which no
+// labels are taken; for -compare as an error that names the header and the
+// resource file it does not describe, and says what does not fit in the
+// words of the header's macro names, so that the run stops.
 #include "header_labels.h"
 
 #include <cstdint>
@@ -38,12 +44,11 @@ struct HeaderLabel {
   int table;                    // the table it was matched with
 };
 
-struct DlabelState {
+// The labels of one header file, matched with one resource file.
+struct LabelSet {
   HeaderLabel labels[LABEL_MAX];     // the labels in header order
   int count;                         // labels read
   bool taken;                        // a header file was read and fits
-  TextStream stream;                 // the header file while it is read
-  char line[HEADER_LINE_MAX + 1];    // the line last read
   int next_table[LABEL_MAX];         // for each label, the table of the next table label, or the table count
   int last_table[LABEL_MAX];         // for each label, the last table that any match of the header gives it
   int16_t index[LABEL_INDEX_SLOTS];  // label number + 1 in each used slot, 0 when empty
@@ -51,97 +56,155 @@ struct DlabelState {
   int entries[RESFILE_MAX_TABLES];   // the entries of each of them
 };
 
-DlabelState hlabels = {};
+struct HlabelState {
+  LabelSet sets[HLABEL_SETS];      // the sets of labels
+  int selected;                    // the set the operations work on
+  TextStream stream;               // the header file while it is read
+  char line[HEADER_LINE_MAX + 1];  // the line last read
+  const char* header;              // the name of the header file being read
+  const char* described;           // the resource file it must describe (-compare), or nullptr
+};
 
-// The message of a header line that does not fit; the header is left out.
-void misfit(const char* header, int line, const char* shown, const char* why) {
-  diag_at_line(DIAG_WARNING, header, line, "'%s' %s; no labels are taken from the header file.\n", shown, why);
+HlabelState hlabels = {};
+
+// The set selected.
+LabelSet& set() { return hlabels.sets[hlabels.selected]; }
+
+// A text of a message that says why a line or label does not fit.
+struct Why {
+  char text[160];  // the text, zero-terminated
+};
+
+// The message of a header that does not describe its resource file, for
+// -compare; what follows the colon is the caller's text.
+void refuse(const char* what) {
+  diag_error("Header '%s' does not describe '%s': %s.\n", hlabels.header, hlabels.described, what);
 }
 
-// The message of a label that does not fit the resource file, showing its
-// line as a compile writes it, line end left out.
-void misfit_label(const char* header, const HeaderLabel& l, const char* why) {
-  char shown[HEADER_LINE_MAX + 1];
-  int length = header_format_line(shown, sizeof shown, l.name, l.value, l.is_table ? "table" : "entry");
-  // The line end is the two characters CR LF.
-  shown[length - 2] = '\0';
-  misfit(header, l.line, shown, why);
+// The message of a header line that does not fit, shown as it was read;
+// for -decompile the header is left out, for -compare the message names
+// the line by its number.
+void misfit(int line, const char* shown, const char* why) {
+  if (hlabels.described == nullptr) {
+    diag_at_line(DIAG_WARNING, hlabels.header, line, "'%s' %s; no labels are taken from the header file.\n", shown,
+                 why);
+    return;
+  }
+  Why what;
+  msg_format(what.text, sizeof what.text, "its line %d %s", line, why);
+  refuse(what.text);
+}
+
+// The message of a label that does not fit the resource file: for
+// -decompile its line as a compile writes it, line end left out, and why;
+// for -compare its macro name and what, which says what the label is.
+void misfit_label(const HeaderLabel& l, const char* why, const char* what) {
+  if (hlabels.described == nullptr) {
+    char shown[HEADER_LINE_MAX + 1];
+    int length = header_format_line(shown, sizeof shown, l.name, l.value, l.is_table ? "table" : "entry");
+    // The line end is the two characters CR LF.
+    shown[length - 2] = '\0';
+    misfit(l.line, shown, why);
+    return;
+  }
+  Why text;
+  msg_format(text.text, sizeof text.text, "%s%s %s", HEADER_MACRO_PREFIX, l.name, what);
+  refuse(text.text);
+}
+
+// "entry" or "entries" for a count.
+const char* entries_word(int count) { return count == 1 ? "entry" : "entries"; }
+
+// The slot of the index that holds name, or the empty slot where it would
+// go.
+int index_slot(const char* name) {
+  const LabelSet& s = set();
+  int slot = label_index_slot(name);
+  for (; s.index[slot] != 0; slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1))
+    if (std::strcmp(s.labels[s.index[slot] - 1].name, name) == 0) break;
+  return slot;
 }
 
 // Enters label i in the index; false, entering nothing, when a label of
 // the same name is there.
 bool index_add(int i) {
-  int slot = label_index_slot(hlabels.labels[i].name);
-  for (; hlabels.index[slot] != 0; slot = (slot + 1) & (LABEL_INDEX_SLOTS - 1))
-    if (std::strcmp(hlabels.labels[hlabels.index[slot] - 1].name, hlabels.labels[i].name) == 0) return false;
-  hlabels.index[slot] = static_cast<int16_t>(i + 1);
+  LabelSet& s = set();
+  const int slot = index_slot(s.labels[i].name);
+  if (s.index[slot] != 0) return false;
+  s.index[slot] = static_cast<int16_t>(i + 1);
   return true;
 }
 
 // Reads the lines of the header file into the label list; false after a
 // line that is not one a compile writes, or one too many (reported).
-bool read_lines(const char* header) {
+bool read_lines() {
+  LabelSet& s = set();
   int lineno = 0;
   for (;;) {
     HeaderLineParts parts = {};
     const HeaderRead read = header_read_line(&hlabels.stream, HEADER_EXACT, hlabels.line, &lineno, &parts);
     if (read == HEADER_READ_END) return true;
     if (read == HEADER_READ_MISFORMED) {
-      misfit(header, lineno, hlabels.line, "is not a line that tabforge writes");
+      misfit(lineno, hlabels.line, "is not a line that tabforge writes");
       return false;
     }
-    if (hlabels.count == LABEL_MAX) {
-      misfit(header, lineno, hlabels.line, "is one label more than a compile takes");
+    if (s.count == LABEL_MAX) {
+      misfit(lineno, hlabels.line, "is one label more than a compile takes");
       return false;
     }
-    HeaderLabel& l = hlabels.labels[hlabels.count];
+    HeaderLabel& l = s.labels[s.count];
     l = HeaderLabel{};
     std::memcpy(l.name, parts.name.text, static_cast<size_t>(parts.name.length));
     l.name[parts.name.length] = '\0';
     l.is_table = parts.is_table;
     l.value = parts.value;
     l.line = lineno;
-    if (!index_add(hlabels.count)) {
-      misfit(header, lineno, hlabels.line, "repeats a label of an earlier line");
+    if (!index_add(s.count)) {
+      misfit(lineno, hlabels.line, "repeats a label of an earlier line");
       return false;
     }
-    hlabels.count++;
+    s.count++;
   }
 }
 
 // Puts every label in its table; false after a label that does not fit the
 // resource file (reported).
-bool match_tables(const char* header) {
-  const int tables = hlabels.tables;
+bool match_tables() {
+  LabelSet& s = set();
+  const int tables = s.tables;
   int following = tables;
-  for (int i = hlabels.count - 1; i >= 0; i--) {
-    hlabels.next_table[i] = following;
-    if (hlabels.labels[i].is_table) following = hlabels.labels[i].value;
+  for (int i = s.count - 1; i >= 0; i--) {
+    s.next_table[i] = following;
+    if (s.labels[i].is_table) following = s.labels[i].value;
   }
   int current = 0;    // the table of the label before
   int last = -1;      // the entry number of the label before in it, or -1
   int highest = -1;   // the highest table that holds a label so far
-  char why[128];
-  for (int i = 0; i < hlabels.count; i++) {
-    HeaderLabel& l = hlabels.labels[i];
+  Why why;
+  Why what;
+  for (int i = 0; i < s.count; i++) {
+    HeaderLabel& l = s.labels[i];
     if (l.is_table) {
       if (l.value >= tables) {
-        msg_format(why, sizeof why, "names table %d, but the table count of the resource file is %d", l.value,
-                   tables);
+        msg_format(why.text, sizeof why.text, "names table %d, but the table count of the resource file is %d",
+                   l.value, tables);
+        msg_format(what.text, sizeof what.text, "is table %d, but the file has %d table%s", l.value, tables,
+                   tables == 1 ? "" : "s");
       } else if (l.value <= highest) {
-        msg_format(why, sizeof why, "names table %d after a label of table %d", l.value, highest);
+        msg_format(why.text, sizeof why.text, "names table %d after a label of table %d", l.value, highest);
+        msg_format(what.text, sizeof what.text, "is table %d, after a label of table %d", l.value, highest);
       } else {
         current = highest = l.table = l.value;
         last = -1;
         continue;
       }
-      misfit_label(header, l, why);
+      misfit_label(l, why.text, what.text);
       return false;
     }
-    const int limit = hlabels.next_table[i] - 1;
+    const int limit = s.next_table[i] - 1;
     int table = current;
     int after = last;
-    while (table <= limit && (l.value < after || l.value > hlabels.entries[table])) {
+    while (table <= limit && (l.value < after || l.value > s.entries[table])) {
       table++;
       after = -1;
     }
@@ -151,17 +214,25 @@ bool match_tables(const char* header) {
       if (highest < table) highest = table;
       continue;
     }
-    if (limit < current)
-      msg_format(why, sizeof why, "names an entry before table %d, and no table can hold it", current);
-    else if (limit == current && l.value > hlabels.entries[current])
-      msg_format(why, sizeof why, "names entry %d, but table %d has only %d entr%s", l.value, current,
-                 hlabels.entries[current], hlabels.entries[current] == 1 ? "y" : "ies");
-    else if (limit == current)
-      msg_format(why, sizeof why, "names entry %d of table %d after its entry %d", l.value, current, last);
-    else
-      msg_format(why, sizeof why, "names entry %d, which none of tables %d to %d holds in this order", l.value,
-                 current, limit);
-    misfit_label(header, l, why);
+    if (limit < current) {
+      msg_format(why.text, sizeof why.text, "names an entry before table %d, and no table can hold it", current);
+      msg_format(what.text, sizeof what.text, "is entry %d, after a label of table %d and before the label of table %d",
+                 l.value, current, limit + 1);
+    } else if (limit == current && l.value > s.entries[current]) {
+      msg_format(why.text, sizeof why.text, "names entry %d, but table %d has only %d entr%s", l.value, current,
+                 s.entries[current], s.entries[current] == 1 ? "y" : "ies");
+      msg_format(what.text, sizeof what.text, "is entry %d of table %d, which has %d %s", l.value, current,
+                 s.entries[current], entries_word(s.entries[current]));
+    } else if (limit == current) {
+      msg_format(why.text, sizeof why.text, "names entry %d of table %d after its entry %d", l.value, current, last);
+      msg_format(what.text, sizeof what.text, "is entry %d of table %d, after its entry %d", l.value, current, last);
+    } else {
+      msg_format(why.text, sizeof why.text, "names entry %d, which none of tables %d to %d holds in this order",
+                 l.value, current, limit);
+      msg_format(what.text, sizeof what.text, "is entry %d, which none of tables %d to %d holds in this order",
+                 l.value, current, limit);
+    }
+    misfit_label(l, why.text, what.text);
     return false;
   }
   return true;
@@ -173,23 +244,24 @@ bool match_tables(const char* header) {
 // table of the table label before it. Run after match_tables, whose tables
 // are the first ones.
 void note_last_tables() {
-  int highest = hlabels.tables - 1;  // the last table the label after allows
-  int before = -1;                   // the entry number of the label after in that table, or -1 for none
-  for (int i = hlabels.count - 1; i >= 0; i--) {
-    const HeaderLabel& l = hlabels.labels[i];
+  LabelSet& s = set();
+  int highest = s.tables - 1;  // the last table the label after allows
+  int before = -1;             // the entry number of the label after in that table, or -1 for none
+  for (int i = s.count - 1; i >= 0; i--) {
+    const HeaderLabel& l = s.labels[i];
     if (l.is_table) {
-      hlabels.last_table[i] = l.value;
+      s.last_table[i] = l.value;
       highest = l.value - 1;
       before = -1;
       continue;
     }
     int table = highest;
     int below = before;
-    while (table > l.table && ((below >= 0 && l.value > below) || l.value > hlabels.entries[table])) {
+    while (table > l.table && ((below >= 0 && l.value > below) || l.value > s.entries[table])) {
       table--;
       below = -1;
     }
-    hlabels.last_table[i] = table;
+    s.last_table[i] = table;
     highest = table;
     before = l.value;
   }
@@ -197,18 +269,21 @@ void note_last_tables() {
 
 }  // namespace
 
+void hlabel_select(int set) { hlabels.selected = set == 1 ? 1 : 0; }
+
 bool hlabel_read(const char* name, bool given) {
   int entries[RESFILE_MAX_TABLES];
   for (int t = 0; t < layout_tables(); t++) entries[t] = layout_entries(t);
-  return hlabel_match(name, given, layout_tables(), entries);
+  return hlabel_match(name, given, layout_tables(), entries, nullptr);
 }
 
-bool hlabel_match(const char* name, bool given, int tables, const int* entries) {
-  hlabels.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
-  for (int t = 0; t < hlabels.tables; t++) hlabels.entries[t] = entries[t];
-  hlabels.count = 0;
-  hlabels.taken = false;
-  std::memset(hlabels.index, 0, sizeof hlabels.index);
+bool hlabel_match(const char* name, bool given, int tables, const int* entries, const char* described) {
+  LabelSet& s = set();
+  s.tables = tables < RESFILE_MAX_TABLES ? tables : RESFILE_MAX_TABLES;
+  for (int t = 0; t < s.tables; t++) s.entries[t] = entries[t];
+  s.count = 0;
+  s.taken = false;
+  std::memset(s.index, 0, sizeof s.index);
   if (name_is_standard(name)) {
     // Read from standard input, whose lines the messages name as a
     // compile names those of a header checked from there: with no name.
@@ -221,27 +296,37 @@ bool hlabel_match(const char* name, bool given, int tables, const int* entries) 
     diag_error("Cannot open header file '%s'.\n", name);
     return false;
   }
-  bool read = read_lines(name);
+  hlabels.header = name;
+  hlabels.described = described;
+  bool read = read_lines();
   text_stream_close(&hlabels.stream);
-  if (read && match_tables(name)) {
+  if (read && match_tables()) {
     note_last_tables();
-    hlabels.taken = true;
+    s.taken = true;
     return true;
   }
-  hlabels.count = 0;
-  return true;
+  s.count = 0;
+  std::memset(s.index, 0, sizeof s.index);
+  return described == nullptr;
 }
 
-bool hlabel_taken() { return hlabels.taken; }
+bool hlabel_taken() { return set().taken; }
 
-int hlabel_count() { return hlabels.count; }
+int hlabel_count() { return set().count; }
 
-const char* hlabel_name(int i) { return hlabels.labels[i].name; }
+int hlabel_find(const char* name) {
+  const int slot = index_slot(name);
+  return set().index[slot] - 1;
+}
 
-bool hlabel_is_table(int i) { return hlabels.labels[i].is_table; }
+const char* hlabel_name(int i) { return set().labels[i].name; }
 
-int hlabel_table(int i) { return hlabels.labels[i].table; }
+bool hlabel_is_table(int i) { return set().labels[i].is_table; }
 
-bool hlabel_sure(int i) { return hlabels.last_table[i] == hlabels.labels[i].table; }
+int hlabel_table(int i) { return set().labels[i].table; }
 
-int hlabel_value(int i) { return hlabels.labels[i].value; }
+bool hlabel_sure(int i) { return set().last_table[i] == set().labels[i].table; }
+
+int hlabel_last_table(int i) { return set().last_table[i]; }
+
+int hlabel_value(int i) { return set().labels[i].value; }

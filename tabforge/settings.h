@@ -14,6 +14,10 @@ constexpr int NAME_MAX_LENGTH = PATH_SIZE - 1;
 // Most directories that -i may name.
 constexpr int INCLUDE_DIR_MAX = 32;
 
+// The blocks of lines that -compare prints: the values of the tables and
+// entries, the labels of the headers, or both.
+enum CompareBlocks : unsigned char { COMPARE_VALUES = 1, COMPARE_LABELS = 2, COMPARE_BOTH = 3 };
+
 // The shape of the diagnostics (-diagnostics): the classic messages, the
 // FILE:LINE:COL shape of C compilers, or one JSON object per line.
 enum DiagShape : unsigned char { DIAG_SHAPE_CLASSIC, DIAG_SHAPE_GNU, DIAG_SHAPE_JSON };
@@ -27,6 +31,9 @@ struct Settings {
   bool dump_mode;           // -dump: list the resource file instead
   bool decompile_mode;      // -decompile: print a source of the resource file instead
   const char* compare_old;  // -compare value: the old resource file, compared with the source argument; or nullptr
+  CompareBlocks compare_blocks;  // what -compare prints: both blocks, or one with -compare-values or -compare-labels
+  char old_header_name[NAME_MAX_LENGTH + 1];  // -compare: the old file's header, its whole name
+  bool old_header_given;    // -oldh named the old file's header, so it must be there
   bool new_header;          // -new: write the header file afresh
   bool glyph_check;         // -gc: report aliases that have no glyph
   bool glyph_list;          // -gl: list the aliases found

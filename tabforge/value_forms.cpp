@@ -20,7 +20,12 @@
 //   key unless the code is 1.
 // - list16 and list8: any words, any bytes; list8 takes every value of at
 //   least one byte, and key "" the value of no bytes, so every entry has a
-//   form.
+//   form. The file does not say which of them an entry was, nor whether it
+//   was a string or a key: the form is the reading that looks most like
+//   what a source writes. Words are taken when half of them are numbers
+//   from -256 to 255 (a high byte of 00 or FF), or all of them numbers
+//   near 0 (a high byte near 00 or FF under a low byte that is not small),
+//   written signed as a source writes -1; else bytes.
 #include "value_forms.h"
 
 #include <cstdint>
@@ -115,14 +120,38 @@ bool is_key(const unsigned char* bytes, int length) {
   return chars <= TEXT_MAX && 2 * readable >= length / 2;
 }
 
-// True when the words look like 16-bit numbers: most high bytes are 00 or FF.
+// Largest distance of a word's high byte from 00 or FF for the word to
+// read as a number a source would write in a list16: from -4096 to 4095.
+constexpr int WORD_HIGH_NEAR = 0x0F;
+// Smallest low byte, other than 0, of such a word whose high byte is not 00
+// or FF.
+constexpr int WORD_LOW_FAR = 0x10;
+
+// True when the word of low byte low and high byte high reads as a number
+// of a list16 rather than as two bytes of a list8: a high byte of 00 or FF
+// (a number from -256 to 255), or one near them under a low byte that is
+// 0 or not small. Two small bytes (list8 1 2) read as bytes, while 1000 (E8
+// 03), 300 (2C 01), 512 (00 02) and -300 (D4 FE) read as words.
+bool word_like(unsigned char low, unsigned char high) {
+  const int near = high < 0x80 ? high : 0xFF - high;
+  if (near == 0) return true;
+  return near <= WORD_HIGH_NEAR && (low == 0 || low >= WORD_LOW_FAR);
+}
+
+// True when the bytes read as the words of a list16: an even number of
+// them, and at least half of the words with a high byte of 00 or FF, or
+// every word word_like.
 bool is_words(const unsigned char* bytes, int length) {
   if (length % 2 != 0) return false;
-  if (length == 2) return true;
+  const int count = length / 2;
+  if (count == 1) return true;
   int small = 0;
-  for (int i = 1; i < length; i += 2)
-    if (bytes[i] == 0x00 || bytes[i] == 0xFF) small++;
-  return 2 * small >= length / 2;
+  int near = 0;
+  for (int i = 0; i < length; i += 2) {
+    if (bytes[i + 1] == 0x00 || bytes[i + 1] == 0xFF) small++;
+    if (word_like(bytes[i], bytes[i + 1])) near++;
+  }
+  return 2 * small >= count || near == count;
 }
 
 // A byte as a hexadecimal escape of two digits.

@@ -130,6 +130,14 @@ TEST(Decompile, ValueForms) {
       {bytes({59, 1, 60, 1}), "key \"^59^60\""},
       {bytes({1, 1, '5', 0}), "key \"^:5\""},             // code 1 before a digit
       {bytes({13, 1, '5', 0, 'x', 0}), "list16 269 53 120 ."},  // ^135 would be one code
+      // Words of numbers near 0 a source writes, their high bytes near 00
+      // or FF; two small bytes together read as bytes.
+      {bytes({0xE8, 0x03, 0xD0, 0x07, 0xFF, 0xFF}), "list16 1000 2000 -1 ."},
+      {bytes({0x2C, 0x01, 0x14, 0x05}), "list16 300 1300 ."},
+      {bytes({0x2C, 0x01, 0x90, 0x01}), "key \"^44^144\""},  // codes of a key come first
+      {bytes({0x00, 0x02, 0xD4, 0xFE}), "list16 512 -300 ."},
+      {bytes({1, 2, 3, 4}), "list8 1 2 3 4 ."},
+      {bytes({10, 20, 30, 40}), "list8 10 20 30 40 ."},
       {bytes({'^', 0, 'A', 0}), "key \"^=A\""},
       {bytes({0x1C, 0, 'a', 0}), "key \"^\\\\a\""},
       {bytes({'"', 0, '\\', 0}), "key \"\\\"\\\\\""},
