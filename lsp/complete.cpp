@@ -125,7 +125,9 @@ void in_string(const Analysis& a, int item, size_t offset, Offer* offer) {
       // A caret: the escapes, the caret typed again.
       offer->begin = at;
       offer->end = offset;
-      offer->prefix = "^";
+      // (One character, not the assignment of "^": g++ 12 warns falsely of
+      // an overlapping copy in that at -O3, GCC bug 105329.)
+      offer->prefix.assign(1, '^');
       for (const Escape& e : ESCAPES)
         if (key || !e.key_only) offer->add(std::string("^") + e.label, KIND_TEXT, e.detail);
     } else if (mark == '/' || mark == '?') {
