@@ -211,13 +211,17 @@ int glyph_row(const char* text) {
 
 void list_begin() { glyphs.list_begun = false; }
 
+bool list_is_end(const char* token) { return std::strcmp(token, LIST_END) == 0; }
+
+bool list_is_fontmap(const char* token) { return text_equal_nocase(token, LIST_FONTMAP); }
+
 int list_value(int width, char* token, int* next_state) {
-  if (std::strcmp(token, ".") == 0) {
+  if (list_is_end(token)) {
     *next_state = EXPENTNAME;
     return PARSE_GO_ON;
   }
   if (is_selector(token)) return skip_selector(token);
-  if (text_equal_nocase(token, "fontmap")) {
+  if (list_is_fontmap(token)) {
     if (settings().verbose) msg_print("value fontmap\n");
     // Single bytes whatever the width of the list.
     for (int i = 0; i < FONT_MAP_SIZE; i++) {

@@ -64,17 +64,33 @@ bool stores_string(int state) {
   return state == EXPENTVAL || state == EXPENTKEYVAL || (state >= EXPGLYPH1 && state <= EXPGLYPH8);
 }
 
+// A keyword of the statements or of the values: the state it stands in (a
+// statement's stands where an entry name may stand too) and the state it
+// leads to.
+struct Keyword {
+  const char* word;
+  int state;
+  int next;
+};
+
+const Keyword KEYWORDS[] = {
+    {"table", EXPTABLE, EXPTABNAME},   {"menu", EXPTABLE, EXPTABNAME},     {"glyph", EXPTABLE, EXPGLYPH1},
+    {"include", EXPTABLE, EXPINCLUDE}, {"key", EXPENTVAL, EXPENTKEYVAL},   {"list8", EXPENTVAL, EXPENTLIST8},
+    {"list16", EXPENTVAL, EXPENTLIST16},
+};
+
+// The keyword of the table that text is in state, or nullptr.
+const Keyword* keyword_of(int state, const char* text) {
+  for (const Keyword& k : KEYWORDS)
+    if (k.state == state && is(text, k.word)) return &k;
+  return nullptr;
+}
+
 // A keyword that begins a statement: moves to its state; false for others.
 bool statement_keyword(const char* text) {
-  if (is(text, "table") || is(text, "menu")) {
-    parser.state = EXPTABNAME;
-  } else if (is(text, "glyph")) {
-    parser.state = EXPGLYPH1;
-  } else if (is(text, "include")) {
-    parser.state = EXPINCLUDE;
-  } else {
-    return false;
-  }
+  const Keyword* k = keyword_of(EXPTABLE, text);
+  if (k == nullptr) return false;
+  parser.state = k->next;
   return true;
 }
 
@@ -183,6 +199,23 @@ int parser_state() { return parser.state; }
 
 void parser_set_state(int state) { parser.state = state; }
 
+const char* parser_keyword(int state, int i) {
+  // A statement may begin where an entry name may stand.
+  const int own = state == EXPENTNAME ? EXPTABLE : state;
+  if (own == EXPENTLIST8 || own == EXPENTLIST16) {
+    const char* const words[] = {LIST_FONTMAP, LIST_END};
+    return i >= 0 && i < 2 ? words[i] : nullptr;
+  }
+  for (const Keyword& k : KEYWORDS)
+    if (k.state == own && i-- == 0) return k.word;
+  return nullptr;
+}
+
+bool parser_is_keyword(int state, const char* text) {
+  if (state == EXPENTLIST8 || state == EXPENTLIST16) return list_is_end(text) || list_is_fontmap(text);
+  return keyword_of(state == EXPENTNAME ? EXPTABLE : state, text) != nullptr;
+}
+
 int parse_string(char* text) {
   // Only a string that goes into the file is the target's text: an include
   // file's name, a string dropped and one refused (which its message quotes)
@@ -253,18 +286,12 @@ int parse_token(char* text) {
       return PARSE_GO_ON;
     case EXPENTVAL:
       if (text[0] == '_') return alternative(text, true);
-      if (is(text, "key")) {
-        parser.state = EXPENTKEYVAL;
-      } else if (is(text, "list8")) {
-        list_begin();
-        parser.state = EXPENTLIST8;
-      } else if (is(text, "list16")) {
-        list_begin();
-        parser.state = EXPENTLIST16;
-      } else {
-        return number_value(text);
+      if (const Keyword* k = keyword_of(EXPENTVAL, text)) {
+        if (k->next != EXPENTKEYVAL) list_begin();
+        parser.state = k->next;
+        return PARSE_GO_ON;
       }
-      return PARSE_GO_ON;
+      return number_value(text);
     case EXPENTKEYVAL:
       return reject("got '%s' when expecting quoted key sequence.\n", text);
     case EXPENTLIST8:
@@ -274,15 +301,15 @@ int parse_token(char* text) {
     case SKIPENTVAL:
       selector_passed_over(text);
       // "key" waits for its string; a list is dropped up to its ".".
-      if (is(text, "list8") || is(text, "list16")) {
-        parser.state = SKIPLIST;
-      } else if (!is(text, "key")) {
+      if (const Keyword* k = keyword_of(EXPENTVAL, text)) {
+        if (k->next != EXPENTKEYVAL) parser.state = SKIPLIST;
+      } else {
         parser.state = EXPENTNAME;
       }
       return PARSE_GO_ON;
     case SKIPLIST:
       selector_passed_over(text);
-      if (is(text, ".")) parser.state = EXPENTNAME;
+      if (list_is_end(text)) parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPINCLUDE:
       return reject("got '%s' when expecting include string.\n", text);
