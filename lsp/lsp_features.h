@@ -1,10 +1,10 @@
 // The editor features over the findings of a compile: hover, definition,
 // references, the outline, completion, rename, inlay hints, semantic
 // tokens, folding, highlights, document links and the symbols of the
-// workspace. Each works on a compile
-// that read the document (its file Analysis::document) at a byte offset of
-// the document (hover on all of its compiles of one source, definition,
-// references and rename on all of them) and answers in the protocol's
+// workspace. Each works on a compile that read the document (its file
+// Analysis::document) at a byte offset of the document (hover and inlay
+// hints on all of its compiles of one source, definition, references,
+// highlights and rename on all of them) and answers in the protocol's
 // JSON; places are given in UTF-8 bytes or UTF-16 units as the client
 // chose.
 //
@@ -13,7 +13,8 @@
 // feature_rename, feature_range, label_name_problem, feature_label_hover,
 // feature_label_by_place, feature_entry_end, feature_alias_definition,
 // feature_inlay_hints, feature_semantic_tokens, feature_folding,
-// feature_highlights, feature_links, feature_workspace_symbols.
+// feature_highlights, feature_is_keyword, feature_begins_statement,
+// feature_links, feature_workspace_symbols.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -77,8 +78,14 @@ extern const char SEMANTIC_OPTIONS[];
 nlohmann::json feature_semantic_tokens(const Analysis& a, size_t begin, size_t end, bool utf8);
 // The folding ranges of the document: its statements, its comment blocks.
 nlohmann::json feature_folding(const Analysis& a);
-// Every place of the document that names the label at offset.
-nlohmann::json feature_highlights(const Analysis& a, size_t offset, bool utf8);
+// Every place of the document that names the label at offset in the
+// compiles: where they define it and where they use it.
+nlohmann::json feature_highlights(const std::vector<const Analysis*>& all, size_t offset, bool utf8);
+// True when item is a word that the parser took as a keyword in the state
+// it stood in (a selector is none).
+bool feature_is_keyword(const ItemFact& it);
+// True when item is a keyword that begins a statement.
+bool feature_begins_statement(const ItemFact& it);
 // The links of the document's include statements to the files they open.
 nlohmann::json feature_links(const Analysis& a, bool utf8);
 // The labels of lists that query matches as a fuzzy prefix, each place once.

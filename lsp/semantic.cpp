@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "escapes.h"
+#include "glyphs.h"
 #include "lsp_features.h"
 #include "parse_state.h"
-#include "parser.h"
 #include "text.h"
 #include "token.h"
 
@@ -117,8 +117,7 @@ int word_type(const Analysis& a, const Pieces& p, int item, int* modifiers) {
     return label_type(a.labels[static_cast<size_t>(l)].is_table);
   }
   if (it.selector) return SEM_OPERATOR;
-  if (parser_is_keyword(it.state, it.text.c_str()))
-    return it.text == LIST_END ? SEM_OPERATOR : SEM_KEYWORD;
+  if (feature_is_keyword(it)) return list_is_end(it.text.c_str()) ? SEM_OPERATOR : SEM_KEYWORD;
   if (int u = p.uses[static_cast<size_t>(item)]; u >= 0) {
     int def = a.find_label(a.uses[static_cast<size_t>(u)].name);
     if (def >= 0) return label_type(a.labels[static_cast<size_t>(def)].is_table);

@@ -576,8 +576,9 @@ json Server::on_folding_range(const json& params) {
 }
 
 json Server::on_document_highlight(const json& params) {
-  const Analysis* a = compile_of(document(params));
-  return a == nullptr ? json::array() : feature_highlights(*a, offset(*a, params), utf8_);
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
+  return a == nullptr ? json::array() : feature_highlights(every_compile(doc), offset(*a, params), utf8_);
 }
 
 json Server::on_document_link(const json& params) {

@@ -5,8 +5,8 @@
 // configuration it checks after each open, change and save (an include file
 // as part of the sources that include it), and publishes the diagnostics;
 // hover and inlay hints answer from the compiles of the first source that
-// read the document, definition, references and rename from all of its
-// compiles, the outline, completion, semantic tokens, folding, highlights
+// read the document, definition, references, highlights and rename from
+// all of its compiles, the outline, completion, semantic tokens, folding
 // and links from the first, and the symbols of the workspace from the open
 // documents and the scan. A message it cannot take
 // gets the protocol's error reply, and the server goes on.

@@ -1,6 +1,6 @@
-// The document's structure from a compile: the folding ranges of its
-// statements and comment blocks, the highlights of a label, the links of
-// its include statements.
+// The document's structure from a compile: its keywords and statements as
+// the parser takes them, the folding ranges of its statements and comment
+// blocks, the links of its include statements.
 #include <algorithm>
 
 #include "lsp_features.h"
@@ -15,16 +15,6 @@ namespace {
 
 // Comment lines in a row that fold.
 constexpr int COMMENT_RUN_MIN = 3;
-
-// The kinds of a document highlight.
-constexpr int HIGHLIGHT_READ = 2;
-constexpr int HIGHLIGHT_WRITE = 3;
-
-// True when item begins a statement: a keyword where a statement may begin.
-bool begins_statement(const ItemFact& it) {
-  return it.kind == TOKEN_WORD && !it.selector && (it.state == EXPTABLE || it.state == EXPENTNAME) &&
-         parser_is_keyword(it.state, it.text.c_str());
-}
 
 json fold(int start, int end, const char* kind) {
   json f = {{"startLine", start}, {"endLine", end}};
@@ -45,6 +35,14 @@ bool first_on_line(const SourceFile& file, size_t offset) {
 
 }  // namespace
 
+bool feature_is_keyword(const ItemFact& it) {
+  return it.kind == TOKEN_WORD && !it.selector && parser_is_keyword(it.state, it.text.c_str());
+}
+
+bool feature_begins_statement(const ItemFact& it) {
+  return (it.state == EXPTABLE || it.state == EXPENTNAME) && feature_is_keyword(it);
+}
+
 json feature_folding(const Analysis& a) {
   const SourceFile& file = *a.files[static_cast<size_t>(a.document)];
   std::vector<json> folds;
@@ -62,7 +60,7 @@ json feature_folding(const Analysis& a) {
   for (size_t i = 0; i < a.items.size(); i++) {
     const ItemFact& it = a.items[i];
     if (it.file != a.document) continue;
-    if (begins_statement(it)) {
+    if (feature_begins_statement(it)) {
       close();
       open = static_cast<int>(i);
     }
@@ -87,33 +85,6 @@ json feature_folding(const Analysis& a) {
   std::stable_sort(folds.begin(), folds.end(),
                    [](const json& x, const json& y) { return x["startLine"].get<int>() < y["startLine"].get<int>(); });
   return folds;
-}
-
-json feature_highlights(const Analysis& a, size_t offset, bool utf8) {
-  const SourceFile& file = *a.files[static_cast<size_t>(a.document)];
-  std::string name;
-  for (const UseFact& u : a.uses)
-    if (u.file == a.document && u.begin <= offset && offset <= u.end) name = u.name;
-  int item = a.item_at(a.document, offset);
-  for (const LabelFact& l : a.labels)
-    if (name.empty() && item >= 0 && l.item == item && l.name != "-") name = l.name;
-  json list = json::array();
-  if (name.empty()) return list;
-  struct Mark {
-    size_t begin, end;
-    int kind;
-  };
-  std::vector<Mark> marks;
-  int def = a.find_label(name);
-  if (def >= 0) {
-    const ItemFact& d = a.items[static_cast<size_t>(a.labels[static_cast<size_t>(def)].item)];
-    if (d.file == a.document) marks.push_back({d.begin, d.end, HIGHLIGHT_WRITE});
-  }
-  for (const UseFact& u : a.uses)
-    if (u.name == name && u.file == a.document) marks.push_back({u.begin, u.end, HIGHLIGHT_READ});
-  std::stable_sort(marks.begin(), marks.end(), [](const Mark& x, const Mark& y) { return x.begin < y.begin; });
-  for (const Mark& m : marks) list.push_back({{"range", feature_range(file, m.begin, m.end, utf8)}, {"kind", m.kind}});
-  return list;
 }
 
 json feature_links(const Analysis& a, bool utf8) {

@@ -86,6 +86,17 @@ const Keyword* keyword_of(int state, const char* text) {
   return nullptr;
 }
 
+// The state whose keywords stand in state: a statement may begin where an
+// entry name may stand, and a value or list that is dropped is read for
+// the words of a stored one (the handler of SKIPENTVAL matches the value
+// keywords, and a dropped list ends at LIST_END as a stored one does).
+int keyword_state(int state) {
+  if (state == EXPENTNAME) return EXPTABLE;
+  if (state == SKIPENTVAL) return EXPENTVAL;
+  if (state == SKIPLIST || state == EXPENTLIST16) return EXPENTLIST8;
+  return state;
+}
+
 // A keyword that begins a statement: moves to its state; false for others.
 bool statement_keyword(const char* text) {
   const Keyword* k = keyword_of(EXPTABLE, text);
@@ -200,9 +211,8 @@ int parser_state() { return parser.state; }
 void parser_set_state(int state) { parser.state = state; }
 
 const char* parser_keyword(int state, int i) {
-  // A statement may begin where an entry name may stand.
-  const int own = state == EXPENTNAME ? EXPTABLE : state;
-  if (own == EXPENTLIST8 || own == EXPENTLIST16) {
+  const int own = keyword_state(state);
+  if (own == EXPENTLIST8) {
     const char* const words[] = {LIST_FONTMAP, LIST_END};
     return i >= 0 && i < 2 ? words[i] : nullptr;
   }
@@ -212,8 +222,9 @@ const char* parser_keyword(int state, int i) {
 }
 
 bool parser_is_keyword(int state, const char* text) {
-  if (state == EXPENTLIST8 || state == EXPENTLIST16) return list_is_end(text) || list_is_fontmap(text);
-  return keyword_of(state == EXPENTNAME ? EXPTABLE : state, text) != nullptr;
+  const int own = keyword_state(state);
+  if (own == EXPENTLIST8) return list_is_end(text) || list_is_fontmap(text);
+  return keyword_of(own, text) != nullptr;
 }
 
 int parse_string(char* text) {

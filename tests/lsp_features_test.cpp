@@ -262,6 +262,44 @@ TEST_F(LspFeatures, FoldingAndTokensCountTheProtocolsLinesWhereACarriageReturnAl
                     {4, 4, 1, NUMBER, 0}}));
 }
 
+TEST_F(LspFeatures, AValueOrListThatTheConfigurationDropsHasTheKeywordsOfAStoredOne) {
+  // Only a checked: b's key sequence and list are dropped, read up to
+  // their string and their "." for the keywords the parser takes there.
+  //   0 table T
+  //   1   K _b key "x" _a 1        K 2, _b 4-6, key 7-10, "x" 11-14, _a 15-17, 1 18
+  //   2   L _b list8 fontmap . _a 0  L 2, _b 4-6, list8 7-12, fontmap 13-20, . 21, _a 23-25, 0 26
+  initialize({{"configurations", "a"}});
+  open("drop.src", "table T\n  K _b key \"x\" _a 1\n  L _b list8 fontmap . _a 0\n");
+  EXPECT_EQ(ask("textDocument/semanticTokens/full", "drop.src"),
+            tokens({{0, 0, 5, KEYWORD, 0},
+                    {0, 6, 1, TABLE, DECLARATION},
+                    {1, 2, 1, ENTRY, DECLARATION},
+                    {1, 4, 2, OPERATOR, 0},
+                    {1, 7, 3, KEYWORD, 0},
+                    {1, 11, 3, STRING, 0},
+                    {1, 15, 2, OPERATOR, 0},
+                    {1, 18, 1, NUMBER, 0},
+                    {2, 2, 1, ENTRY, DECLARATION},
+                    {2, 4, 2, OPERATOR, 0},
+                    {2, 7, 5, KEYWORD, 0},
+                    {2, 13, 7, KEYWORD, 0},
+                    {2, 21, 1, OPERATOR, 0},
+                    {2, 23, 2, OPERATOR, 0},
+                    {2, 26, 1, NUMBER, 0}}));
+  // A rename cannot begin at them: each is refused as the keyword it is.
+  const struct {
+    int line, character;
+    const char* word;
+  } keywords[] = {{1, 8, "key"}, {2, 9, "list8"}, {2, 15, "fontmap"}};
+  for (const auto& k : keywords) {
+    const json params = {{"textDocument", {{"uri", uri("drop.src")}}}, {"position", position(k.line, k.character)}};
+    std::vector<json> out =
+        send({{"jsonrpc", "2.0"}, {"id", ++id_}, {"method", "textDocument/prepareRename"}, {"params", params}});
+    ASSERT_EQ(out.size(), 1u) << k.word;
+    EXPECT_EQ(out[0]["error"]["message"], std::string("'") + k.word + "' is a keyword, not a label") << out[0].dump();
+  }
+}
+
 TEST_F(LspFeatures, ADocumentWithAnErrorInItsMiddleIsFoldedHighlightedAndHintedUpToIt) {
   initialize();
   open("bad.src", BAD_SRC);

@@ -638,11 +638,12 @@ std::vector<Case> cases() {
                               "invalid value 'NOPE': must be number, symbol, or 'key' or string.")}),
         SHUTDOWN_REPLY},
        0},
-      {"a use counts whichever configuration checked reads it: references, definition and hover from uses that a "
-       "drops",
+      {"a use counts whichever configuration checked reads it: references, definition, hover and highlights from "
+       "uses that a drops",
        {INITIALIZE, open_doc("alt.src", ALT_SRC), at_doc("alt.src", 2, "references", 1, 3, R"(,"context":{"includeDeclaration":true})"),
         at_doc("alt.src", 3, "references", 3, 16, R"(,"context":{"includeDeclaration":false})"),
-        at_doc("alt.src", 4, "definition", 4, 16), at_doc("alt.src", 5, "hover", 2, 17), SHUTDOWN, EXIT},
+        at_doc("alt.src", 4, "definition", 4, 16), at_doc("alt.src", 5, "hover", 2, 17),
+        at_doc("alt.src", 6, "documentHighlight", 3, 16), SHUTDOWN, EXIT},
        {CAPABILITIES, published("alt.src", 1, {}),
         result(2, "[" + loc("alt.src", range(1, 2, 1, 6)) + "," + loc("alt.src", range(2, 8, 2, 12)) + "," +
                       loc("alt.src", range(2, 16, 2, 20)) + "," + loc("alt.src", range(3, 15, 3, 19)) + "," +
@@ -651,6 +652,10 @@ std::vector<Case> cases() {
                       loc("alt.src", range(3, 15, 3, 19)) + "," + loc("alt.src", range(4, 15, 4, 19)) + "]"),
         result(4, loc("alt.src", range(1, 2, 1, 6))),
         result(5, hover("entry 0 of table T, RES_LAB1 = 0\n\n```\nsize: 1 byte\nbytes: 07\n```", range(2, 16, 2, 20))),
+        // The definition written, each use read, in the document's order.
+        result(6, R"([{"range":)" + range(1, 2, 1, 6) + R"(,"kind":3},{"range":)" + range(2, 8, 2, 12) +
+                      R"(,"kind":2},{"range":)" + range(2, 16, 2, 20) + R"(,"kind":2},{"range":)" +
+                      range(3, 15, 3, 19) + R"(,"kind":2},{"range":)" + range(4, 15, 4, 19) + R"(,"kind":2}])"),
         SHUTDOWN_REPLY},
        0},
       {"a rename to a name that reads as a number is refused: a value would read the number, not the label",
