@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "compile.h"
@@ -93,7 +92,17 @@ void on_include(const char*, const char* opened) {
   run.a->includes.push_back({last_item(), run.a->file_named(opened)});
 }
 
-const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include};
+void on_comment(const char* name, uint32_t offset) {
+  int f = file_called(name);
+  if (f < 0) return;
+  const std::string& text = run.a->files[static_cast<size_t>(f)]->text;
+  size_t begin = std::min<size_t>(offset, text.size());
+  size_t end = std::min(text.find('\n', begin), text.size());
+  if (end > begin && text[end - 1] == '\r') end--;
+  run.a->comments.push_back({f, begin, end});
+}
+
+const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include, on_comment};
 
 // The text of the include file the core found at name: an open document's,
 // else the disk's, kept in the analysis for the places of its items.
@@ -180,6 +189,7 @@ void apply_settings(const std::string& path, char config, const CheckSettings& s
   t.language = s.has_language ? s.language.c_str() : nullptr;
   t.warn = s.warn;
   t.quiet = true;
+  t.charset = s.charset;
   for (const std::string& dir : s.include_dirs)
     if (t.include_dir_count < INCLUDE_DIR_MAX) t.include_dirs[t.include_dir_count++] = dir.c_str();
   // A header that is not a regular file is not read: it could block the
@@ -267,20 +277,33 @@ std::string analysis_unreadable_header(const CheckSettings& settings) {
 }
 
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text) {
-  if (file_kind(path.c_str()) != FILE_KIND_REGULAR) return false;
-  std::error_code ec;
-  std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size > limit) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return text->size() <= limit;
+  // One open, which refuses at once what is not a regular file (a pipe
+  // without a writer is not waited for), then its size and the reads: a
+  // file is read on every check that needs it, so no look at it comes
+  // before the open.
+  const int h = file_open_exact(path.c_str(), FILE_READ_REGULAR);
+  if (h < 0) return false;
+  const int32_t size = file_size(h);
+  const bool ok = size >= 0 && static_cast<size_t>(size) <= limit;
+  if (ok) {
+    text->resize(static_cast<size_t>(size));
+    size_t got = 0;
+    for (int n; got < text->size() &&
+                (n = file_read(h, &(*text)[got], static_cast<int>(std::min<size_t>(text->size() - got, FILE_MAX_COUNT)))) > 0;)
+      got += static_cast<size_t>(n);
+    // A file that shrank meanwhile is taken as far as it goes; one that
+    // grew, up to the size it had.
+    text->resize(got);
+  }
+  file_close(h);
+  return ok;
 }
 
 std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& text, char config,
                                   const CheckSettings& settings, const OpenText& open_text) {
   auto a = std::make_unique<Analysis>();
   a->config = config;
+  a->charset = settings.charset;
   auto top = std::make_unique<SourceFile>();
   top->path = analysis_path(path, settings.workspace);
   top->name = top->path;

@@ -2,7 +2,7 @@
 // editor features need of it: the files read (the source and its includes,
 // each with its text as compiled), every item with the span the reader
 // marked for it and the parser state before it, the labels defined and used
-// with their spans, the includes, the diagnostics, the image, the font map
+// with their spans, the includes, the comments, the diagnostics, the image, the font map
 // and the aliases. It runs the same core as tabforge, with the core's
 // observer (events.h) and its include search from the workspace folder
 // (source_set_files, reader.h), which asks here only for the text of the
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "diag_bridge.h"
+#include "charset.h"
 #include "glyphs.h"
 #include "text_pos.h"
 
@@ -39,6 +40,7 @@ struct CheckSettings {
   std::string header;                     // the header file to check against; empty for none
   bool warn = true;                       // -warn
   std::string workspace;                  // the workspace folder: the compile's current directory
+  const CharsetPage* charset = nullptr;   // -charset: the code page strings are stored in, or none
 };
 
 // A file the compile read.
@@ -87,6 +89,13 @@ struct IncludeFact {
   int target;  // the file opened, index in Analysis::files
 };
 
+// A comment the reader skipped.
+struct CommentFact {
+  int file;      // index in Analysis::files
+  size_t begin;  // its comment character
+  size_t end;    // the end of its line, its line end left out
+};
+
 // What one compile found.
 struct Analysis {
   char config = 'a';                                // the configuration
@@ -96,6 +105,8 @@ struct Analysis {
   std::vector<LabelFact> labels;                    // in order of definition
   std::vector<UseFact> uses;                        // in reading order
   std::vector<IncludeFact> includes;                // in reading order
+  std::vector<CommentFact> comments;                // in reading order
+  const CharsetPage* charset = nullptr;             // the code page of the strings (-charset), or none
   std::vector<CompileDiag> diags;                   // in order
   std::vector<unsigned char> image;                 // the resource image
   unsigned char font_map[FONT_MAP_SIZE] = {};       // the font map at the end
@@ -141,5 +152,6 @@ Compiles analyze_configurations(const std::string& path, const std::string& text
 // it, and say so at the first line. Empty otherwise.
 std::string analysis_unreadable_header(const CheckSettings& settings);
 // Reads a regular file of the disk whole, up to limit bytes; false when it
-// is not one (by the core's file_kind), or is larger.
+// is not one (the file services open only a regular file with
+// FILE_READ_REGULAR), or is larger.
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text);

@@ -1,7 +1,9 @@
-// Definition, references, rename and the outline, from the labels, uses and
-// includes the compiles found: a label is the one thing of every
-// configuration checked that defines or uses it, so the first three look at
-// every compile of the document.
+// Definition, references, highlights, rename and the outline, from the
+// labels, uses and includes the compiles found: a label is the one thing of
+// every configuration checked that defines or uses it, so all but the
+// outline look at every compile of the document. A label's places are
+// where the compiles put its name: a definition's item, a use's span as
+// the core gives it (inside a key sequence, the name's own characters).
 #include <filesystem>
 #include <map>
 #include <set>
@@ -10,7 +12,6 @@
 #include "label_limits.h"
 #include "labels.h"
 #include "lsp_features.h"
-#include "parse_state.h"
 #include "text.h"
 #include "token.h"
 #include "uri.h"
@@ -18,6 +19,10 @@
 using nlohmann::json;
 
 namespace {
+
+// The kinds of a document highlight.
+constexpr int HIGHLIGHT_READ = 2;
+constexpr int HIGHLIGHT_WRITE = 3;
 
 json location(const Analysis& a, int file, size_t begin, size_t end, bool utf8) {
   const SourceFile& f = *a.files[static_cast<size_t>(file)];
@@ -72,32 +77,6 @@ bool label_at(const std::vector<const Analysis*>& all, size_t offset, std::strin
   return false;
 }
 
-// The words that the parser takes as keywords, and the states it takes
-// them in: a statement, a value's kind, a font map in a list, the end of a
-// list.
-bool is_keyword(const ItemFact& it) {
-  if (it.kind != TOKEN_WORD || it.selector) return false;
-  const std::string& w = it.text;
-  switch (it.state) {
-    case EXPTABLE:
-    case EXPENTNAME:
-      return w == "table" || w == "menu" || w == "glyph" || w == "include";
-    case EXPENTVAL:
-    case SKIPENTVAL:
-      return w == "key" || w == "list8" || w == "list16";
-    case EXPENTLIST8:
-    case EXPENTLIST16:
-    case SKIPLIST:
-      return w == "." || text_equal_nocase(w.c_str(), "fontmap");
-    default:
-      return false;
-  }
-}
-
-bool is_statement(const ItemFact& it) {
-  return is_keyword(it) && (it.state == EXPTABLE || it.state == EXPENTNAME);
-}
-
 // Why nothing at offset of the document can be renamed: a keyword, a
 // number, or no label at all.
 std::string no_label_here(const std::vector<const Analysis*>& all, size_t offset) {
@@ -105,7 +84,7 @@ std::string no_label_here(const std::vector<const Analysis*>& all, size_t offset
     int item = a->item_at(a->document, offset);
     if (item < 0) continue;
     const ItemFact& it = a->items[static_cast<size_t>(item)];
-    if (is_keyword(it)) return "'" + it.text + "' is a keyword, not a label";
+    if (feature_is_keyword(it)) return "'" + it.text + "' is a keyword, not a label";
     uint16_t number = 0;
     if (it.kind == TOKEN_WORD && !it.selector && num_parse(it.text.c_str(), &number))
       return "'" + it.text + "' is the number " + std::to_string(number) + " here, not a label";
@@ -205,6 +184,25 @@ json feature_definition(const std::vector<const Analysis*>& all, size_t offset, 
   return nullptr;
 }
 
+json feature_highlights(const std::vector<const Analysis*>& all, size_t offset, bool utf8) {
+  std::string name;
+  NamePlace here{};
+  json list = json::array();
+  if (!label_at(all, offset, &name, &here)) return list;
+  // The places in the document itself, in its order: a definition is
+  // written, a use read.
+  const Analysis& first = *all[0];
+  const SourceFile& doc = *first.files[static_cast<size_t>(first.document)];
+  std::map<size_t, json> marks;
+  for (bool definitions : {true, false})
+    for (const auto& [a, p] : name_places(all, name, definitions, !definitions))
+      if (a->files[static_cast<size_t>(p.file)]->path == doc.path)
+        marks.emplace(p.begin, json{{"range", feature_range(doc, p.begin, p.end, utf8)},
+                                    {"kind", definitions ? HIGHLIGHT_WRITE : HIGHLIGHT_READ}});
+  for (auto& [begin, m] : marks) list.push_back(std::move(m));
+  return list;
+}
+
 json feature_references(const std::vector<const Analysis*>& all, size_t offset, bool declaration, bool utf8) {
   std::string name;
   NamePlace here{};
@@ -271,7 +269,7 @@ json feature_symbols(const Analysis& a, bool utf8) {
   for (size_t k = 0; k < mine.size(); k++) {
     const ItemFact& it = a.items[static_cast<size_t>(mine[k])];
     auto found = label_of.find(mine[k]);
-    if (is_statement(it)) {
+    if (feature_begins_statement(it)) {
       close(entry, last_end);
       close(table, last_end);
       entry = nullptr;

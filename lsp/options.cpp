@@ -1,6 +1,7 @@
 // The client's settings, checked and applied.
 #include "options.h"
 
+#include "charset.h"
 #include "settings.h"
 
 using nlohmann::json;
@@ -76,6 +77,26 @@ void read_include_dirs(const json& d, CheckSettings* s, std::vector<std::string>
   for (const json& e : d) s->include_dirs.push_back(e.get<std::string>());
 }
 
+// The code page of -charset by its name, or null for none.
+void read_charset(const json& c, CheckSettings* s, std::vector<std::string>* problems) {
+  if (c.is_null()) {
+    s->charset = nullptr;
+    return;
+  }
+  if (!c.is_string()) {
+    problems->push_back(ignored("charset", "must be a text or null"));
+    return;
+  }
+  const std::string& name = c.get_ref<const std::string&>();
+  const CharsetPage* page = name.find('\0') == std::string::npos ? charset_find(name.c_str()) : nullptr;
+  if (page == nullptr) {
+    problems->push_back(
+        ignored("charset", "names the unknown charset '" + name + "' (known: " + charset_known() + ")"));
+    return;
+  }
+  s->charset = page;
+}
+
 }  // namespace
 
 std::vector<std::string> options_read(const json& o, CheckSettings* s) {
@@ -93,6 +114,7 @@ std::vector<std::string> options_read(const json& o, CheckSettings* s) {
   if (has_header && !analysis_unreadable_header(*s).empty())
     problems.push_back("tabforge-lsp: the setting 'header' names '" + analysis_unreadable_header(*s) +
                        "', which is not a regular file; it is not read.");
+  if (o.contains("charset")) read_charset(o["charset"], s, &problems);
   if (o.contains("includeDirectories")) read_include_dirs(o["includeDirectories"], s, &problems);
   if (o.contains("warn")) {
     if (o["warn"].is_boolean())

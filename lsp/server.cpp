@@ -122,6 +122,19 @@ const Server::Method Server::METHODS[] = {
     // For a client that offers it, in place of the row above's "true".
     {"textDocument/prepareRename", true, false, &Server::on_prepare_rename, "/renameProvider",
      R"({"prepareProvider":true})", nullptr, nullptr, "/textDocument/rename/prepareSupport"},
+    {"textDocument/inlayHint", true, false, &Server::on_inlay_hint, "/inlayHintProvider", "true", nullptr, nullptr},
+    {"textDocument/semanticTokens/full", true, false, &Server::on_semantic_tokens, "/semanticTokensProvider",
+     SEMANTIC_OPTIONS, nullptr, nullptr},
+    {"textDocument/semanticTokens/range", true, false, &Server::on_semantic_tokens, nullptr, nullptr, nullptr,
+     nullptr},
+    {"textDocument/foldingRange", true, false, &Server::on_folding_range, "/foldingRangeProvider", "true", nullptr,
+     nullptr},
+    {"textDocument/documentHighlight", true, false, &Server::on_document_highlight, "/documentHighlightProvider",
+     "true", nullptr, nullptr},
+    {"textDocument/documentLink", true, false, &Server::on_document_link, "/documentLinkProvider",
+     R"({"resolveProvider":false})", nullptr, nullptr},
+    {"workspace/symbol", true, false, &Server::on_workspace_symbol, "/workspaceSymbolProvider", "true", nullptr,
+     nullptr},
 };
 
 std::string Server::bad_frame(const std::string& reason) { return error_reply(nullptr, PARSE_ERROR, reason); }
@@ -455,22 +468,46 @@ size_t Server::offset(const Analysis& a, const json& params) const {
   return a.files[static_cast<size_t>(a.document)]->lines.to_offset(pos, utf8_);
 }
 
+void Server::span(const Analysis& a, const json& params, size_t* begin, size_t* end) const {
+  const LineIndex& lines = a.files[static_cast<size_t>(a.document)]->lines;
+  *begin = 0;
+  *end = a.files[static_cast<size_t>(a.document)]->text.size();
+  if (!params.contains("range")) return;
+  const json& r = member(params, "range", &json::is_object, "range");
+  auto place = [&](const char* key) {
+    const json& p = member(r, key, &json::is_object, "range");
+    return lines.to_offset({member(p, "line", &json::is_number_integer, "line").get<int>(),
+                            member(p, "character", &json::is_number_integer, "character").get<int>()},
+                           utf8_);
+  };
+  *begin = place("start");
+  *end = place("end");
+  if (*end < *begin) std::swap(*begin, *end);
+}
+
+std::vector<const Analysis*> Server::same_source(const Document& doc) const {
+  // The configurations of the first source it is checked in.
+  std::vector<const Analysis*> same;
+  const Analysis* a = compile_of(doc);
+  for (const auto& each : doc.analyses)
+    if (each->files[0]->path == a->files[0]->path) same.push_back(each.get());
+  return same;
+}
+
 json Server::on_hover(const json& params) {
   const Document& doc = document(params);
   const Analysis* a = compile_of(doc);
   if (a == nullptr) return nullptr;
-  size_t at = offset(*a, params);
-  // The configurations of the first source it is checked in.
-  std::vector<const Analysis*> same_source;
-  for (const auto& each : doc.analyses)
-    if (each->files[0]->path == a->files[0]->path) same_source.push_back(each.get());
-  return feature_hover(same_source, at, utf8_);
+  return feature_hover(same_source(doc), offset(*a, params), utf8_);
 }
 
 json Server::on_definition(const json& params) {
   const Document& doc = document(params);
   const Analysis* a = compile_of(doc);
-  return a == nullptr ? json() : feature_definition(every_compile(doc), offset(*a, params), utf8_);
+  if (a == nullptr) return nullptr;
+  size_t at = offset(*a, params);
+  json glyph = feature_alias_definition(*a, at, utf8_);
+  return glyph.is_null() ? feature_definition(every_compile(doc), at, utf8_) : glyph;
 }
 
 json Server::on_references(const json& params) {
@@ -514,4 +551,54 @@ json Server::on_rename(const json& params) {
   std::string error;
   if (!feature_rename(every_compile(doc), at, name, utf8_, &edit, &error)) throw Refusal{REQUEST_FAILED, error};
   return edit;
+}
+
+json Server::on_inlay_hint(const json& params) {
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
+  if (a == nullptr) return json::array();
+  size_t begin = 0, end = 0;
+  span(*a, params, &begin, &end);
+  return feature_inlay_hints(same_source(doc), begin, end, utf8_);
+}
+
+json Server::on_semantic_tokens(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  if (a == nullptr) return {{"data", json::array()}};
+  size_t begin = 0, end = 0;
+  span(*a, params, &begin, &end);
+  return feature_semantic_tokens(*a, begin, end, utf8_);
+}
+
+json Server::on_folding_range(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  return a == nullptr ? json::array() : feature_folding(*a);
+}
+
+json Server::on_document_highlight(const json& params) {
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
+  return a == nullptr ? json::array() : feature_highlights(every_compile(doc), offset(*a, params), utf8_);
+}
+
+json Server::on_document_link(const json& params) {
+  const Analysis* a = compile_of(document(params));
+  return a == nullptr ? json::array() : feature_links(*a, utf8_);
+}
+
+json Server::on_workspace_symbol(const json& params) {
+  const std::string query = params.value("query", "");
+  // The open documents as the editor has them, every other file as the
+  // scan of the disk found it.
+  std::vector<LabelSymbol> all;
+  std::set<std::string> open;
+  for (const auto& entry : documents_) open.insert(entry.second.path);
+  for (const auto& entry : documents_)
+    if (const Analysis* a = compile_of(entry.second))
+      for (LabelSymbol& s : workspace_label_symbols(*a))
+        if (s.path == entry.second.path || open.count(s.path) == 0) all.push_back(std::move(s));
+  for (const auto& [file, symbols] : workspace_.symbols(settings_))
+    for (const LabelSymbol& s : symbols)
+      if (open.count(s.path) == 0) all.push_back(s);
+  return feature_workspace_symbols(query, {&all}, utf8_);
 }

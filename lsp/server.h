@@ -4,9 +4,11 @@
 // changes included) and the settings, compiles a document for every
 // configuration it checks after each open, change and save (an include file
 // as part of the sources that include it), and publishes the diagnostics;
-// hover answers from the compiles of the first source that read the
-// document, definition, references and rename from all of its compiles, the
-// outline and completion from the first. A message it cannot take
+// hover and inlay hints answer from the compiles of the first source that
+// read the document, definition, references, highlights and rename from
+// all of its compiles, the outline, completion, semantic tokens, folding
+// and links from the first, and the symbols of the workspace from the open
+// documents and the scan. A message it cannot take
 // gets the protocol's error reply, and the server goes on.
 //
 // Every method it takes is one row of its dispatch table (METHODS,
@@ -70,6 +72,12 @@ class Server {
   nlohmann::json on_completion(const nlohmann::json& params);
   nlohmann::json on_prepare_rename(const nlohmann::json& params);
   nlohmann::json on_rename(const nlohmann::json& params);
+  nlohmann::json on_inlay_hint(const nlohmann::json& params);
+  nlohmann::json on_semantic_tokens(const nlohmann::json& params);
+  nlohmann::json on_folding_range(const nlohmann::json& params);
+  nlohmann::json on_document_highlight(const nlohmann::json& params);
+  nlohmann::json on_document_link(const nlohmann::json& params);
+  nlohmann::json on_workspace_symbol(const nlohmann::json& params);
 
   void dispatch(const nlohmann::json& message, bool is_request, std::vector<std::string>* out);
   void read_settings(const nlohmann::json& options);
@@ -84,6 +92,8 @@ class Server {
   const Analysis* compile_of(const Document& doc) const;
   std::vector<const Analysis*> every_compile(const Document& doc) const;
   size_t offset(const Analysis& a, const nlohmann::json& params) const;
+  void span(const Analysis& a, const nlohmann::json& params, size_t* begin, size_t* end) const;
+  std::vector<const Analysis*> same_source(const Document& doc) const;
 
   std::map<std::string, Document> documents_;  // the open documents by URI
   CheckSettings settings_;                     // how documents are compiled

@@ -32,15 +32,43 @@ std::set<std::string> includers(const std::string& path, const Reads& a, const R
 
 bool workspace_takes(const std::string& path) { return ends_nocase(path, ".src") || ends_nocase(path, ".inc"); }
 
+std::vector<LabelSymbol> workspace_label_symbols(const Analysis& a) {
+  std::vector<LabelSymbol> list;
+  std::map<int, std::string> tables;
+  for (const LabelFact& l : a.labels) {
+    if (l.is_table && l.name != "-") tables[l.table] = l.name;
+    if (l.name == "-" || l.item < 0) continue;
+    const ItemFact& it = a.items[static_cast<size_t>(l.item)];
+    const SourceFile& f = *a.files[static_cast<size_t>(it.file)];
+    LabelSymbol s{l.name, l.is_table ? "" : tables[l.table], f.path, l.is_table, l.is_table ? l.table : l.entry,
+                  {}, {}};
+    for (int utf8 = 0; utf8 < 2; utf8++) {
+      s.begin[utf8] = f.lines.to_position(it.begin, utf8 == 1);
+      s.end[utf8] = f.lines.to_position(it.end, utf8 == 1);
+    }
+    list.push_back(s);
+  }
+  return list;
+}
+
 void Workspace::reset() {
   scanned_ = false;
   reads_.clear();
+  symbols_.clear();
+  symbol_owners_.clear();
+}
+
+const std::map<std::string, std::vector<LabelSymbol>>& Workspace::symbols(const CheckSettings& settings) {
+  if (!scanned_) scan(settings);
+  return symbols_;
 }
 
 void Workspace::scan_file(const std::string& path, const CheckSettings& settings) {
   std::string text;
   if (!analysis_read_disk(path, SCAN_FILE_MAX, &text)) {
     reads_.erase(path);
+    symbols_.erase(path);
+    symbol_owners_.erase(path);
     return;
   }
   char config = settings.configurations.empty() ? 'a' : settings.configurations[0];
@@ -48,11 +76,27 @@ void Workspace::scan_file(const std::string& path, const CheckSettings& settings
   std::set<std::string>& read = reads_[path];
   read.clear();
   for (size_t i = 1; i < a->files.size(); i++) read.insert(a->files[i]->path);
+  // The labels of each file read, kept once per file: from the compile
+  // that gave them last, unless another compile gives that file more (an
+  // include file compiled by itself stops at the first label of its
+  // includers that it uses).
+  std::map<std::string, std::vector<LabelSymbol>> by_file;
+  for (const auto& f : a->files) by_file[f->path];
+  for (LabelSymbol& s : workspace_label_symbols(*a)) by_file[s.path].push_back(std::move(s));
+  for (auto& [file, list] : by_file) {
+    auto owner = symbol_owners_.find(file);
+    if (owner == symbol_owners_.end() || owner->second == path || list.size() > symbols_[file].size()) {
+      symbols_[file] = std::move(list);
+      symbol_owners_[file] = path;
+    }
+  }
 }
 
 void Workspace::scan(const CheckSettings& settings) {
   scanned_ = true;
   reads_.clear();
+  symbols_.clear();
+  symbol_owners_.clear();
   std::error_code ec;
   fs::recursive_directory_iterator it(settings.workspace, fs::directory_options::skip_permission_denied, ec);
   std::vector<std::string> sources;

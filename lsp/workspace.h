@@ -11,8 +11,11 @@
 // first asked, again whole after the settings change, and for the files
 // that change on disk with the sources whose compiles read them.
 //
-// Operations: workspace_takes, Workspace::reset, Workspace::changed,
-// Workspace::contexts.
+// The scan keeps the labels each compile defined too, once per file, for
+// the symbols of the workspace.
+//
+// Operations: workspace_takes, workspace_label_symbols, Workspace::reset,
+// Workspace::changed, Workspace::contexts, Workspace::symbols.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +48,21 @@ struct Contexts {
 // True when the scan takes a file of this name: it ends in .src or .inc.
 bool workspace_takes(const std::string& path);
 
+// A table or entry label defined in a file, for the symbols of the
+// workspace: where it stands in both encodings of the protocol.
+struct LabelSymbol {
+  std::string name;       // the label
+  std::string container;  // an entry's table label ("" for a table, or one without)
+  std::string path;       // the file it is defined in
+  bool is_table;          // a table label; else an entry label
+  int number;             // the table's or entry's number
+  TextPosition begin[2];  // its first character and its end: [0] in UTF-16
+  TextPosition end[2];    // units, [1] in bytes
+};
+
+// The labels (not "-") a compile defines, in every file it read.
+std::vector<LabelSymbol> workspace_label_symbols(const Analysis& a);
+
 class Workspace {
  public:
   // Forgets the scan; the next question scans afresh.
@@ -56,6 +74,9 @@ class Workspace {
   // the compiles of the open documents read (open_reads); empty lists when
   // nothing includes it.
   Contexts contexts(const std::string& path, const CheckSettings& settings, const Reads& open_reads);
+  // The labels that the scan's compiles define, by the file that defines
+  // them.
+  const std::map<std::string, std::vector<LabelSymbol>>& symbols(const CheckSettings& settings);
 
  private:
   void scan(const CheckSettings& settings);
@@ -63,4 +84,6 @@ class Workspace {
 
   bool scanned_ = false;  // the folder was scanned
   Reads reads_;           // what the compile of each source scanned read
+  std::map<std::string, std::vector<LabelSymbol>> symbols_;  // the labels of each file the scan read
+  std::map<std::string, std::string> symbol_owners_;         // the source whose compile gave them
 };

@@ -75,8 +75,8 @@ void on_check(int kind, const char* text, const ItemPlace&) {
     collected.differs = true;
 }
 
-const CompileEvents COLLECT = {on_collect, nullptr, nullptr, nullptr, nullptr};
-const CompileEvents CHECK = {on_check, nullptr, nullptr, nullptr, nullptr};
+const CompileEvents COLLECT = {on_collect, nullptr, nullptr, nullptr, nullptr, nullptr};
+const CompileEvents CHECK = {on_check, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

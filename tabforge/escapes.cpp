@@ -336,3 +336,31 @@ int key_encode(char* text) {
   std::memcpy(text, keyseq.work, static_cast<size_t>(keyseq.length));
   return keyseq.length;
 }
+
+int string_escape_length(const char* text, int length, int at, bool key) {
+  if (at < 0 || at + 1 >= length || text[at] != '^') return 0;
+  const unsigned char n = static_cast<unsigned char>(text[at + 1]);
+  switch (n) {
+    case '$':
+    case '%':
+    case '&':
+      return 2;
+    case '/':
+    case '?':
+      return length - at < 4 ? length - at : 4;
+    default:
+      break;
+  }
+  if (!key) return 0;
+  if (ch_is_digit(n)) {
+    int j = at + 1;
+    while (j < length && ch_is_digit(static_cast<unsigned char>(text[j]))) j++;
+    return j - at;
+  }
+  if (n == '!') {
+    int stop = at + 2;
+    while (stop < length && text[stop] != '`') stop++;
+    return (stop < length ? stop + 1 : stop) - at;
+  }
+  return n == 0 ? 0 : 2;
+}

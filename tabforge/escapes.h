@@ -5,7 +5,8 @@
 // observer, told of a ^! label found, can ask where its name stands in the
 // source, and a ^! label not found gets its fix-it.
 //
-// Operations: string_expand, key_encode, key_label_place.
+// Operations: string_expand, key_encode, key_label_place,
+// string_escape_length.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +31,12 @@ int key_encode(char* text);
 // label: where its name stands; when it is spelled out, *offset is the file
 // offset of its first character in the file where the string began.
 KeyLabelPlace key_label_place(uint32_t* offset);
+// The bytes of the caret escape that begins at text[at] (a caret) of a
+// string's length bytes, as string_expand reads it and then, in a key
+// sequence (key), key_encode: 2 for most, 4 for ^/ and ^? with their alias
+// (what is left of the string when it is shorter), the digits of ^13, and
+// the label and its backquote of ^!; 0 where the caret escapes nothing (in
+// the last place, or before a character no escape of this kind of string
+// begins with). For tools that show a string's escapes; the compile does
+// not ask.
+int string_escape_length(const char* text, int length, int at, bool key);

@@ -36,3 +36,7 @@ void events_include_opened(const char* written, const char* opened) {
   if (listener.observer != nullptr && listener.observer->include_opened != nullptr)
     listener.observer->include_opened(written, opened);
 }
+
+void events_comment(const char* file, uint32_t offset) {
+  if (listener.observer != nullptr && listener.observer->comment != nullptr) listener.observer->comment(file, offset);
+}

@@ -1,11 +1,12 @@
 // What a compile tells an observer about the source it reads, for tools that
 // show the source in an editor: every item with its place, every skip
-// selector met, every label defined and every label used, and every include
-// file opened. A compile without an observer (the default) tells nobody, and
-// runs exactly as before. The observer must not change the compile.
+// selector met, every label defined and every label used, every include
+// file opened and every comment skipped. A compile without an observer (the
+// default) tells nobody, and runs exactly as before. The observer must not
+// change the compile.
 //
 // Operations: events_set, events_listening, and the events_* calls the reader, the selectors,
-// the labels and the parser make.
+// the labels and the parser make (events_comment among them).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,10 @@ struct CompileEvents {
   // An include file was opened: its name as written and the name the
   // messages show for it.
   void (*include_opened)(const char* written, const char* opened);
+  // The reader skipped a comment whose comment character stands at offset
+  // of the file (named as the messages name it); the comment runs to the
+  // end of that line.
+  void (*comment)(const char* file, uint32_t offset);
 };
 
 // Makes observer the one that the compiles that follow tell (nullptr for
@@ -57,3 +62,5 @@ void events_label_defined(const char* name, bool is_table, int table, int entry)
 void events_label_used(const char* name, int value);
 // The reader: an include file was opened.
 void events_include_opened(const char* written, const char* opened);
+// The reader: a comment was skipped.
+void events_comment(const char* file, uint32_t offset);

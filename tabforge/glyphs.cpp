@@ -100,9 +100,9 @@ bool number_or_label(const char* text, int bits, int16_t* value, const char* inv
   return label_lookup(text, value, invalid, notes);
 }
 
-// The words a list element may be besides a number, a label and a
-// selector, for the note of a misspelt one: "." ends the list.
-constexpr const char* LIST_WORDS[] = {"fontmap"};
+// The words a list element may be besides a number, a label, a selector
+// and LIST_END, for the note of a misspelt one.
+constexpr const char* LIST_WORDS[] = {LIST_FONTMAP};
 
 // The notes of a list element that is no label: the keyword it misspells,
 // or else the nearest label.
@@ -220,13 +220,17 @@ int glyph_row(const char* text) {
 
 void list_begin() { glyphs.list_begun = false; }
 
+bool list_is_end(const char* token) { return std::strcmp(token, LIST_END) == 0; }
+
+bool list_is_fontmap(const char* token) { return text_equal_nocase(token, LIST_FONTMAP); }
+
 int list_value(int width, char* token, int* next_state) {
-  if (std::strcmp(token, ".") == 0) {
+  if (list_is_end(token)) {
     *next_state = EXPENTNAME;
     return PARSE_GO_ON;
   }
   if (is_selector(token)) return skip_selector(token);
-  if (text_equal_nocase(token, LIST_WORDS[0])) {
+  if (list_is_fontmap(token)) {
     if (settings().verbose) msg_print("value fontmap\n");
     // Single bytes whatever the width of the list.
     for (int i = 0; i < FONT_MAP_SIZE; i++) {

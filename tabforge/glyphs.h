@@ -2,7 +2,8 @@
 // list16 elements, and the "?" and "!" selectors of lists and glyphs.
 //
 // Operations: glyph_reset, glyph_step, glyph_row, list_begin, list_value,
-// glyph_font_map, glyph_alias, glyph_alias_lookup.
+// list_is_end, list_is_fontmap, glyph_font_map, glyph_alias,
+// glyph_alias_lookup.
 #pragma once
 
 // Bytes of one glyph in the font map: six 4-bit rows, two to a byte.
@@ -21,6 +22,14 @@ int glyph_step(int step, int kind, char* text, int* next_state);
 // The 4-bit row of a glyph line; -1 after reporting a bad length (a step of
 // glyph_step; public for tests).
 int glyph_row(const char* text);
+// The element that ends a list, and the one that stores the font map.
+constexpr const char* LIST_END = ".";
+constexpr const char* LIST_FONTMAP = "fontmap";
+// True when a list element is LIST_END.
+bool list_is_end(const char* token);
+// True when a list element is LIST_FONTMAP, which is matched in any letter
+// case.
+bool list_is_fontmap(const char* token);
 // Marks the start of a list: its first element begins the entry.
 void list_begin();
 // Handles one token of a list8 (width 1) or list16 (width 2); 0, with

@@ -58,20 +58,15 @@ struct ParserRecord {
 
 ParserRecord parser = {EXPTABLE, false, false, {-1, 0, 0, 0, 0, false, false, {}}};
 
-// A keyword and the state it leads to.
-struct Keyword {
-  const char* word;
-  int state;
-};
-
-// The keywords that begin a statement.
-constexpr Keyword STATEMENTS[] = {
-    {"table", EXPTABNAME}, {"menu", EXPTABNAME}, {"glyph", EXPGLYPH1}, {"include", EXPINCLUDE}};
-constexpr const char* STATEMENT_WORDS[] = {"table", "menu", "glyph", "include"};
-constexpr int STATEMENT_COUNT = sizeof STATEMENTS / sizeof STATEMENTS[0];
-static_assert(sizeof STATEMENT_WORDS / sizeof STATEMENT_WORDS[0] == STATEMENT_COUNT, "one word per statement");
-// The keywords that begin an entry value, for the note of a misspelt one.
-constexpr const char* VALUE_WORDS[] = {"key", "list8", "list16"};
+// The words of the keywords, the statements' first and then the values':
+// the one list that the parser matches (KEYWORDS), its notes name and the
+// language server asks for (parser_keyword).
+constexpr const char* KEYWORD_WORDS[] = {"table", "menu", "glyph", "include", "key", "list8", "list16"};
+constexpr const char* const* STATEMENT_WORDS = KEYWORD_WORDS;
+constexpr int STATEMENT_COUNT = 4;
+constexpr const char* const* VALUE_WORDS = KEYWORD_WORDS + STATEMENT_COUNT;
+constexpr int VALUE_COUNT = 3;
+static_assert(sizeof KEYWORD_WORDS / sizeof KEYWORD_WORDS[0] == STATEMENT_COUNT + VALUE_COUNT, "every word counted");
 
 // True when the item is exactly this keyword, letter case included.
 // The first characters are compared inline: most tokens differ there.
@@ -99,18 +94,49 @@ bool stores_string(int state) {
   return state == EXPENTVAL || state == EXPENTKEYVAL || (state >= EXPGLYPH1 && state <= EXPGLYPH8);
 }
 
+// A keyword of the statements or of the values: the state it stands in (a
+// statement's stands where an entry name may stand too) and the state it
+// leads to.
+struct Keyword {
+  const char* word;
+  int state;
+  int next;
+};
+
+constexpr Keyword KEYWORDS[] = {
+    {KEYWORD_WORDS[0], EXPTABLE, EXPTABNAME},   {KEYWORD_WORDS[1], EXPTABLE, EXPTABNAME},
+    {KEYWORD_WORDS[2], EXPTABLE, EXPGLYPH1},    {KEYWORD_WORDS[3], EXPTABLE, EXPINCLUDE},
+    {KEYWORD_WORDS[4], EXPENTVAL, EXPENTKEYVAL}, {KEYWORD_WORDS[5], EXPENTVAL, EXPENTLIST8},
+    {KEYWORD_WORDS[6], EXPENTVAL, EXPENTLIST16},
+};
+
+// The keyword of the table that text is in state, or nullptr.
+const Keyword* keyword_of(int state, const char* text) {
+  for (const Keyword& k : KEYWORDS)
+    if (k.state == state && is(text, k.word)) return &k;
+  return nullptr;
+}
+
+// The state whose keywords stand in state: a statement may begin where an
+// entry name may stand, and a value or list that is dropped is read for
+// the words of a stored one (the handler of SKIPENTVAL matches the value
+// keywords, and a dropped list ends at LIST_END as a stored one does).
+int keyword_state(int state) {
+  if (state == EXPENTNAME) return EXPTABLE;
+  if (state == SKIPENTVAL) return EXPENTVAL;
+  if (state == SKIPLIST || state == EXPENTLIST16) return EXPENTLIST8;
+  return state;
+}
+
 // A keyword that begins a statement: moves to its state; false for others.
 bool statement_keyword(const char* text) {
   // Labels, most tokens here, begin with a capital; the keywords do not.
   if (!ch_is_lower(static_cast<unsigned char>(text[0]))) return false;
-  for (const Keyword& k : STATEMENTS) {
-    if (is(text, k.word)) {
-      parser.state = k.state;
-      if (k.state == EXPINCLUDE) parser.include_nested = source_in_include();
-      return true;
-    }
-  }
-  return false;
+  const Keyword* k = keyword_of(EXPTABLE, text);
+  if (k == nullptr) return false;
+  parser.state = k->next;
+  if (k->next == EXPINCLUDE) parser.include_nested = source_in_include();
+  return true;
 }
 
 // The note of the keywords that may begin a statement, after what (an
@@ -183,7 +209,7 @@ bool entry_value_below(const char* text) {
 // misspells, or the nearest label.
 [[gnu::cold]] void value_label_notes(const char* name) {
   if (entry_value_note()) return;
-  if (!label_suggest_keyword(name, VALUE_WORDS, 3)) label_suggest_at_item(name);
+  if (!label_suggest_keyword(name, VALUE_WORDS, VALUE_COUNT)) label_suggest_at_item(name);
 }
 
 // The notes of an include file that none of the places it was looked for
@@ -314,6 +340,23 @@ int parser_state() { return parser.state; }
 
 void parser_set_state(int state) { parser.state = state; }
 
+const char* parser_keyword(int state, int i) {
+  const int own = keyword_state(state);
+  if (own == EXPENTLIST8) {
+    const char* const words[] = {LIST_FONTMAP, LIST_END};
+    return i >= 0 && i < 2 ? words[i] : nullptr;
+  }
+  for (const Keyword& k : KEYWORDS)
+    if (k.state == own && i-- == 0) return k.word;
+  return nullptr;
+}
+
+bool parser_is_keyword(int state, const char* text) {
+  const int own = keyword_state(state);
+  if (own == EXPENTLIST8) return list_is_end(text) || list_is_fontmap(text);
+  return keyword_of(own, text) != nullptr;
+}
+
 int parse_string(char* text) {
   // Only a string that goes into the file is the target's text: an include
   // file's name, a string dropped and one refused (which its message quotes)
@@ -389,19 +432,13 @@ int parse_token(char* text) {
       return PARSE_GO_ON;
     case EXPENTVAL:
       if (text[0] == '_') return alternative(text, true);
-      if (is(text, "key")) {
-        parser.state = EXPENTKEYVAL;
-      } else if (is(text, "list8")) {
-        list_begin();
-        parser.state = EXPENTLIST8;
-      } else if (is(text, "list16")) {
-        list_begin();
-        parser.state = EXPENTLIST16;
-      } else {
-        entry_value_below(text);
-        return number_value(text);
+      if (const Keyword* k = keyword_of(EXPENTVAL, text)) {
+        if (k->next != EXPENTKEYVAL) list_begin();
+        parser.state = k->next;
+        return PARSE_GO_ON;
       }
-      return PARSE_GO_ON;
+      entry_value_below(text);
+      return number_value(text);
     case EXPENTKEYVAL:
       return reject("got '%s' when expecting quoted key sequence.\n", text);
     case EXPENTLIST8:
@@ -411,15 +448,15 @@ int parse_token(char* text) {
     case SKIPENTVAL:
       selector_passed_over(text);
       // "key" waits for its string; a list is dropped up to its ".".
-      if (is(text, "list8") || is(text, "list16")) {
-        parser.state = SKIPLIST;
-      } else if (!is(text, "key")) {
+      if (const Keyword* k = keyword_of(EXPENTVAL, text)) {
+        if (k->next != EXPENTKEYVAL) parser.state = SKIPLIST;
+      } else {
         parser.state = EXPENTNAME;
       }
       return PARSE_GO_ON;
     case SKIPLIST:
       selector_passed_over(text);
-      if (is(text, ".")) parser.state = EXPENTNAME;
+      if (list_is_end(text)) parser.state = EXPENTNAME;
       return PARSE_GO_ON;
     case EXPINCLUDE:
       return reject("got '%s' when expecting include string.\n", text);

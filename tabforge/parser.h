@@ -2,7 +2,8 @@
 // into tables, entries and values of the resource image.
 //
 // Operations: parser_reset, parse_string, parse_token, parser_state; for
-// tests, parser_set_state.
+// tests, parser_set_state; for tools that offer what may stand in a state,
+// parser_keyword and parser_is_keyword.
 #pragma once
 
 #include "parse_state.h"
@@ -18,3 +19,11 @@ int parser_state();
 // Sets the parser state; only for tests that drive the handlers of one
 // state directly.
 void parser_set_state(int state);
+// The i-th keyword (from 0) that the parser takes in state, as the source
+// writes it, nullptr past the last: for tools that offer or mark what may
+// stand where the parser is (the compile does not ask). A value or list
+// that is dropped has the keywords of a stored one.
+const char* parser_keyword(int state, int i);
+// True when the parser takes text as a keyword in state, as it matches it
+// (fontmap in any letter case), a dropped value or list as a stored one.
+bool parser_is_keyword(int state, const char* text);

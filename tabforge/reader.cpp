@@ -1057,6 +1057,7 @@ int token_next(TokenRecord* record) {
     c = read_char();
     if (c == END_OF_FILE) return end_record(record);
     if (c == reader.comment) {
+      if (events_listening()) events_comment(src_file_name(), reader.position - 1);
       if (skip_line_in_buffer()) continue;
       do c = read_char();
       while (c != END_OF_FILE && c != '\n');

@@ -42,8 +42,6 @@ constexpr int TEXT_MAX = TOKEN_LIMIT_SHOWN;
 static_assert(TEXT_MAX == 766, "the longest text the reader takes whole");
 // Elements of a list written on one line.
 constexpr int LIST_LINE = 16;
-// Rows of a glyph's picture.
-constexpr int GLYPH_ROWS = 6;
 
 // Printable ASCII, the space included; with -charset also a byte that the
 // code page shows as a printable character.
@@ -288,7 +286,7 @@ void write_value(FormKind form, const unsigned char* bytes, int length, const ch
 
 // Row line (0 to 5) of a glyph's bitmap as a quoted string of X and blanks.
 void put_glyph_row(const unsigned char* bitmap, int line) {
-  int row = (line % 2 == 0) ? bitmap[line / 2] >> 4 : bitmap[line / 2] & 0x0F;
+  int row = form_glyph_row(bitmap, line);
   tbuf_char('"');
   for (int bit = 3; bit >= 0; bit--) tbuf_char((row >> bit) & 1 ? 'X' : ' ');
   tbuf_char('"');
@@ -304,11 +302,15 @@ void form_write_line(FormKind form, const unsigned char* bytes, int length) {
   write_value(form, bytes, length, "", true);
 }
 
+int form_glyph_row(const unsigned char* bitmap, int line) {
+  return (line % 2 == 0) ? bitmap[line / 2] >> 4 : bitmap[line / 2] & 0x0F;
+}
+
 void form_glyph(int code, const unsigned char* bitmap) {
   tbuf_text("glyph ");
   tbuf_number(code);
   tbuf_text(" \"\"\n");
-  for (int line = 0; line < GLYPH_ROWS; line++) {
+  for (int line = 0; line < FORM_GLYPH_ROWS; line++) {
     tbuf_text("  ");
     put_glyph_row(bitmap, line);
     tbuf_char('\n');
@@ -316,7 +318,7 @@ void form_glyph(int code, const unsigned char* bitmap) {
 }
 
 void form_glyph_rows(const unsigned char* bitmap) {
-  for (int line = 0; line < GLYPH_ROWS; line++) {
+  for (int line = 0; line < FORM_GLYPH_ROWS; line++) {
     if (line > 0) tbuf_char(' ');
     put_glyph_row(bitmap, line);
   }

@@ -3,7 +3,7 @@
 // shows values in the same forms, each on one line.
 //
 // Operations: form_choose, form_write, form_write_line, form_glyph,
-// form_glyph_rows.
+// form_glyph_rows, form_glyph_row.
 #pragma once
 
 // The forms of a value.
@@ -24,6 +24,12 @@ FormKind form_choose(const unsigned char* bytes, int length);
 void form_write(FormKind form, const unsigned char* bytes, int length, const char* comment);
 // Appends the value in the form chosen on one line, however long a list.
 void form_write_line(FormKind form, const unsigned char* bytes, int length);
+// Rows of a glyph's picture.
+constexpr int FORM_GLYPH_ROWS = 6;
+// The 4-bit row line (0 to 5) of a glyph's three bytes of bitmap, its
+// leftmost pixel in the high bit: the picture's rows, for a tool that draws
+// it otherwise.
+int form_glyph_row(const unsigned char* bitmap, int line);
 // Appends the definition of glyph code with its three bytes of bitmap.
 void form_glyph(int code, const unsigned char* bitmap);
 // Appends the picture of a glyph's three bytes of bitmap on one line: its

@@ -101,6 +101,8 @@ TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
        "Output file './same' is also the header file.\n"},
       {"resource file is the header checked", {"-h", "p.h", "-o", "p.h"}, "p.src",
        "Output file 'p.h' is also the header file.\n"},
+      {"resource file is the header checked, both named by one character", {"-h", "h", "-o", "h"}, "p.src",
+       "Output file 'h' is also the header file.\n"},
       {"dependency file is the source", {"-new", "-deps", "p.src"}, "p.src",
        "Dependency file 'p.src' is also an input or output of the compile.\n"},
       {"dependency file is the header checked", {"-deps", "p.h"}, "p.src",
@@ -148,14 +150,16 @@ TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
       {"new.link2", "new.ri"},  {"new.chain", "new.link"}, {"sub/up.link", "../new.ri"}};
   const std::vector<std::pair<const char*, const char*>> hard_links = {
       {"src.hard", "p.src"}, {"ri.hard", "p.ri"}, {"h.hard", "p.h"}};
-  std::vector<std::string> files = {"p.src", "p.h", "p.ri", "link.ri", "sub"};
+  std::vector<std::string> files = {"p.src", "p.h", "h", "p.ri", "link.ri", "sub"};
   for (const auto& l : links) files.push_back(l.first);
   for (const auto& l : hard_links) files.push_back(l.first);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string dir = make_scratch_dir();
     write_file(dir + "/p.src", GOOD_SOURCE);
-    write_file(dir + "/p.h", define_line("T", 0, "table") + define_line("A", 0, "entry"));
+    const std::string header = define_line("T", 0, "table") + define_line("A", 0, "entry");
+    write_file(dir + "/p.h", header);
+    write_file(dir + "/h", header);
     write_file(dir + "/p.ri", "old resource file");
     ASSERT_EQ(symlink("p.src", (dir + "/link.ri").c_str()), 0);
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
@@ -175,6 +179,7 @@ TEST(OutputsApart, RefusedBeforeAnythingIsCreated) {
       EXPECT_EQ(entries(dir), before);
       EXPECT_EQ(read_file(dir + "/p.src"), GOOD_SOURCE);
       EXPECT_EQ(read_file(dir + "/p.ri"), "old resource file");
+      EXPECT_EQ(read_file(dir + "/h"), header);
       EXPECT_EQ(entries(dir + "/sub"), std::vector<std::string>{"up.link"});
       for (const std::string& f : files) EXPECT_TRUE(untouched(dir + "/" + f)) << f;
     }
@@ -193,6 +198,26 @@ TEST(OutputsApart, DevicesMayBeShared) {
     RunResult r = run_tabforge(args, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, crlf("1 tables, largest has 3 entries, 3 entries, 2 labels, 141 bytes\n"));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"p.src"});
+  }
+}
+
+// Two new outputs in a directory that does not exist cannot be told apart
+// by their files, but are not one file for that: the header file, created
+// first, gets the message of a file that cannot be created, and nothing is
+// made.
+TEST(OutputsApart, NewNamesInAMissingDirectory) {
+  std::string dir = make_scratch_dir();
+  write_file(dir + "/p.src", GOOD_SOURCE);
+  for (bool if_changed : {false, true}) {
+    SCOPED_TRACE(if_changed ? "-ifchanged" : "in place");
+    std::vector<std::string> args = {"-f", "a", "-new", "-o", "nodir/p.ri", "-h", "nodir/p.h"};
+    if (if_changed) args.push_back("-ifchanged");
+    args.push_back("p.src");
+    RunResult r = run_tabforge(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, crlf("Cannot create header file 'nodir/p.h'.\n"));
     EXPECT_EQ(entries(dir), std::vector<std::string>{"p.src"});
   }
 }

@@ -232,6 +232,8 @@ TEST(CallmendRun, OnlyDosExecutablesAreConverted) {
   // A file of another signature long enough for a header, one of 27 bytes
   // (the signature is looked at first), one of one byte and an empty one.
   const std::string pe = begins("PE"), mz_lower = begins("mz"), short_text = begins("XY").substr(0, 27);
+  // Signatures that share one letter, in its place, with a good one.
+  const std::string dz = begins("DZ"), pl = begins("PL"), md = begins("MD");
   const std::string one = "M", empty = "";
   const Files map = {{"prog.MAP", MAP_126}};
   auto with = [&](const std::string& exm) {
@@ -253,6 +255,9 @@ TEST(CallmendRun, OnlyDosExecutablesAreConverted) {
       {"another signature, stamp", with(pe), {"prog"}, 1, "", refused, {{"prog.EXM", pe}}},
       {"another signature, patch", with(pe), {"-p", "prog"}, 1, "", refused, {{"prog.EXM", pe}}},
       {"letter case counts", with(mz_lower), {"prog"}, 1, "", refused, {{"prog.EXM", mz_lower}}},
+      {"one letter of MZ and one of DL", with(dz), {"prog"}, 1, "", refused, {{"prog.EXM", dz}}},
+      {"the second letter of DL", with(pl), {"-p", "prog"}, 1, "", refused, {{"prog.EXM", pl}}},
+      {"the first letter of MZ", with(md), {"prog"}, 1, "", refused, {{"prog.EXM", md}}},
       {"27 bytes of another signature", with(short_text), {"-p", "prog"}, 1, "", refused,
        {{"prog.EXM", short_text}}},
       {"one byte, stamp", with(one), {"prog"}, 1, "", refused, {{"prog.EXM", one}}},
@@ -469,6 +474,13 @@ TEST(CallmendRun, PatchRefusals) {
   exm_put_word(at_data_segment, 24, 0x9A);
   at_data_segment.resize(0x9A, '\0');
   at_data_segment += bytes({0x1B, 0x00, 0x00, 0x00});
+  // No header paragraphs and fixup 3 in a good executable: the call would
+  // start at byte 0, where the signature DL stands once the header is
+  // marked: a place inside the file that holds no far call, refused as
+  // such and not as a call outside the file.
+  std::string at_start = exm_header_bytes(1);
+  exm_put_word(at_start, 24, 28);
+  at_start += bytes({0x03, 0x00, 0x00, 0x00});
   const RunCase cases[] = {
       {"not a far call", {{"prog.EXM", bad_op}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
        "patching 3 fixups ...\t3\t8", "Don't know how to fixup a call at 8.\r\n", {{"prog.EXM", bad_op}}},
@@ -480,6 +492,8 @@ TEST(CallmendRun, PatchRefusals) {
        "Relocation table of prog.EXM lies outside the file.\r\n", {{"prog.EXM", table_beyond}}},
       {"call at the signature", {{"prog.EXM", at_signature}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1, "",
        "File prog.EXM is not a DOS executable.\r\n", {{"prog.EXM", at_signature}}},
+      {"call at the start of the file", {{"prog.EXM", at_start}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
+       "patching 1 fixups ...\t3", "Don't know how to fixup a call at 3.\r\n", {{"prog.EXM", at_start}}},
       {"call at the data segment", {{"prog.EXM", at_data_segment}, {"prog.MAP", MAP_126}}, {"-p", "prog"}, 1,
        "patching 1 fixups ...\t1b", "Don't know how to fixup a call at 1b.\r\n", {{"prog.EXM", at_data_segment}}},
   };

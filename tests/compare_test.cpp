@@ -216,6 +216,16 @@ TEST(Compare, LinesForSmallEdits) {
        "table C\n  G \"Green!\"\n  B \"Blue\"\n",
        "removed C.R (was table 0 entry 0): \"Red\"\n"
        "changed C.G (table 0 entry 0, was entry 1): \"Green\" -> \"Green!\"\n"},
+      // Each string ends with its 0: "abc" and "abd" have three bytes alike
+      // (two at the front, the 0 at the back), "abc" and "xyz" one.
+      {"an entry added before a changed one: the change paired with the entry alike at the front",
+       "table T\n  X \"abc\"\n", "table T\n  Y \"xyz\"\n  Z \"abd\"\n",
+       "added T.Y (table 0 entry 0): \"xyz\"\n"
+       "changed T.Z (table 0 entry 1, was entry 0): \"abc\" -> \"abd\"\n"},
+      {"an entry added before a changed one: the change paired with the entry alike at the back",
+       "table T\n  X \"abc\"\n", "table T\n  Y \"xyz\"\n  Z \"zbc\"\n",
+       "added T.Y (table 0 entry 0): \"xyz\"\n"
+       "changed T.Z (table 0 entry 1, was entry 0): \"abc\" -> \"zbc\"\n"},
       {"a removed entry whose table has another label now", "table OLD\n  A 1\n  B 2\n", "table NEW\n  A 1\n",
        "removed OLD.B (was table 0 entry 1): 2\n"},
       {"a table added, each entry on its line", "table T\n  A 1\n", "table T\n  A 1\ntable U\n  B 2\n  C 3\n",
@@ -468,6 +478,8 @@ TEST(Compare, LayoutLines) {
   };
   const Case cases[] = {
       {"bytes after the tables", ri, ri + "xyz", same, "1 changed\n"},
+      {"bytes after the tables, files of one size", ri + "xyz", ri + "xyw", same, "1 changed\n"},
+      {"bytes after the tables, the new file a part of the old", ri + "xyz", ri, same, "1 changed\n"},
       {"a byte past 16384", full + "abc", full + "abd", past(16386), "1 changed\n"},
       {"the old file ends past 16384", full + "ab", full + "abc", past(16386), "1 changed\n"},
       {"the new file ends at 16384", full + "x", full, past(16384), "1 changed\n"},

@@ -51,7 +51,7 @@ void on_include(const char* written, const char* opened) {
   g_seen.push_back(std::string("include ") + written + " as " + opened);
 }
 
-const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include};
+const CompileEvents OBSERVER = {on_item, on_selector, on_defined, on_used, on_include, nullptr};
 
 // A label found, with where key_encode says its name stands.
 void on_used_where(const char* name, int value) {
@@ -61,9 +61,9 @@ void on_used_where(const char* name, int value) {
                    (place == KEY_LABEL_SPELLED ? "at " + std::to_string(offset)
                                                : place == KEY_LABEL_HIDDEN ? "hidden" : "none"));
 }
-const CompileEvents USES = {nullptr, nullptr, nullptr, on_used_where, nullptr};
+const CompileEvents USES = {nullptr, nullptr, nullptr, on_used_where, nullptr, nullptr};
 // Only the includes, for the cases about where files are found.
-const CompileEvents INCLUDES = {nullptr, nullptr, nullptr, nullptr, on_include};
+const CompileEvents INCLUDES = {nullptr, nullptr, nullptr, nullptr, on_include, nullptr};
 
 class CompileObserver : public ::testing::Test {
  protected:

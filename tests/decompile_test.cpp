@@ -359,6 +359,10 @@ TEST(Decompile, HeaderThatDoesNotFit) {
       {define_line("a", 0, "entry"), "s.h line 1: '#define\tRES_a\t0\t/* entry */' is not a line that tabforge writes"},
       {define_line("A", 7, "entry").substr(0, 20),
        "s.h line 1: '#define\tRES_A\t7\t/* e' is not a line that tabforge writes"},
+      // The number as a compile writes it: no leading zero, though 01 would
+      // name entry 1, which the file has.
+      {define_line("T", 0, "table") + "#define\tRES_BYE\t01\t/* entry */\r\n",
+       "s.h line 2: '#define\tRES_BYE\t01\t/* entry */' is not a line that tabforge writes"},
       // Anything after the closing " */", even one blank.
       {define_line("T", 0, "table") + "#define\tRES_BYE\t1\t/* entry */ extra\r\n",
        "s.h line 2: '#define\tRES_BYE\t1\t/* entry */ extra' is not a line that tabforge writes"},

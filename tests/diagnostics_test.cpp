@@ -129,12 +129,14 @@ void check_json(const nlohmann::json& o, const Expected& e) {
 // standard output holds under the new shapes, and the diagnostics.
 struct Case {
   const char* what;
-  std::vector<std::pair<std::string, std::string>> files;  // name, content; the first is the source
+  // Name, content; the first is the source, unless it is read from standard input.
+  std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> args;
   int status;
   std::string classic_out, classic_err;
   std::string new_out;  // standard output with -diagnostics gnu or json
   std::vector<Expected> diags;
+  std::string input = "";  // standard input of each run
 };
 
 // The note of the keywords that may begin a statement.
@@ -272,6 +274,13 @@ std::vector<Case> cases() {
        "",
        {{"error", "t.src", 1, 11, "label 'zork' not found.", "table T A zork", "          ^~~~",
          {{"invalid value 'zork': must be number, symbol, or 'key' or string."}}}}},
+      {"a byte 0x80 that begins no UTF-8 sequence, before the item: one column",
+       {{"t.src", "table T A \"\x80\" B zork\n"}}, a, 1, "",
+       "t.src line 1: label 'zork' not found.\r\n"
+       "t.src line 1: invalid value 'zork':\r\nmust be number, symbol, or 'key' or string.\r\n",
+       "",
+       {{"error", "t.src", 1, 17, "label 'zork' not found.", "table T A \"\x80\" B zork", "                ^~~~",
+         {{"invalid value 'zork': must be number, symbol, or 'key' or string."}}}}},
       {"token after key",
        {{"t.src", "table T A key B\n"}}, a, 1, "", "t.src line 1: got 'B' when expecting quoted key sequence.\r\n",
        "",
@@ -401,6 +410,18 @@ std::vector<Case> cases() {
         {"t.h", "#define\tRES_T\t0\t/* table */\r\n#define\tRES_A\t0\t/* entry */\r\nextra\r\n"}},
        {"-ifchanged", "-f", "a", "-new", "-h", far_header, "t.src"}, 1, "", cannot_replace + "\r\n", "",
        {{"error", nullptr, 0, 0, cannot_replace, "-", ""}}},
+      // The source is standard input; the include file's excerpt has read
+      // its line and more, which the source's warning after it must not show,
+      // nor the line of a file that has the name the source is shown by.
+      {"a source read from standard input: no excerpt, also right after the excerpt of an include file",
+       {{"inc.src", "table U\n  A \"x\ny\"\n"}, {"<stdin>", lines_of(3, "not the source\n")}},
+       {"-q", "-f", "a", "-new", "-"}, 0,
+       "Quoted string contains newline.\r\nString was on line 3 of file inc.src.\r\n"
+       "Quoted string contains newline.\r\nString was on line 4 of file .\r\n",
+       "", "",
+       {{"warning", "inc.src", 2, 5, "Quoted string contains newline.", "  A \"x", "    ^~", {}, {{2, 7, 7, "\""}}},
+        {"warning", "<stdin>", 3, 5, "Quoted string contains newline.", "-", ""}},
+       "include \"inc.src\"\ntable T\n  B \"p\nq\"\n"},
       {"source that does not open: no position",
        {}, {"-f", "a", "no.src"}, 1, "", "Cannot open the source file 'no.src'.\r\n", "",
        {{"error", nullptr, 0, 0, "Cannot open the source file 'no.src'.", "-", ""}}},
@@ -532,13 +553,13 @@ TEST(Diagnostics, EveryShapeOfEachMessage) {
     SCOPED_TRACE(c.what);
     const std::string dir = make_scratch_dir();
     write_files(dir, c);
-    RunResult classic = run_tabforge(c.args, dir);
+    RunResult classic = run_tabforge(c.args, dir, c.input);
     EXPECT_EQ(classic.status, c.status);
     EXPECT_EQ(classic.out, c.classic_out);
     EXPECT_EQ(classic.err, c.classic_err);
 
     write_files(dir, c);
-    RunResult g = run_tabforge(with_shape("gnu", c.args), dir);
+    RunResult g = run_tabforge(with_shape("gnu", c.args), dir, c.input);
     std::string expected;
     for (const Expected& e : c.diags) expected += gnu(e);
     EXPECT_EQ(g.status, c.status);
@@ -548,14 +569,14 @@ TEST(Diagnostics, EveryShapeOfEachMessage) {
     write_files(dir, c);
     std::vector<std::string> with_fixits = with_shape("gnu", c.args);
     with_fixits.insert(with_fixits.begin(), "-diagnostics-parseable-fixits");
-    RunResult f = run_tabforge(with_fixits, dir);
+    RunResult f = run_tabforge(with_fixits, dir, c.input);
     expected.clear();
     for (const Expected& e : c.diags) expected += gnu(e, true);
     EXPECT_EQ(f.status, c.status);
     EXPECT_EQ(f.err, expected);
 
     write_files(dir, c);
-    RunResult j = run_tabforge(with_shape("json", c.args), dir);
+    RunResult j = run_tabforge(with_shape("json", c.args), dir, c.input);
     EXPECT_EQ(j.status, c.status);
     EXPECT_EQ(j.out, c.new_out);
     size_t at = 0;

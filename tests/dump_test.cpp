@@ -27,10 +27,11 @@ const std::string WORKED_LISTING = std::string(RULE) +
                                    "entry 0 of 3  start  134  length   1  05\r\n"
                                    "entry 1 of 3  start  135  length   3  41 42 00\r\n";
 
-// The verbose lines of the table slots 1 to 64 when all of them are 0.
-std::string zero_slot_lines() {
+// The verbose lines of the table slots from first to 64 when all of them
+// are 0.
+std::string zero_slot_lines(int first = 1) {
   std::string lines;
-  for (int offset = 6; offset <= 132; offset += 2)
+  for (int offset = 4 + 2 * first; offset <= 132; offset += 2)
     lines += std::to_string(offset) + " / table " + std::to_string(offset / 2 - 2) + ": 00 00\t0\r\n";
   return lines;
 }
@@ -118,6 +119,16 @@ TEST_F(Dump, EntriesOfEveryLengthAndAnEmptyTable) {
                        "entry 4 of 6  start  139  length   3  41 42 00\r\n" +
                        RULE + "table 1 of 2:\r\n\r\n");
   EXPECT_EQ(g_err, "");
+
+  // The header lines of -v: the count 2 as its two bytes, low first, and
+  // the two directory offsets.
+  dump(file, true);
+  EXPECT_EQ(g_out.substr(0, g_out.find(RULE)), "0: fa significator\r\n"
+                                                 "1: 01 version\r\n"
+                                                 "2: 02 00\t2 num tables\r\n"
+                                                 "4 / table 0: 8e 00\t142\r\n"
+                                                 "6 / table 1: 9c 00\t156\r\n" +
+                                                     zero_slot_lines(2));
 
   // The read operations on the same file.
   ASSERT_EQ(resfile_load(path.c_str()), 0);

@@ -158,7 +158,11 @@ const char* const CAPABILITIES = R"({"jsonrpc":"2.0","id":1,"result":{"capabilit
   "hoverProvider":true,"definitionProvider":true,"referencesProvider":true,
   "documentSymbolProvider":true,
   "completionProvider":{"triggerCharacters":["^","/","?","!"]},
-  "renameProvider":true},
+  "renameProvider":true,"inlayHintProvider":true,
+  "semanticTokensProvider":{"legend":{"tokenTypes":["keyword","type","enumMember","number","string","escape",
+    "operator","comment","glyphRow"],"tokenModifiers":["declaration"]},"full":true,"range":true},
+  "foldingRangeProvider":true,"documentHighlightProvider":true,"documentLinkProvider":{"resolveProvider":false},
+  "workspaceSymbolProvider":true},
   "serverInfo":{"name":"tabforge-lsp","version":"$VERSION"}}})";
 const char* const SHUTDOWN = R"({"jsonrpc":"2.0","id":99,"method":"shutdown"})";
 const char* const SHUTDOWN_REPLY = R"({"jsonrpc":"2.0","id":99,"result":null})";
@@ -214,11 +218,17 @@ std::string loc(const std::string& file, const std::string& where) {
   return R"({"uri":"file://$ROOT/)" + file + R"(","range":)" + where + "}";
 }
 
-std::string completion(const std::string& label, int kind, const std::string& detail, const std::string& insert = "") {
-  std::string s = R"({"label":)" + json(label).dump() + R"(,"kind":)" + std::to_string(kind) + R"(,"detail":)" +
-                  json(detail).dump();
-  if (!insert.empty()) s += R"(,"insertText":)" + json(insert).dump();
-  return s + "}";
+// A completion item that replaces the text at where by its label.
+std::string completion(const std::string& label, int kind, const std::string& detail, const std::string& where) {
+  return R"({"label":)" + json(label).dump() + R"(,"kind":)" + std::to_string(kind) + R"(,"detail":)" +
+         json(detail).dump() + R"(,"textEdit":{"range":)" + where + R"(,"newText":)" + json(label).dump() + "}}";
+}
+
+// A whole completion list of items.
+std::string completions(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& i : items) list += (list.empty() ? "" : ",") + i;
+  return R"({"isIncomplete":false,"items":[)" + list + "]}";
 }
 
 std::string diagnostic(const std::string& where, int severity, const std::string& message) {
@@ -354,7 +364,7 @@ struct Case {
 };
 
 std::vector<Case> cases() {
-  const std::string key_text = "entry 2 of table MAIN\n\n```\nsize: 4 bytes\nbytes: 13 00 31 00\n13 00  ^S\n31 00  '1'\n```";
+  const std::string key_text = "entry 2 of table MAIN, RES_KEYS = 2\n\n```\nsize: 4 bytes\nbytes: 13 00 31 00\n13 00  ^S\n31 00  '1'\n```";
   return {
       {"initialize, shutdown and exit end with status 0",
        {INITIALIZE, INITIALIZED, SHUTDOWN, EXIT},
@@ -370,7 +380,9 @@ std::vector<Case> cases() {
        {CAPABILITIES, MAIN_CLEAN,
         result(2, hover("entry 0 of table MAIN, RES_GREETING = 0\n\n```\nsize: 3 bytes\nbytes: 48 69 00\ntext: \"Hi\"\n```",
                         range(1, 2, 1, 10))),
-        result(3, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)", range(2, 8, 2, 10))), SHUTDOWN_REPLY},
+        result(3, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)\n\nentry 1 of table MAIN, RES_COUNT = 1",
+                        range(2, 8, 2, 10))),
+        SHUTDOWN_REPLY},
        0},
       {"hover on a label in a key sequence, and on the key sequence's pairs",
        {INITIALIZE, open_main(), at(2, "hover", 3, 18), at(3, "hover", 3, 12), SHUTDOWN, EXIT},
@@ -411,18 +423,25 @@ std::vector<Case> cases() {
       {"completion: a value's keywords and the labels defined before it; caret escapes in a key sequence",
        {INITIALIZE, open_main(), at(2, "completion", 2, 8), at(3, "completion", 3, 13), SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
-        result(2, "[" + completion("key", 14, "keyword") + "," + completion("list8", 14, "keyword") + "," +
-                      completion("list16", 14, "keyword") + "," + completion("MAIN", 21, "table 0") + "," +
-                      completion("GREETING", 21, "entry 0 of table 0") + "," +
-                      completion("COUNT", 21, "entry 1 of table 0") + "]"),
-        result(3, "[" + completion("^$", 1, "the code page (-c)", "$") + "," +
-                      completion("^%", 1, "the language (-l)", "%") + "," +
-                      completion("^&", 1, "the configuration letter (-f)", "&") + "," +
-                      completion("^/", 1, "a glyph by its alias; the alias itself when none has it", "/") + "," +
-                      completion("^?", 1, "a glyph by its alias; nothing when none has it", "?") + "," +
-                      completion("^:", 1, "the pair 01 01", ":") + "," +
-                      completion("^=", 1, "the caret itself", "=") + "," +
-                      completion("^!", 1, "a label's number in decimal, up to a backquote", "!") + "]"),
+        // The value 12 under the cursor is the word replaced; before its
+        // first character nothing of it is typed.
+        result(2, completions({completion("key", 14, "keyword", range(2, 8, 2, 10)),
+                               completion("list8", 14, "keyword", range(2, 8, 2, 10)),
+                               completion("list16", 14, "keyword", range(2, 8, 2, 10)),
+                               completion("MAIN", 21, "table 0", range(2, 8, 2, 10)),
+                               completion("GREETING", 21, "entry 0 of table 0", range(2, 8, 2, 10)),
+                               completion("COUNT", 21, "entry 1 of table 0", range(2, 8, 2, 10))})),
+        // After the caret of ^S: the caret is typed again with the escape.
+        result(3, completions({completion("^$", 1, "the code page (-c)", range(3, 12, 3, 13)),
+                               completion("^%", 1, "the language (-l)", range(3, 12, 3, 13)),
+                               completion("^&", 1, "the configuration letter (-f)", range(3, 12, 3, 13)),
+                               completion("^/", 1, "a glyph by its alias; the alias itself when none has it",
+                                          range(3, 12, 3, 13)),
+                               completion("^?", 1, "a glyph by its alias; nothing when none has it", range(3, 12, 3, 13)),
+                               completion("^:", 1, "the pair 01 01", range(3, 12, 3, 13)),
+                               completion("^=", 1, "the caret itself", range(3, 12, 3, 13)),
+                               completion("^!", 1, "a label's number in decimal, up to a backquote",
+                                          range(3, 12, 3, 13))})),
         SHUTDOWN_REPLY},
        0},
       {"rename across the include; refused for a name taken, one that is not a label, and at a keyword",
@@ -532,8 +551,9 @@ std::vector<Case> cases() {
         result(2, hover("glyph 65, alias \"ab\"\n\n```\nXXX.\nX..X\n.XX.\n....\nX..X\nXXXX\nbytes: E9 60 9F\n```",
                         range(1, 2, 1, 8))),
         result(3, hover("table 0, RES_T = 0\n\n1 entry", range(7, 6, 7, 7))),
-        result(4, hover("value 300 (0x012C)\n\ntakes 1 byte in list8: 44", range(8, 12, 8, 15))),
-        result(5, "[" + completion("ab", 20, "glyph 65") + "]"), SHUTDOWN_REPLY},
+        result(4, hover("value 300 (0x012C)\n\ntakes 1 byte in list8: 44\n\nentry 0 of table T, RES_A = 0",
+                        range(8, 12, 8, 15))),
+        result(5, completions({completion("ab", 20, "glyph 65", range(9, 7, 9, 7))})), SHUTDOWN_REPLY},
        0},
       {"places count UTF-16 units by default: a letter of two bytes is one, a face of four bytes two; the warnings "
        "of the UTF-8 in the string and of the label B, which reads as a number, in the same units",
@@ -605,11 +625,12 @@ std::vector<Case> cases() {
                   {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
         SHUTDOWN_REPLY},
        0},
-      {"a use counts whichever configuration checked reads it: references, definition and hover from uses that a "
-       "drops",
+      {"a use counts whichever configuration checked reads it: references, definition, hover and highlights from "
+       "uses that a drops",
        {INITIALIZE, open_doc("alt.src", ALT_SRC), at_doc("alt.src", 2, "references", 1, 3, R"(,"context":{"includeDeclaration":true})"),
         at_doc("alt.src", 3, "references", 3, 16, R"(,"context":{"includeDeclaration":false})"),
-        at_doc("alt.src", 4, "definition", 4, 16), at_doc("alt.src", 5, "hover", 2, 17), SHUTDOWN, EXIT},
+        at_doc("alt.src", 4, "definition", 4, 16), at_doc("alt.src", 5, "hover", 2, 17),
+        at_doc("alt.src", 6, "documentHighlight", 3, 16), SHUTDOWN, EXIT},
        {CAPABILITIES, published("alt.src", 1, {}),
         result(2, "[" + loc("alt.src", range(1, 2, 1, 6)) + "," + loc("alt.src", range(2, 8, 2, 12)) + "," +
                       loc("alt.src", range(2, 16, 2, 20)) + "," + loc("alt.src", range(3, 15, 3, 19)) + "," +
@@ -618,6 +639,10 @@ std::vector<Case> cases() {
                       loc("alt.src", range(3, 15, 3, 19)) + "," + loc("alt.src", range(4, 15, 4, 19)) + "]"),
         result(4, loc("alt.src", range(1, 2, 1, 6))),
         result(5, hover("entry 0 of table T, RES_LAB1 = 0\n\n```\nsize: 1 byte\nbytes: 07\n```", range(2, 16, 2, 20))),
+        // The definition written, each use read, in the document's order.
+        result(6, R"([{"range":)" + range(1, 2, 1, 6) + R"(,"kind":3},{"range":)" + range(2, 8, 2, 12) +
+                      R"(,"kind":2},{"range":)" + range(2, 16, 2, 20) + R"(,"kind":2},{"range":)" +
+                      range(3, 15, 3, 19) + R"(,"kind":2},{"range":)" + range(4, 15, 4, 19) + R"(,"kind":2}])"),
         SHUTDOWN_REPLY},
        0},
       {"a rename to a name that reads as a number is refused: a value would read the number, not the label",
@@ -663,9 +688,12 @@ std::vector<Case> cases() {
         at_doc("crlf.src", 2, "hover", 1, 5), change("crlf.src", 3, range(1, 2, 1, 99), "C 7"),
         at_doc("crlf.src", 3, "hover", 1, 4), SHUTDOWN, EXIT},
        {CAPABILITIES, published("crlf.src", 1, {}), published("crlf.src", 2, {}),
-        result(2, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)", range(1, 4, 1, 6))),
+        result(2, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)\n\nentry 0 of table T, RES_A = 0",
+                        range(1, 4, 1, 6))),
         published("crlf.src", 3, {}),
-        result(3, hover("value 7 (0x0007)\n\ntakes 1 byte (automatic width)", range(1, 4, 1, 5))), SHUTDOWN_REPLY},
+        result(3, hover("value 7 (0x0007)\n\ntakes 1 byte (automatic width)\n\nentry 0 of table T, RES_C = 0",
+                        range(1, 4, 1, 5))),
+        SHUTDOWN_REPLY},
        0},
       {"a carriage return alone ends a line for the protocol: the error at NOPE is on line 1, and a change at "
        "character 99 of that line goes in before its carriage return",
@@ -1040,7 +1068,9 @@ TEST_F(LspProtocol, AfterAMalformedFrameTheRequestsBehindItAreAnswered) {
     c.expect.insert(c.expect.end(), b.replies.begin(), b.replies.end());
     for (int id = 2; id <= 6; id++) {
       c.send.push_back(at(id, "hover", 2, 9));
-      c.expect.push_back(result(id, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)", range(2, 8, 2, 10))));
+      c.expect.push_back(
+          result(id, hover("value 12 (0x000C)\n\ntakes 1 byte (automatic width)\n\nentry 1 of table MAIN, RES_COUNT = 1",
+                           range(2, 8, 2, 10))));
     }
     c.send.insert(c.send.end(), {SHUTDOWN, EXIT});
     c.expect.push_back(SHUTDOWN_REPLY);

@@ -51,7 +51,7 @@ void on_item(int, const char*, const ItemPlace& p) {
   g_items.push_back({p.file, p.offset, p.line, p.column, p.length, ""});
 }
 
-const CompileEvents PLACES = {on_item, nullptr, nullptr, nullptr, nullptr};
+const CompileEvents PLACES = {on_item, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void on_diag(const Diagnostic& d) {
   // As the server keeps them: the first 1000 warnings.

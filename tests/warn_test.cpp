@@ -117,6 +117,10 @@ const WarnCase CASES[] = {
      "WARNING: configuration 'z' is named by no skip selector of the source.\r\n",
      {"t.src:1:9: warning: entry 'A' has no value; its label takes the number of the entry after it.",
       "tabforge: warning: configuration 'z' is named by no skip selector of the source."}},
+    // Its one warning: -strict fails the compile for it alone.
+    {"a configuration no selector names, its only warning", "table T A 1 _a 2\n", {"-f", "b", "-new", "t.src"},
+     "WARNING: configuration 'b' is named by no skip selector of the source.\r\n",
+     {"tabforge: warning: configuration 'b' is named by no skip selector of the source."}},
 };
 
 // Sources that warn of nothing, -warn or not.

@@ -15,6 +15,7 @@ function settings() {
     language: c.get('language'),
     includeDirectories: c.get('includeDirectories'),
     header: c.get('header'),
+    charset: c.get('charset'),
     warn: c.get('warn'),
   };
 }

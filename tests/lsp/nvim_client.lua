@@ -2,12 +2,8 @@
 -- prints its file type, waits for its diagnostics, asks for a hover and a definition at the
 -- label in the key sequence of line 5, and writes all three to $OUT, one
 -- fact a line, lines and columns from 1.
-pcall(vim.lsp.set_log_level, vim.lsp.log_levels.OFF or 'error')
-local out = assert(io.open(os.getenv('OUT'), 'w'))
-local function finish(code)
-  out:close()
-  vim.cmd((code == 0) and 'qa!' or 'cq!')
-end
+local common = dofile(os.getenv('HERE') .. '/nvim_common.lua')
+local out, finish = common.out, common.finish
 
 -- As a user's init.lua would: the file type from editors/vim/ftdetect,
 -- and the server started for it by the FileType autocommand of setup.

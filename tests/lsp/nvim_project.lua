@@ -5,13 +5,8 @@
 -- columns from 1: the errors of main.src, a hover and a definition on the
 -- label K_QUIT that the include defines, then, with inc/keys.inc open, its
 -- errors and its outline.
-pcall(vim.lsp.set_log_level, vim.lsp.log_levels.OFF or 'error')
-local root = os.getenv('ROOT')
-local out = assert(io.open(os.getenv('OUT'), 'w'))
-local function finish(code)
-  out:close()
-  vim.cmd((code == 0) and 'qa!' or 'cq!')
-end
+local common = dofile(os.getenv('HERE') .. '/nvim_common.lua')
+local root, out, finish = common.root, common.out, common.finish
 local function write(name, text)
   local f = assert(io.open(root .. '/' .. name, 'w'))
   f:write(text)
