@@ -210,6 +210,16 @@ void read_from_start() {
   reader.comment = NO_COMMENT;
 }
 
+// Forgets a text in memory, or the copy of a file, that was being read, so
+// that none of it is read as the file opened next.
+void forget_memory() {
+  reader.memory = nullptr;
+  reader.memory_left = 0;
+  reader.memory_base = nullptr;
+  reader.memory_total = 0;
+  reader.convert = false;
+}
+
 // Opens name as the file being read, clearing the line, position and
 // comment character; the messages show the whole name.
 bool open_file(const char* name) {
@@ -217,11 +227,7 @@ bool open_file(const char* name) {
   // The line starts afresh; the name changes once the file is open.
   src_set_place(src_file_name(), 1);
   read_from_start();
-  reader.memory = nullptr;
-  reader.memory_left = 0;
-  reader.memory_base = nullptr;
-  reader.memory_total = 0;
-  reader.convert = false;
+  forget_memory();
   if (name[0] == 0) {
     reader.handle = 0;
   } else {
@@ -868,13 +874,7 @@ bool open_include(const char* name) {
   reader.handle = NO_FILE;
   src_set_place(src_file_name(), 1);
   read_from_start();
-  // Nothing of the including text in memory, or of its copy, is read as the
-  // include's.
-  reader.memory = nullptr;
-  reader.memory_left = 0;
-  reader.memory_base = nullptr;
-  reader.memory_total = 0;
-  reader.convert = false;
+  forget_memory();
   // A caller that sets where the files are found reads only regular files:
   // a pipe could keep it waiting for ever, a device read its own input.
   const int h = include_path_open(name, reader.saved.name, reader.files != nullptr ? reader.files->base : nullptr,
