@@ -31,6 +31,14 @@ std::vector<std::string> read_all(const std::vector<std::string>& pieces) {
 
 TEST(LspFraming, CutsBodiesAndPassesOverBadFrames) {
   const std::string big = "Content-Length: " + std::to_string(FRAME_BODY_MAX + 1) + "\r\n\r\n";
+  // A header of size bytes, its lines with their CR LF (the empty line
+  // after them not counted): a length of 1, then a line of padding.
+  const auto header_of = [](size_t size) {
+    const std::string length = "Content-Length: 1\r\n";
+    std::string h = length + "X-Pad: " + std::string(size - length.size() - 9, 'p') + "\r\n";
+    EXPECT_EQ(h.size(), size);
+    return h;
+  };
   const std::vector<Case> cases = {
       {"one frame", {"Content-Length: 2\r\n\r\n{}"}, {"body:{}"}},
       {"two frames in one piece", {"Content-Length: 1\r\n\r\naContent-Length: 1\r\n\r\nb"}, {"body:a", "body:b"}},
@@ -52,6 +60,12 @@ TEST(LspFraming, CutsBodiesAndPassesOverBadFrames) {
       {"a header with no end is dropped once past its limit, up to the next header",
        {std::string(FRAME_HEADER_MAX + 10, 'h'), "\r\n\r\nContent-Length: 1\r\n\r\nk"},
        {"bad:header too long", "body:k"}},
+      {"a header of the most bytes kept is taken, and the frame behind it read",
+       {header_of(FRAME_HEADER_MAX) + "\r\na" + "Content-Length: 1\r\n\r\nb"},
+       {"body:a", "body:b"}},
+      {"a header one byte longer is dropped, the frame behind it read",
+       {header_of(FRAME_HEADER_MAX + 1) + "\r\na" + "Content-Length: 1\r\n\r\nb"},
+       {"bad:header too long", "body:b"}},
       {"a header ended by bare line feeds is dropped at once, the next frame read",
        {"Content-Length: 2\n\n{}", "Content-Length: 1\r\n\r\nq"},
        {"bad:header line not ended by CR LF", "body:q"}},

@@ -299,6 +299,27 @@ std::vector<std::string> warn_src_diagnostics(bool warn) {
   return d;
 }
 
+// An include with a number too wide for 16 bits (wide.inc, and those beside
+// the documents of a case), and its warning, at 1:4-9.
+const char* const WIDE_INC = "table W\n  N 70000\n";
+const std::string WIDE_WARNING = "value '70000' does not fit in 16 bits; 4464 is stored.";
+
+// A source whose selector names a alone, line by line from 0:
+//   0 table T
+//   1   A _a 1      A at 2-3
+//   2   C 2         2 at 4-5, the last item
+const char* const SEL_SRC = "table T\n  A _a 1\n  C 2\n";
+
+// What configuration b gives for SEL_SRC, each message ended by which (the
+// configurations that give it, when others are checked too): the selector
+// drops A's value, and no selector names b, a warning with no place, which
+// stands at the last item.
+std::vector<std::string> sel_src_diagnostics(const std::string& which) {
+  return {diagnostic(range(1, 2, 1, 3), 2,
+                     "entry 'A' has no value; its label takes the number of the entry after it." + which),
+          diagnostic(range(2, 4, 2, 5), 2, "configuration 'b' is named by no skip selector of the source." + which)};
+}
+
 // The reply to initialize with the given position encoding.
 std::string rooted_capabilities(const std::string& encoding) {
   std::string c = CAPABILITIES;
@@ -365,6 +386,13 @@ struct Case {
 
 std::vector<Case> cases() {
   const std::string key_text = "entry 2 of table MAIN, RES_KEYS = 2\n\n```\nsize: 4 bytes\nbytes: 13 00 31 00\n13 00  ^S\n31 00  '1'\n```";
+  // The entry X "hi", as its label and its value show it.
+  const std::string x_hi = "entry 0 of table T, RES_X = 0\n\n```\nsize: 3 bytes\nbytes: 68 69 00\ntext: \"hi\"\n```";
+  // Tables T0 to T64, a line each, T64 (64:6-9) one table too many; then
+  // its entry E 1 on line 65 (E 2-3, 1 at 4-5, the last item).
+  std::string tables;
+  for (int t = 0; t <= 64; t++) tables += "table T" + std::to_string(t) + "\n";
+  tables += "  E 1\n";
   return {
       {"initialize, shutdown and exit end with status 0",
        {INITIALIZE, INITIALIZED, SHUTDOWN, EXIT},
@@ -514,16 +542,21 @@ std::vector<Case> cases() {
                    range(0, 8, 0, 17) + R"(},"message":"include files cannot be nested."}]})"}),
         SHUTDOWN_REPLY},
        0},
-      {"malformed messages get the protocol's error replies and the server goes on",
+      {"malformed messages get the protocol's error replies and the server goes on; a reply to a request of the "
+       "server's (a result or an error) gets none, a message that is neither a request, a notification nor a reply "
+       "gets one",
        {INITIALIZE, "RAW:Content-Length: 5\r\n\r\nnope!", "RAW:X-Nothing: 1\r\n\r\n",
         R"([1,2])", R"({"jsonrpc":"2.0","id":7,"method":"no/such"})",
         R"({"jsonrpc":"2.0","id":8,"method":"textDocument/hover","params":{"textDocument":{"uri":"file://$ROOT/none.src"},"position":{"line":0,"character":0}}})",
         open_main(), R"({"jsonrpc":"2.0","id":9,"method":"textDocument/hover","params":{"textDocument":{"uri":"file://$ROOT/main.src"}}})",
-        R"({"jsonrpc":"2.0","method":"no/notification"})", SHUTDOWN, at(10, "hover", 1, 4), EXIT},
+        R"({"jsonrpc":"2.0","method":"no/notification"})", R"({"jsonrpc":"2.0","id":7,"result":null})",
+        R"({"jsonrpc":"2.0","id":3,"error":{"code":-32601,"message":"unknown method"}})",
+        R"({"jsonrpc":"2.0","id":11})", R"({"jsonrpc":"2.0"})", SHUTDOWN, at(10, "hover", 1, 4), EXIT},
        {CAPABILITIES, error("null", -32700, "the message is not JSON"), error("null", -32700, "no Content-Length"),
         error("null", -32600, "the message is not an object"), error("7", -32601, "unknown method no/such"),
         error("8", -32602, "the document is not open"), MAIN_CLEAN, error("9", -32602, "missing or bad position"),
-        SHUTDOWN_REPLY, error("10", -32600, "the server is shutting down")},
+        error("11", -32600, "no method"), error("null", -32600, "no method"), SHUTDOWN_REPLY,
+        error("10", -32600, "the server is shutting down")},
        0},
       {"an include open in the editor is read from there, unsaved; its messages show at the include statement",
        {INITIALIZE, open_main(), open_doc("part.inc", "table PART\n  P_ONE NOPE\n"),
@@ -540,9 +573,11 @@ std::vector<Case> cases() {
         MAIN_CLEAN, SHUTDOWN_REPLY},
        0},
       {"hover on a glyph, a table label and a list8 element; the aliases after a ^/ being typed, which is an error "
-       "until the alias is there: the compile stops at it, so the table has the one entry before it",
+       "until the alias is there: the compile stops at it, so the table has the one entry before it; the keyword "
+       "glyph shows its glyph too",
        {INITIALIZE, open_doc("g.src", GLYPH_SRC), at_doc("g.src", 2, "hover", 1, 3), at_doc("g.src", 3, "hover", 7, 7),
-        at_doc("g.src", 4, "hover", 8, 13), at_doc("g.src", 5, "completion", 9, 7), SHUTDOWN, EXIT},
+        at_doc("g.src", 4, "hover", 8, 13), at_doc("g.src", 5, "completion", 9, 7), at_doc("g.src", 6, "hover", 0, 2),
+        SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("g.src", 1,
                   {diagnostic(range(8, 12, 8, 15), 2, "value '300' does not fit in 8 bits; 44 is stored."),
@@ -553,7 +588,10 @@ std::vector<Case> cases() {
         result(3, hover("table 0, RES_T = 0\n\n1 entry", range(7, 6, 7, 7))),
         result(4, hover("value 300 (0x012C)\n\ntakes 1 byte in list8: 44\n\nentry 0 of table T, RES_A = 0",
                         range(8, 12, 8, 15))),
-        result(5, completions({completion("ab", 20, "glyph 65", range(9, 7, 9, 7))})), SHUTDOWN_REPLY},
+        result(5, completions({completion("ab", 20, "glyph 65", range(9, 7, 9, 7))})),
+        result(6, hover("glyph 65, alias \"ab\"\n\n```\nXXX.\nX..X\n.XX.\n....\nX..X\nXXXX\nbytes: E9 60 9F\n```",
+                        range(0, 0, 0, 5))),
+        SHUTDOWN_REPLY},
        0},
       {"places count UTF-16 units by default: a letter of two bytes is one, a face of four bytes two; the warnings "
        "of the UTF-8 in the string and of the label B, which reads as a number, in the same units",
@@ -607,15 +645,8 @@ std::vector<Case> cases() {
       {"warnings of one configuration name it: for b the selector drops A's value, and no selector names b; that "
        "warning has no place and stands at the last item",
        {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"configurations":"ab"}}})",
-        open_doc("sel.src", "table T\n  A _a 1\n  C 2\n"), SHUTDOWN, EXIT},
-       {CAPABILITIES,
-        published("sel.src", 1,
-                  {diagnostic(range(1, 2, 1, 3), 2,
-                              "entry 'A' has no value; its label takes the number of the entry after it. "
-                              "(configuration b)"),
-                   diagnostic(range(2, 4, 2, 5), 2,
-                              "configuration 'b' is named by no skip selector of the source. (configuration b)")}),
-        SHUTDOWN_REPLY},
+        open_doc("sel.src", SEL_SRC), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("sel.src", 1, sel_src_diagnostics(" (configuration b)")), SHUTDOWN_REPLY},
        0},
       {"a document whose name is on disk only in other letters (main.src) keeps its diagnostics, though the core "
        "names the file that opens by that name",
@@ -703,6 +734,37 @@ std::vector<Case> cases() {
         published("cr.src", 1,
                   {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
         published("cr.src", 2, {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found.")}),
+        SHUTDOWN_REPLY},
+       0},
+      {"line 0: a hover on the table label of the first line, and a change of characters 6 to 10 of that line "
+       "made there (MAIN becomes MENU)",
+       {INITIALIZE, open_main(), at(2, "hover", 0, 7), change("main.src", 2, range(0, 6, 0, 10), "MENU"),
+        at(3, "hover", 0, 7), SHUTDOWN, EXIT},
+       {CAPABILITIES, MAIN_CLEAN, result(2, hover("table 0, RES_MAIN = 0\n\n3 entries", range(0, 6, 0, 10))),
+        published("main.src", 2, {}), result(3, hover("table 0, RES_MENU = 0\n\n3 entries", range(0, 6, 0, 10))),
+        SHUTDOWN_REPLY},
+       0},
+      {"a document of one character: the word is refused where a statement must begin, at that character",
+       {INITIALIZE, open_doc("x.src", "x"), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("x.src", 1, {diagnostic(range(0, 0, 0, 1), 1, "got 'x' when expecting keyword.")}),
+        SHUTDOWN_REPLY},
+       0},
+      {"where two items touch (X\"hi\"), the place between them is the one that begins there: the quote is the "
+       "string's, whose hover is its entry over the string; the letter before it the label's",
+       {INITIALIZE, open_doc("touch.src", "table T\n  X\"hi\"\n"), at_doc("touch.src", 2, "hover", 1, 3),
+        at_doc("touch.src", 3, "hover", 1, 2), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("touch.src", 1, {}), result(2, hover(x_hi, range(1, 3, 1, 7))),
+        result(3, hover(x_hi, range(1, 2, 1, 3))),
+        SHUTDOWN_REPLY},
+       0},
+      {"a 65th table is refused when it closes at the end, at the last item; the image holds no directory of it, "
+       "so its hover counts 0 entries and its entry is not stored",
+       {INITIALIZE, open_doc("t65.src", tables), at_doc("t65.src", 2, "hover", 64, 7),
+        at_doc("t65.src", 3, "hover", 65, 2), SHUTDOWN, EXIT},
+       {CAPABILITIES, published("t65.src", 1, {diagnostic(range(65, 4, 65, 5), 1, "More than 64 tables.")}),
+        result(2, hover("table 64, RES_T64 = 64\n\n0 entries", range(64, 6, 64, 9))),
+        result(3, hover("entry 0 of table T64, RES_E = 0\n\n```\nnot stored for configuration a\n```",
+                        range(65, 2, 65, 3))),
         SHUTDOWN_REPLY},
        0},
       {"a request before initialize is refused",
@@ -897,6 +959,27 @@ std::vector<Case> workspace_cases() {
                    diagnostic(range(2, 4, 2, 8), 1, "^$ but no -c option.")}),
         SHUTDOWN_REPLY},
        0},
+      {"configuration letters in capitals are checked as their small letters, in a text (AB: a and b, so b's "
+       "warnings name it) and in a list (B: b alone)",
+       {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"configurations":"AB"}}})",
+        open_doc("sel.src", SEL_SRC),
+        R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":{"configurations":["B"]}}})",
+        SHUTDOWN, EXIT},
+       {CAPABILITIES, published("sel.src", 1, sel_src_diagnostics(" (configuration b)")),
+        published("sel.src", 1, sel_src_diagnostics("")), SHUTDOWN_REPLY},
+       0},
+      {"an include found beside the including file: a document in a folder of the workspace (sub/a.src includes "
+       "sub/inc.src), and in a folder whose name holds a space, written %20 in its URI; the warning in each include "
+       "names the file found",
+       {INITIALIZE, open_doc("sub/a.src", "include \"inc.src\"\n"), open_doc("my%20dir/a.src", "include \"inc.inc\"\n"),
+        SHUTDOWN, EXIT},
+       {CAPABILITIES,
+        published("sub/a.src", 1,
+                  {at_include(range(0, 8, 0, 17), 2, "sub/inc.src", 2, range(1, 4, 1, 9), WIDE_WARNING)}),
+        published("my%20dir/a.src", 1,
+                  {at_include(range(0, 8, 0, 17), 2, "my%20dir/inc.inc", 2, range(1, 4, 1, 9), WIDE_WARNING)}),
+        SHUTDOWN_REPLY},
+       0},
   };
 }
 
@@ -910,14 +993,17 @@ class LspProtocol : public ::testing::Test {
     write_file(root_ + "/one.inc", "include \"two.inc\"\n");
     write_file(root_ + "/two.inc", "table T\n");
     write_file(root_ + "/h.h", "#define\tRES_X\t0\t/* table */\r\n");
-    write_file(root_ + "/wide.inc", "table W\n  N 70000\n");
-    for (const char* dir : {"/keys", "/keys/inc", "/disk", "/ren"}) ASSERT_EQ(mkdir((root_ + dir).c_str(), 0755), 0);
+    write_file(root_ + "/wide.inc", WIDE_INC);
+    for (const char* dir : {"/keys", "/keys/inc", "/disk", "/ren", "/sub", "/my dir"})
+      ASSERT_EQ(mkdir((root_ + dir).c_str(), 0755), 0);
     write_file(root_ + "/keys/main.src", KEYS_MAIN);
     write_file(root_ + "/keys/inc/keys.inc", KEYS_INC);
     write_file(root_ + "/disk/main.src", DISK_MAIN);
     write_file(root_ + "/disk/x.inc", DISK_INC);
     write_file(root_ + "/ren/main.src", REN_MAIN);
     write_file(root_ + "/ren/part.inc", REN_INC);
+    write_file(root_ + "/sub/inc.src", WIDE_INC);
+    write_file(root_ + "/my dir/inc.inc", WIDE_INC);
     ASSERT_EQ(mkfifo((root_ + "/fifo.h").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((root_ + "/fifo.inc").c_str(), 0644), 0);
   }
