@@ -162,7 +162,8 @@ const char* const CAPABILITIES = R"({"jsonrpc":"2.0","id":1,"result":{"capabilit
   "semanticTokensProvider":{"legend":{"tokenTypes":["keyword","type","enumMember","number","string","escape",
     "operator","comment","glyphRow"],"tokenModifiers":["declaration"]},"full":true,"range":true},
   "foldingRangeProvider":true,"documentHighlightProvider":true,"documentLinkProvider":{"resolveProvider":false},
-  "workspaceSymbolProvider":true},
+  "workspaceSymbolProvider":true,"codeActionProvider":{"codeActionKinds":["quickfix"]},
+  "documentFormattingProvider":true,"documentRangeFormattingProvider":true},
   "serverInfo":{"name":"tabforge-lsp","version":"$VERSION"}}})";
 const char* const SHUTDOWN = R"({"jsonrpc":"2.0","id":99,"method":"shutdown"})";
 const char* const SHUTDOWN_REPLY = R"({"jsonrpc":"2.0","id":99,"result":null})";
@@ -236,6 +237,27 @@ std::string diagnostic(const std::string& where, int severity, const std::string
          json(message).dump() + "}";
 }
 
+// A note of a diagnostic, as its related information: its place in file
+// (under $ROOT) and its text.
+std::string note(const std::string& file, const std::string& where, const std::string& text) {
+  return R"({"location":{"uri":"file://$ROOT/)" + file + R"(","range":)" + where + R"(},"message":)" +
+         json(text).dump() + "}";
+}
+
+// A diagnostic with its related information, in order.
+std::string diagnostic(const std::string& where, int severity, const std::string& message,
+                       const std::vector<std::string>& related) {
+  std::string list;
+  for (const std::string& r : related) list += (list.empty() ? "" : ",") + r;
+  std::string d = diagnostic(where, severity, message);
+  return d.substr(0, d.size() - 1) + R"(,"relatedInformation":[)" + list + "]}";
+}
+
+// The message that restates a label not found, which is its last note.
+std::string invalid_value(const std::string& name) {
+  return "invalid value '" + name + "': must be number, symbol, or 'key' or string.";
+}
+
 std::string published(const std::string& file, int version, const std::vector<std::string>& diagnostics) {
   std::string list;
   for (const std::string& d : diagnostics) list += (list.empty() ? "" : ",") + d;
@@ -272,6 +294,10 @@ const std::string B_IS_A_NUMBER = "label 'B' reads as the number 0, so a value t
 const std::string UTF8_IN_STRING =
     "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8; -charset NAME stores "
     "it in the target's code page.";
+// The notes of those two warnings, and of a number too wide for 16 bits.
+const std::string B_RENAMED = "give it a name that reads as no number, such as 'L_B'";
+const std::string UTF8_AS_ESCAPE = "or write the byte of the target's code page for it as an escape, such as \\x82";
+const std::string IN_16_BITS = "write a number from -32768 to 65535";
 
 // A source with a mistake of each kind that -warn reports, a string over
 // two lines, then an error, line by line from 0:
@@ -286,16 +312,22 @@ const char* const WARN_SRC =
     "table MAIN\n  GREETING_FOR_THE_USER \"Hi\"\n  COUNT 70000\n  NOTE \"two\nlines\"\n  LAST NOPE\n  AFTER 99999\n";
 
 // What WARN_SRC gives: the reader's warning and the error always, the
-// others with -warn.
+// others with -warn; each with its notes at its own place. NOPE is one
+// letter from NOTE, defined before it.
 std::vector<std::string> warn_src_diagnostics(bool warn) {
   std::vector<std::string> d;
   if (warn) {
     d.push_back(diagnostic(range(1, 2, 1, 23), 2,
-                           "label 'GREETING_FOR_THE_USER' is longer than 16 characters, cut to 'GREETING_FOR_THE'."));
-    d.push_back(diagnostic(range(2, 8, 2, 13), 2, "value '70000' does not fit in 16 bits; 4464 is stored."));
+                           "label 'GREETING_FOR_THE_USER' is longer than 16 characters, cut to 'GREETING_FOR_THE'.",
+                           {note("warn.src", range(1, 2, 1, 23),
+                                 "write it as 'GREETING_FOR_THE', or give it a shorter name of its own")}));
+    d.push_back(diagnostic(range(2, 8, 2, 13), 2, "value '70000' does not fit in 16 bits; 4464 is stored.",
+                           {note("warn.src", range(2, 8, 2, 13), IN_16_BITS)}));
   }
   d.push_back(diagnostic(range(3, 7, 4, 0), 2, "Quoted string contains newline."));
-  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "label 'NOPE' not found."));
+  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "label 'NOPE' not found.",
+                         {note("warn.src", range(5, 7, 5, 11), "did you mean 'NOTE'?"),
+                          note("warn.src", range(5, 7, 5, 11), invalid_value("NOPE"))}));
   return d;
 }
 
@@ -466,7 +498,8 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("main.src", 2,
-                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found.")}),
+                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found.",
+                              {note("main.src", range(2, 8, 2, 12), invalid_value("NOPE"))})}),
         SHUTDOWN_REPLY},
        0},
       {"every configuration the selectors name is checked; a message of one names it (b stops at NOPE, so only a "
@@ -474,14 +507,18 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("two.src", "table T\n  A _a 1\n    _b NOPE\n  B \"x\"\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("two.src", 1,
-                  {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER + " (configuration a)"),
-                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)")}),
+                  {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER + " (configuration a)",
+                              {note("two.src", range(3, 2, 3, 3), B_RENAMED)}),
+                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)",
+                              {note("two.src", range(2, 7, 2, 11), invalid_value("NOPE"))})}),
         SHUTDOWN_REPLY},
        0},
       {"hover on a label whose entry each configuration gives another value shows each; one they agree on, once",
        {INITIALIZE, open_doc("alt.src", "table T\n  A _a \"x\"\n    _b \"yz\"\n  B 1\n"),
         at_doc("alt.src", 2, "hover", 1, 2), at_doc("alt.src", 3, "hover", 3, 2), SHUTDOWN, EXIT},
-       {CAPABILITIES, published("alt.src", 1, {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER)}),
+       {CAPABILITIES,
+        published("alt.src", 1,
+                  {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER, {note("alt.src", range(3, 2, 3, 3), B_RENAMED)})}),
         result(2, hover("configuration a:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 2 bytes\nbytes: 78 00\n"
                         "text: \"x\"\n```\n\nconfiguration b:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 3 bytes\n"
                         "bytes: 79 7A 00\ntext: \"yz\"\n```",
@@ -501,8 +538,16 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("pipe.src", "include \"fifo.inc\"\ninclude \"/dev/stdin\"\n"),
         change("pipe.src", 2, range(0, 0, 1, 0), ""), SHUTDOWN, EXIT},
        {CAPABILITIES,
-        published("pipe.src", 1, {diagnostic(range(0, 8, 0, 18), 1, "Cannot open the source file 'fifo.inc'.")}),
-        published("pipe.src", 2, {diagnostic(range(0, 8, 0, 20), 1, "Cannot open the source file '/dev/stdin'.")}),
+        // Each place looked in is a note: from the workspace folder, then
+        // beside pipe.src, which is the same; an absolute name only as it
+        // stands.
+        published("pipe.src", 1,
+                  {diagnostic(range(0, 8, 0, 18), 1, "Cannot open the source file 'fifo.inc'.",
+                              {note("pipe.src", range(0, 8, 0, 18), "looked for '$ROOT/fifo.inc' from the current directory"),
+                               note("pipe.src", range(0, 8, 0, 18), "looked for '$ROOT/fifo.inc' beside the including file")})}),
+        published("pipe.src", 2,
+                  {diagnostic(range(0, 8, 0, 20), 1, "Cannot open the source file '/dev/stdin'.",
+                              {note("pipe.src", range(0, 8, 0, 20), "looked for '/dev/stdin' from the current directory")})}),
         SHUTDOWN_REPLY},
        0},
       {"an include inside an include is refused, shown at the include statement of the document",
@@ -531,11 +576,12 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("part.inc", 1,
-                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found.")}),
+                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found.",
+                              {note("part.inc", range(1, 8, 1, 12), invalid_value("NOPE"))})}),
         published("main.src", 1,
-                  {R"({"range":)" + range(4, 8, 4, 18) +
-                       R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: label 'NOPE' not found.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
-                       range(1, 8, 1, 12) + R"(},"message":"label 'NOPE' not found."}]})"}),
+                  {diagnostic(range(4, 8, 4, 18), 1, "part.inc line 2: label 'NOPE' not found.",
+                              {note("part.inc", range(1, 8, 1, 12), "label 'NOPE' not found."),
+                               note("part.inc", range(1, 8, 1, 12), invalid_value("NOPE"))})}),
         R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"file://$ROOT/part.inc","diagnostics":[]}})",
         MAIN_CLEAN, SHUTDOWN_REPLY},
        0},
@@ -545,8 +591,9 @@ std::vector<Case> cases() {
         at_doc("g.src", 4, "hover", 8, 13), at_doc("g.src", 5, "completion", 9, 7), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("g.src", 1,
-                  {diagnostic(range(8, 12, 8, 15), 2, "value '300' does not fit in 8 bits; 44 is stored."),
-                   diagnostic(range(9, 2, 9, 3), 2, B_IS_A_NUMBER),
+                  {diagnostic(range(8, 12, 8, 15), 2, "value '300' does not fit in 8 bits; 44 is stored.",
+                              {note("g.src", range(8, 12, 8, 15), "write a number from -128 to 255")}),
+                   diagnostic(range(9, 2, 9, 3), 2, B_IS_A_NUMBER, {note("g.src", range(9, 2, 9, 3), B_RENAMED)}),
                    diagnostic(range(9, 4, 9, 8), 1, "missing alias for ^/.")}),
         result(2, hover("glyph 65, alias \"ab\"\n\n```\nXXX.\nX..X\n.XX.\n....\nX..X\nXXXX\nbytes: E9 60 9F\n```",
                         range(1, 2, 1, 8))),
@@ -560,7 +607,8 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 10), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("u.src", 1,
-                  {diagnostic(range(1, 4, 1, 9), 2, UTF8_IN_STRING), diagnostic(range(1, 10, 1, 11), 2, B_IS_A_NUMBER)}),
+                  {diagnostic(range(1, 4, 1, 9), 2, UTF8_IN_STRING, {note("u.src", range(1, 4, 1, 9), UTF8_AS_ESCAPE)}),
+                   diagnostic(range(1, 10, 1, 11), 2, B_IS_A_NUMBER, {note("u.src", range(1, 10, 1, 11), B_RENAMED)})}),
         result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 10, 1, 11))),
         SHUTDOWN_REPLY},
        0},
@@ -569,7 +617,8 @@ std::vector<Case> cases() {
         open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 13), SHUTDOWN, EXIT},
        {rooted_capabilities("utf-8"),
         published("u.src", 1,
-                  {diagnostic(range(1, 4, 1, 12), 2, UTF8_IN_STRING), diagnostic(range(1, 13, 1, 14), 2, B_IS_A_NUMBER)}),
+                  {diagnostic(range(1, 4, 1, 12), 2, UTF8_IN_STRING, {note("u.src", range(1, 4, 1, 12), UTF8_AS_ESCAPE)}),
+                   diagnostic(range(1, 13, 1, 14), 2, B_IS_A_NUMBER, {note("u.src", range(1, 13, 1, 14), B_RENAMED)})}),
         result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 13, 1, 14))),
         SHUTDOWN_REPLY},
        0},
@@ -577,7 +626,10 @@ std::vector<Case> cases() {
        {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"header":"h.h"}}})",
         open_doc("miss.src", "include \"missing.inc\"\n"), open_doc("hdr.src", "table T\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
-        published("miss.src", 1, {diagnostic(range(0, 8, 0, 21), 1, "Cannot open the source file 'missing.inc'.")}),
+        published("miss.src", 1,
+                  {diagnostic(range(0, 8, 0, 21), 1, "Cannot open the source file 'missing.inc'.",
+                              {note("miss.src", range(0, 8, 0, 21), "looked for '$ROOT/missing.inc' from the current directory"),
+                               note("miss.src", range(0, 8, 0, 21), "looked for '$ROOT/missing.inc' beside the including file")})}),
         published("hdr.src", 1,
                   {diagnostic(range(0, 6, 0, 7), 1, "$ROOT/h.h line 1: header file has X 0 table and label is T 0 table")}),
         SHUTDOWN_REPLY},
@@ -601,7 +653,8 @@ std::vector<Case> cases() {
         published("wide.src", 1,
                   {R"({"range":)" + range(0, 8, 0, 18) +
                    R"(,"severity":2,"source":"tabforge","message":"wide.inc line 2: value '70000' does not fit in 16 bits; 4464 is stored.","relatedInformation":[{"location":{"uri":"file://$ROOT/wide.inc","range":)" +
-                   range(1, 4, 1, 9) + R"(},"message":"value '70000' does not fit in 16 bits; 4464 is stored."}]})"}),
+                   range(1, 4, 1, 9) + R"(},"message":"value '70000' does not fit in 16 bits; 4464 is stored."},)" +
+                   note("wide.inc", range(1, 4, 1, 9), IN_16_BITS) + "]}"}),
         SHUTDOWN_REPLY},
        0},
       {"warnings of one configuration name it: for b the selector drops A's value, and no selector names b; that "
@@ -612,9 +665,15 @@ std::vector<Case> cases() {
         published("sel.src", 1,
                   {diagnostic(range(1, 2, 1, 3), 2,
                               "entry 'A' has no value; its label takes the number of the entry after it. "
-                              "(configuration b)"),
+                              "(configuration b)",
+                              {note("sel.src", range(1, 2, 1, 3),
+                                    "give it a value in this configuration (the alternative _* stands for every "
+                                    "other one), or a list with an element")}),
+                   // Its note has no place either: it stands where the
+                   // warning does.
                    diagnostic(range(2, 4, 2, 5), 2,
-                              "configuration 'b' is named by no skip selector of the source. (configuration b)")}),
+                              "configuration 'b' is named by no skip selector of the source. (configuration b)",
+                              {note("sel.src", range(2, 4, 2, 5), "the skip selectors name a; check the value of -f")})}),
         SHUTDOWN_REPLY},
        0},
       {"a document whose name is on disk only in other letters (main.src) keeps its diagnostics, though the core "
@@ -622,7 +681,8 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("Main.src", "table T\n  A NOPE\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("Main.src", 1,
-                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.",
+                              {note("Main.src", range(1, 4, 1, 8), invalid_value("NOPE"))})}),
         SHUTDOWN_REPLY},
        0},
       {"a use counts whichever configuration checked reads it: references, definition, hover and highlights from "
@@ -701,8 +761,11 @@ std::vector<Case> cases() {
         EXIT},
        {CAPABILITIES,
         published("cr.src", 1,
-                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
-        published("cr.src", 2, {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found.")}),
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.",
+                              {note("cr.src", range(1, 4, 1, 8), invalid_value("NOPE"))})}),
+        published("cr.src", 2,
+                  {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found.",
+                              {note("cr.src", range(1, 4, 1, 9), invalid_value("NOPEX"))})}),
         SHUTDOWN_REPLY},
        0},
       {"a request before initialize is refused",
@@ -765,13 +828,14 @@ std::string symbols_of(int id, const std::string& file) {
 
 // A diagnostic of an include file, shown at the include statement of the
 // document: file line (from 1): message, with its place in the include.
+// Its notes follow, each at that place too.
 std::string at_include(const std::string& where, int severity, const std::string& include_path, int line,
-                       const std::string& inside, const std::string& message) {
+                       const std::string& inside, const std::string& message,
+                       const std::vector<std::string>& notes = {}) {
   const std::string file = include_path.substr(include_path.rfind('/') + 1);
-  return R"({"range":)" + where + R"(,"severity":)" + std::to_string(severity) +
-         R"(,"source":"tabforge","message":)" + json(file + " line " + std::to_string(line) + ": " + message).dump() +
-         R"(,"relatedInformation":[{"location":{"uri":"file://$ROOT/)" + include_path + R"(","range":)" + inside +
-         R"(},"message":)" + json(message).dump() + "}]}";
+  std::vector<std::string> related = {note(include_path, inside, message)};
+  for (const std::string& n : notes) related.push_back(note(include_path, inside, n));
+  return diagnostic(where, severity, file + " line " + std::to_string(line) + ": " + message, related);
 }
 
 std::string show_message(const std::string& message) {
@@ -796,10 +860,14 @@ std::vector<Case> workspace_cases() {
         result(3, hover("include file $ROOT/keys/inc/keys.inc", range(3, 8, 3, 23))),
         result(4, "[" + loc("keys/main.src", range(2, 2, 2, 8)) + "," + loc("keys/inc/keys.inc", range(1, 16, 1, 22)) +
                       "]"),
-        published("keys/inc/keys.inc", 1, {diagnostic(range(1, 13, 1, 24), 1, "label 'M_NOPE' not found.")}),
+        // M_NOPE is one letter from M_OPEN, two from M_QUIT; behind ^! no
+        // message restates it.
+        published("keys/inc/keys.inc", 1,
+                  {diagnostic(range(1, 13, 1, 24), 1, "label 'M_NOPE' not found.",
+                              {note("keys/inc/keys.inc", range(1, 13, 1, 24), "did you mean 'M_OPEN'?")})}),
         published("keys/main.src", 1,
                   {at_include(range(3, 8, 3, 23), 1, "keys/inc/keys.inc", 2, range(1, 13, 1, 24),
-                              "label 'M_NOPE' not found.")}),
+                              "label 'M_NOPE' not found.", {"did you mean 'M_OPEN'?"})}),
         SHUTDOWN_REPLY},
        0},
       {"an include file opened alone is checked in the source that includes it: the label of its includer is "
@@ -825,8 +893,14 @@ std::vector<Case> workspace_cases() {
         R"({"jsonrpc":"2.0","id":1,"method":"client/registerCapability","params":{"registrations":[{"id":"workspace/didChangeWatchedFiles","method":"workspace/didChangeWatchedFiles","registerOptions":{"watchers":[{"globPattern":"**/*.[sS][rR][cC]"},{"globPattern":"**/*.[iI][nN][cC]"}]}}]}})",
         published("disk/main.src", 1, {}),
         published("disk/main.src", 1,
-                  {at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12), "label 'NOPE' not found.")}),
-        published("disk/main.src", 1, {diagnostic(range(2, 8, 2, 15), 1, "Cannot open the source file 'x.inc'.")}),
+                  {at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12), "label 'NOPE' not found.",
+                              {invalid_value("NOPE")})}),
+        published("disk/main.src", 1,
+                  {diagnostic(range(2, 8, 2, 15), 1, "Cannot open the source file 'x.inc'.",
+                              {note("disk/main.src", range(2, 8, 2, 15),
+                                    "looked for '$ROOT/disk/x.inc' from the current directory"),
+                               note("disk/main.src", range(2, 8, 2, 15),
+                                    "looked for '$ROOT/disk/x.inc' beside the including file")})}),
         published("disk/main.src", 1, {}), SHUTDOWN_REPLY},
        0},
       {"a rename over two open files: each change checks both, and once the second is changed no diagnostic is "
@@ -841,8 +915,11 @@ std::vector<Case> workspace_cases() {
                       R"(,"newText":"NUMBER"}],"file://$ROOT/ren/part.inc":[{"range":)" + range(1, 8, 1, 13) +
                       R"(,"newText":"NUMBER"}]}})"),
         published("ren/main.src", 2,
-                  {at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13), "label 'COUNT' not found.")}),
-        published("ren/part.inc", 1, {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found.")}),
+                  {at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13), "label 'COUNT' not found.",
+                              {invalid_value("COUNT")})}),
+        published("ren/part.inc", 1,
+                  {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found.",
+                              {note("ren/part.inc", range(1, 8, 1, 13), invalid_value("COUNT"))})}),
         published("ren/part.inc", 2, {}), published("ren/main.src", 2, {}), SHUTDOWN_REPLY},
        0},
       {"a header setting that is not a regular file (a pipe, standard input, a directory) is named in a message "
@@ -886,14 +963,16 @@ std::vector<Case> workspace_cases() {
         show_message("tabforge-lsp: the setting 'includeDirectories' must be a list of texts; it is ignored."),
         show_message("tabforge-lsp: the setting 'warn' must be true or false; it is ignored."),
         published("set.src", 1,
-                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored."),
+                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored.",
+                              {note("set.src", range(1, 4, 1, 9), IN_16_BITS)}),
                    diagnostic(range(2, 4, 2, 8), 1, "^$ but no -c option.")}),
         show_message("tabforge-lsp: the setting 'configurations' must be a text of letters or a list of texts; it is "
                      "ignored."),
         show_message("tabforge-lsp: the setting 'includeDirectories' names more than 32 directories, the most a "
                      "compile takes; it is ignored."),
         published("set.src", 1,
-                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored."),
+                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored.",
+                              {note("set.src", range(1, 4, 1, 9), IN_16_BITS)}),
                    diagnostic(range(2, 4, 2, 8), 1, "^$ but no -c option.")}),
         SHUTDOWN_REPLY},
        0},
@@ -1118,8 +1197,11 @@ TEST_F(LspProtocol, AStringOfTenMillionLineFeedsGetsItsFirstWarningsAndItsError)
     SCOPED_TRACE(k);
     EXPECT_EQ(d[k], json::parse(diagnostic(range(0, 0, k + 1, 0), 2, "Quoted string contains newline.")));
   }
-  EXPECT_EQ(d[1000], json::parse(diagnostic(range(0, 0, feeds, 0), 1,
-                                            "Unexpected quoted string '', expecting 'table' or 'menu'.")));
+  EXPECT_EQ(d[1000], json::parse(rooted(diagnostic(range(0, 0, feeds, 0), 1,
+                                                   "Unexpected quoted string '', expecting 'table' or 'menu'.",
+                                                   {note("feeds.src", range(0, 0, feeds, 0),
+                                                         "expected one of: table, menu, glyph, include")}),
+                                        root_)));
 }
 
 // The version in lib/version.h's block is the one the server reports (see
