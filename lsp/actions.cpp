@@ -5,6 +5,7 @@
 #include "charset.h"
 #include "labels.h"
 #include "lsp_features.h"
+#include "parse_state.h"
 #include "publish.h"
 #include "uri.h"
 
@@ -67,15 +68,30 @@ void fixit_actions(const Analysis& a, const CompileDiag& d, bool utf8, std::vect
   }
 }
 
+// True when d (of compile a) is about nothing but its own item: each of
+// its notes stands where it does. A note elsewhere (the entry whose value
+// was forgotten, so that the next line's name was read as its value; a
+// string that ran on over its line end) says that the name is no value
+// that was meant, and no new label mends that.
+bool only_here(const CompileDiag& d) {
+  for (const CompileNote& n : d.notes)
+    if (n.file != d.file || n.line != d.line || n.column != d.column) return false;
+  return true;
+}
+
 // The action that defines the label that d (of compile a) does not find,
 // as a new entry of the table open at its use; false when there is none to
 // offer. A label is found only when it is defined before its use, so the
 // entry goes in front of the entry that the use is in: the last label
 // defined, since the compile stopped at the use. It takes the placeholder
-// value; the entries after it in its table take the next numbers.
-bool define_action(const Analysis& a, const CompileDiag& d, bool utf8, Action* out) {
+// value; the entries after it in its table take the next numbers. The
+// action is offered only when the text with it compiles past the use
+// (recompile) and does not then stop at a definition of the name further
+// on, which the compile could not see.
+bool define_action(const Analysis& a, const CompileDiag& d, bool utf8, const Recompile& recompile, Action* out) {
   char name[LABEL_LENGTH + 2];
-  if (!label_not_found_name(d.text.c_str(), name, sizeof name) || !label_name_valid(name)) return false;
+  if (!label_not_found_name(d.text.c_str(), name, sizeof name) || !label_name_valid(name) || !only_here(d))
+    return false;
   const int f = a.file_named(d.file);
   if (f < 0 || d.line <= 0 || a.labels.empty()) return false;
   const LabelFact& entry = a.labels.back();
@@ -99,6 +115,16 @@ bool define_action(const Analysis& a, const CompileDiag& d, bool utf8, Action* o
     insert = text.substr(line_start, it.begin - line_start) + name + " " + PLACEHOLDER + (crlf ? "\r\n" : "\n");
     at = line_start;
   }
+  // The text with the entry, compiled again as a was.
+  std::string edited = text;
+  edited.insert(at, insert);
+  const std::unique_ptr<Analysis> probe = recompile(a, f, edited);
+  if (probe == nullptr) return false;
+  bool found = false;
+  for (const UseFact& u : probe->uses) found = found || u.name == name;
+  const bool stops_at_definition = !probe->completed && !probe->items.empty() && probe->items.back().text == name &&
+                                   (probe->items.back().state == EXPENTNAME || probe->items.back().state == EXPTABNAME);
+  if (!found || stops_at_definition) return false;
   out->title = "Define label '" + std::string(name) + "' in table " + table;
   out->edit = edit_of(file, at, at, insert, utf8);
   return true;
@@ -116,7 +142,7 @@ bool wanted(const std::vector<std::string>* only, const std::string& kind) {
 }  // namespace
 
 json feature_code_actions(const Compiles& compiles, size_t begin, size_t end, const std::vector<std::string>* only,
-                          bool utf8) {
+                          bool utf8, const Recompile& recompile) {
   json actions = json::array();
   if (!wanted(only, QUICKFIX)) return actions;
   for (const ShownDiag& s : publish_shown(compiles, utf8)) {
@@ -138,7 +164,7 @@ json feature_code_actions(const Compiles& compiles, size_t begin, size_t end, co
     if (fixes.empty()) {
       for (const auto& [a, d] : s.from) {
         Action define;
-        if (!define_action(*a, *d, utf8, &define)) continue;
+        if (!define_action(*a, *d, utf8, recompile, &define)) continue;
         take(define);
         break;
       }

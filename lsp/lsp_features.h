@@ -91,12 +91,17 @@ nlohmann::json feature_links(const Analysis& a, bool utf8);
 // The labels of lists that query matches as a fuzzy prefix, each place once.
 nlohmann::json feature_workspace_symbols(const std::string& query,
                                          const std::vector<const std::vector<LabelSymbol>*>& lists, bool utf8);
+// Compiles the source of compile a again as a was compiled (its
+// configuration and settings), with text in place of the text of its file
+// file; nullptr when it cannot.
+using Recompile = std::function<std::unique_ptr<Analysis>(const Analysis& a, int file, const std::string& text)>;
 // The quick fixes (CodeAction, kind "quickfix") of the diagnostics of the
 // document's compiles that touch the byte span begin to end of the
 // document, in the order of the diagnostics: each fix-it of the core as an
 // edit (the preferred one where a diagnostic has one alone), else, for a
-// label not found, a new entry that defines it before its use. None when
-// only (the client's filter of kinds, or nullptr for none) takes no
-// quickfix.
+// label not found, a new entry that defines it before its use, when the
+// text with it compiled again (recompile) finds the label and does not
+// stop at a definition of it further on. None when only (the client's
+// filter of kinds, or nullptr for none) takes no quickfix.
 nlohmann::json feature_code_actions(const Compiles& compiles, size_t begin, size_t end,
-                                    const std::vector<std::string>* only, bool utf8);
+                                    const std::vector<std::string>* only, bool utf8, const Recompile& recompile);

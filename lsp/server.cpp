@@ -629,7 +629,16 @@ json Server::on_code_action(const json& params) {
     for (const json& kind : member(context, "only", &json::is_array, "only"))
       if (kind.is_string()) only.push_back(kind.get<std::string>());
   }
-  return feature_code_actions(doc.analyses, begin, end, filtered ? &only : nullptr, utf8_);
+  // A compile as one of the document's, with another text of one of its
+  // files: the source's, or an include's in place of the editor's or the
+  // disk's.
+  const OpenText open = open_text();
+  const Recompile recompile = [&](const Analysis& c, int file, const std::string& text) {
+    const std::string& path = c.files[static_cast<size_t>(file)]->path;
+    const OpenText edited = [&](const std::string& p) { return p == path ? &text : open(p); };
+    return analyze(c.files[0]->path, file == 0 ? text : c.files[0]->text, c.config, settings_, edited);
+  };
+  return feature_code_actions(doc.analyses, begin, end, filtered ? &only : nullptr, utf8_, recompile);
 }
 
 json Server::formatting(const Document& doc, long begin, long end) {
