@@ -1,6 +1,10 @@
 // The quick fixes of a document's diagnostics: the core's fix-its, and a
 // definition for a label that is not found.
+#include <algorithm>
+#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "charset.h"
 #include "labels.h"
@@ -68,7 +72,7 @@ void fixit_actions(const Analysis& a, const CompileDiag& d, bool utf8, std::vect
   }
 }
 
-// True when d (of compile a) is about nothing but its own item: each of
+// True when d is about nothing but its own item: each of
 // its notes stands where it does. A note elsewhere (the entry whose value
 // was forgotten, so that the next line's name was read as its value; a
 // string that ran on over its line end) says that the name is no value
