@@ -112,12 +112,7 @@ bool held_text(const char* name, const char** text, int* length) {
     auto file = std::make_unique<SourceFile>();
     file->name = name;
     file->path = analysis_path(name, run.settings->workspace);
-    if (const std::string* open = (*run.open_text)(file->path)) {
-      file->text = *open;
-      file->from_editor = true;
-    } else if (!analysis_read_disk(name, DISK_FILE_MAX, &file->text)) {
-      file->text.clear();
-    }
+    file->from_editor = analysis_include_text(name, *run.settings, *run.open_text, &file->text);
     file->lines.build(&file->text);
     run.a->files.push_back(std::move(file));
     f = static_cast<int>(run.a->files.size()) - 1;
@@ -152,24 +147,28 @@ void where(std::string* file, int* line, int* column, int* length) {
 // find, if any. Such a name goes back to the file the compile read.
 void own_file_names(Analysis* a) {
   std::map<std::string, std::string> known;  // shown name -> the compile's, or empty for another file
-  for (CompileDiag& d : a->diags) {
-    if (d.file.empty() || a->file_named(d.file) >= 0) continue;
-    auto found = known.find(d.file);
+  auto own = [&](std::string* name) {
+    if (name->empty() || a->file_named(*name) >= 0) return;
+    auto found = known.find(*name);
     if (found == known.end()) {
-      std::string own;
+      std::string mine;
       for (const auto& f : a->files) {
         int handle = file_open(f->name.c_str(), FILE_READ_ONLY);
         if (handle < 0) continue;
-        bool same = d.file == file_opened_name();
+        bool same = *name == file_opened_name();
         file_close(handle);
         if (same) {
-          own = f->name;
+          mine = f->name;
           break;
         }
       }
-      found = known.emplace(d.file, own).first;
+      found = known.emplace(*name, mine).first;
     }
-    if (!found->second.empty()) d.file = found->second;
+    if (!found->second.empty()) *name = found->second;
+  };
+  for (CompileDiag& d : a->diags) {
+    own(&d.file);
+    for (CompileNote& n : d.notes) own(&n.file);
   }
 }
 
@@ -276,6 +275,16 @@ std::string analysis_unreadable_header(const CheckSettings& settings) {
   return file_kind(path.c_str()) == FILE_KIND_OTHER ? path : "";
 }
 
+bool analysis_include_text(const std::string& name, const CheckSettings& settings, const OpenText& open_text,
+                           std::string* text) {
+  if (const std::string* open = open_text(analysis_path(name, settings.workspace))) {
+    *text = *open;
+    return true;
+  }
+  if (!analysis_read_disk(name, DISK_FILE_MAX, text)) text->clear();
+  return false;
+}
+
 bool analysis_read_disk(const std::string& path, size_t limit, std::string* text) {
   // One open, which refuses at once what is not a regular file (a pipe
   // without a writer is not waited for), then its size and the reads: a
@@ -325,7 +334,7 @@ std::unique_ptr<Analysis> analyze(const std::string& path, const std::string& te
   a->completed = compile_memory(source.name.c_str(), source.text.data(), text_length(source.text));
   const std::string unread = analysis_unreadable_header(settings);
   if (!unread.empty())
-    a->diags.insert(a->diags.begin(), CompileDiag{false, source.name, 1, 0, 0, header_not_read(unread), "", 0, 0, 0});
+    a->diags.insert(a->diags.begin(), CompileDiag{false, source.name, 1, 0, 0, header_not_read(unread), "", 0, 0, 0, {}, {}});
   a->final_state = parser_state();
   a->image.assign(image_data(), image_data() + image_position());
   const unsigned char* font = glyph_font_map();

@@ -13,9 +13,9 @@
 // includes (Analysis::document).
 //
 // Operations: analyze, analyze_configurations, analysis_path,
-// analysis_unreadable_header, analysis_read_disk, Analysis::item_at,
-// Analysis::entry_bytes, Analysis::entry_count, Analysis::find_label,
-// Analysis::file_index, Analysis::file_named.
+// analysis_unreadable_header, analysis_include_text, analysis_read_disk,
+// Analysis::item_at, Analysis::entry_bytes, Analysis::entry_count,
+// Analysis::find_label, Analysis::file_index, Analysis::file_named.
 #pragma once
 
 #include <cstdint>
@@ -151,6 +151,12 @@ Compiles analyze_configurations(const std::string& path, const std::string& text
 // regular file (a device, a pipe, a directory): the compiles do not read
 // it, and say so at the first line. Empty otherwise.
 std::string analysis_unreadable_header(const CheckSettings& settings);
+// The text of the include file that the core's search found at name (the
+// path it opened), as every compile of the server reads it: the open
+// document's of that path, else the disk's (a regular file of at most
+// 64 MiB), else none. True when it is the editor's.
+bool analysis_include_text(const std::string& name, const CheckSettings& settings, const OpenText& open_text,
+                           std::string* text);
 // Reads a regular file of the disk whole, up to limit bytes; false when it
 // is not one (the file services open only a regular file with
 // FILE_READ_REGULAR), or is larger.

@@ -20,8 +20,16 @@ void take(const Diagnostic& d) {
   // Enough warnings: the core drops the rest before it spends anything on
   // them.
   if (warning && ++bridge.warnings == DIAG_WARNINGS_MAX) diag_sink_drop_warnings();
-  CompileDiag c{warning, d.file != nullptr ? d.file : "", d.line, d.column, d.length, d.text, "", 0, 0, 0};
+  CompileDiag c{warning, d.file != nullptr ? d.file : "", d.line, d.column, d.length, d.text, "", 0, 0, 0, {}, {}};
   bridge.where(&c.at_file, &c.at_line, &c.at_column, &c.at_length);
+  for (int i = 0; i < d.note_count; i++) {
+    const DiagNote& n = d.notes[i];
+    c.notes.push_back({n.file != nullptr ? n.file : "", n.line, n.column, n.length, n.text});
+  }
+  for (int i = 0; i < d.fixit_count; i++) {
+    const DiagFixit& f = d.fixits[i];
+    c.fixits.push_back({f.line, f.column, f.length, f.text});
+  }
   bridge.out->push_back(std::move(c));
 }
 

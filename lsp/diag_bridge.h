@@ -1,6 +1,7 @@
 // The one place where the server takes the compile's diagnostics: the
 // core's sink (diag.h) hands over each one with its file, line, byte column,
-// length and one-line text, and this file keeps them as records. A
+// length and one-line text, its notes and its fix-its, and this file keeps
+// them as records (the core's texts last only for the call). A
 // diagnostic without a place, or about a file the compile did not read as
 // source (the header), also notes the item the compile was at, where the
 // server shows it.
@@ -10,6 +11,25 @@
 
 #include <string>
 #include <vector>
+
+// A note of a diagnostic: more about the mistake, at a place of its own.
+struct CompileNote {
+  std::string file;  // the file it is in, as the compile opened it; empty without a place
+  int line;          // from 1; 0 without a place
+  int column;        // from 1, in bytes; 0 without a place
+  int length;        // bytes of the item it points at; 0 without a place
+  std::string text;  // one line
+};
+
+// A fix-it of a diagnostic: length bytes of the diagnostic's file from line
+// and column on (none: an insertion there) become text, which mends the
+// mistake whole.
+struct CompileFixit {
+  int line;          // from 1
+  int column;        // from 1, in bytes
+  int length;        // bytes replaced; 0 for an insertion
+  std::string text;  // the bytes that take their place
+};
 
 // One diagnostic of a compile.
 struct CompileDiag {
@@ -23,6 +43,8 @@ struct CompileDiag {
   int at_line;          // line, column and length (for a message without a
   int at_column;        // place or about another file, such as the header)
   int at_length;
+  std::vector<CompileNote> notes;    // its notes, in order: the message that restates it last
+  std::vector<CompileFixit> fixits;  // its fix-its, each a whole mend
 };
 
 // Where the compile is: the file, line, column and length of the item it

@@ -1,7 +1,7 @@
 // The editor features over the findings of a compile: hover, definition,
 // references, the outline, completion, rename, inlay hints, semantic
-// tokens, folding, highlights, document links and the symbols of the
-// workspace. Each works on a compile that read the document (its file
+// tokens, folding, highlights, document links, the symbols of the
+// workspace and the quick fixes. Each works on a compile that read the document (its file
 // Analysis::document) at a byte offset of the document (hover and inlay
 // hints on all of its compiles of one source, definition, references,
 // highlights and rename on all of them) and answers in the protocol's
@@ -14,7 +14,7 @@
 // feature_label_by_place, feature_entry_end, feature_alias_definition,
 // feature_inlay_hints, feature_semantic_tokens, feature_folding,
 // feature_highlights, feature_is_keyword, feature_begins_statement,
-// feature_links, feature_workspace_symbols.
+// feature_links, feature_workspace_symbols, feature_code_actions.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -91,3 +91,17 @@ nlohmann::json feature_links(const Analysis& a, bool utf8);
 // The labels of lists that query matches as a fuzzy prefix, each place once.
 nlohmann::json feature_workspace_symbols(const std::string& query,
                                          const std::vector<const std::vector<LabelSymbol>*>& lists, bool utf8);
+// Compiles the source of compile a again as a was compiled (its
+// configuration and settings), with text in place of the text of its file
+// file; nullptr when it cannot.
+using Recompile = std::function<std::unique_ptr<Analysis>(const Analysis& a, int file, const std::string& text)>;
+// The quick fixes (CodeAction, kind "quickfix") of the diagnostics of the
+// document's compiles that touch the byte span begin to end of the
+// document, in the order of the diagnostics: each fix-it of the core as an
+// edit (the preferred one where a diagnostic has one alone), else, for a
+// label not found, a new entry that defines it before its use, when the
+// text with it compiled again (recompile) finds the label and does not
+// stop at a definition of it further on. None when only (the client's
+// filter of kinds, or nullptr for none) takes no quickfix.
+nlohmann::json feature_code_actions(const Compiles& compiles, size_t begin, size_t end,
+                                    const std::vector<std::string>* only, bool utf8, const Recompile& recompile);

@@ -14,9 +14,26 @@ namespace {
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// The diagnostic d of compile a as the document shows it, or null when it
-// belongs to another file.
-json placed(const Analysis& a, const CompileDiag& d, bool utf8) {
+// The byte span in file of the compile's place line, column and length (a
+// column of 0: the whole line).
+void span_of(const SourceFile& file, int line, int column, int length, size_t* begin, size_t* end) {
+  *begin = 0;
+  *end = 0;
+  if (line <= 0) return;
+  *begin = file.lines.line_start(line) + (column > 0 ? static_cast<size_t>(column - 1) : 0);
+  *end = column > 0 ? *begin + static_cast<size_t>(length > 0 ? length : 1)
+                    : file.lines.line_start(line) + file.lines.line_length(line);
+  *end = std::min(*end, file.text.size());
+  *begin = std::min(*begin, *end);
+}
+
+json related(const std::string& uri, const json& range, const std::string& message) {
+  return {{"location", {{"uri", uri}, {"range", range}}}, {"message", message}};
+}
+
+// The diagnostic d of compile a as the document shows it, with its span
+// there, or false when it belongs to another file.
+bool placed(const Analysis& a, const CompileDiag& d, bool utf8, ShownDiag* out) {
   const int doc = a.document;
   const SourceFile& shown = *a.files[static_cast<size_t>(doc)];
   int file = a.file_named(d.file);
@@ -31,70 +48,83 @@ json placed(const Analysis& a, const CompileDiag& d, bool utf8) {
     column = d.at_column;
     length = d.at_length;
   }
-  if (file != doc && doc != 0) return nullptr;
+  if (file != doc && doc != 0) return false;
   const SourceFile& place = *a.files[static_cast<size_t>(file)];
   size_t begin = 0, end = 0;
-  if (line > 0) {
-    begin = place.lines.line_start(line) + (column > 0 ? static_cast<size_t>(column - 1) : 0);
-    end = column > 0 ? begin + static_cast<size_t>(length > 0 ? length : 1)
-                     : place.lines.line_start(line) + place.lines.line_length(line);
-    end = std::min(end, place.text.size());
-    begin = std::min(begin, end);
-  }
+  span_of(place, line, column, length, &begin, &end);
   json range = feature_range(place, begin, end, utf8);
-  json related;
+  json information = json::array();
   if (file != doc) {
     // In an include file: shown at the include statement that opened it.
-    related = json::array({{{"location", {{"uri", path_to_uri(place.path)}, {"range", range}}}, {"message", d.text}}});
+    information.push_back(related(path_to_uri(place.path), range, d.text));
     message = std::filesystem::path(place.path).filename().string() + " line " + std::to_string(line) + ": " + message;
-    range = feature_range(shown, 0, 0, utf8);
+    begin = end = 0;
     for (const IncludeFact& inc : a.includes)
       if (inc.target == file && inc.item >= 0 && a.items[static_cast<size_t>(inc.item)].file == doc) {
         const ItemFact& it = a.items[static_cast<size_t>(inc.item)];
-        range = feature_range(shown, it.begin, it.end, utf8);
+        begin = it.begin;
+        end = it.end;
         break;
       }
+    range = feature_range(shown, begin, end, utf8);
   }
-  json diagnostic = {{"range", range}, {"severity", d.warning ? 2 : 1}, {"source", "tabforge"}, {"message", message}};
-  if (!related.is_null()) diagnostic["relatedInformation"] = related;
-  return diagnostic;
+  for (const CompileNote& n : d.notes) {
+    const int f = a.file_named(n.file);
+    if (f < 0 || n.line <= 0) {
+      information.push_back(related(path_to_uri(shown.path), range, n.text));
+      continue;
+    }
+    size_t b = 0, e = 0;
+    span_of(*a.files[static_cast<size_t>(f)], n.line, n.column, n.length, &b, &e);
+    information.push_back(related(path_to_uri(a.files[static_cast<size_t>(f)]->path),
+                                  feature_range(*a.files[static_cast<size_t>(f)], b, e, utf8), n.text));
+  }
+  out->diagnostic = {{"range", range}, {"severity", d.warning ? 2 : 1}, {"source", "tabforge"}, {"message", message}};
+  if (!information.empty()) out->diagnostic["relatedInformation"] = information;
+  out->begin = begin;
+  out->end = end;
+  return true;
 }
 
 }  // namespace
 
-json publish_diagnostics(const std::string& uri, long long version, const Compiles& compiles, bool utf8) {
+std::vector<ShownDiag> publish_shown(const Compiles& compiles, bool utf8) {
   // Each diagnostic once, with the configurations that give it.
-  struct Seen {
-    json diagnostic;       // without the configurations
-    std::string letters;  // the configurations that give it
-  };
-  std::vector<Seen> seen;
+  std::vector<ShownDiag> seen;
+  std::vector<std::string> letters;  // the configurations that give each
   std::map<std::string, size_t> index;
   std::string checked;  // every configuration checked
   for (const auto& a : compiles) {
     if (checked.find(a->config) == std::string::npos) checked += a->config;
     if (a->document < 0) continue;
     for (const CompileDiag& d : a->diags) {
-      json diagnostic = placed(*a, d, utf8);
-      if (diagnostic.is_null()) continue;
-      std::string key = dump(diagnostic);
+      ShownDiag shown;
+      if (!placed(*a, d, utf8, &shown)) continue;
+      std::string key = dump(shown.diagnostic);
       auto found = index.find(key);
       if (found == index.end()) {
         index[key] = seen.size();
-        seen.push_back({diagnostic, std::string(1, a->config)});
-      } else if (seen[found->second].letters.find(a->config) == std::string::npos) {
-        seen[found->second].letters += a->config;
+        shown.from.emplace_back(a.get(), &d);
+        seen.push_back(std::move(shown));
+        letters.emplace_back(1, a->config);
+        continue;
       }
+      seen[found->second].from.emplace_back(a.get(), &d);
+      if (letters[found->second].find(a->config) == std::string::npos) letters[found->second] += a->config;
     }
   }
+  for (size_t k = 0; k < seen.size(); k++) {
+    const std::string& l = letters[k];
+    if (l.size() >= checked.size()) continue;
+    std::string which = l.size() == 1 ? " (configuration " : " (configurations ";
+    for (size_t i = 0; i < l.size(); i++) which += (i > 0 ? ", " : "") + std::string(1, l[i]);
+    seen[k].diagnostic["message"] = seen[k].diagnostic["message"].get<std::string>() + which + ")";
+  }
+  return seen;
+}
+
+json publish_diagnostics(const std::string& uri, long long version, const Compiles& compiles, bool utf8) {
   json list = json::array();
-  for (Seen& s : seen) {
-    if (s.letters.size() < checked.size()) {
-      std::string which = s.letters.size() == 1 ? " (configuration " : " (configurations ";
-      for (size_t i = 0; i < s.letters.size(); i++) which += (i > 0 ? ", " : "") + std::string(1, s.letters[i]);
-      s.diagnostic["message"] = s.diagnostic["message"].get<std::string>() + which + ")";
-    }
-    list.push_back(s.diagnostic);
-  }
+  for (ShownDiag& s : publish_shown(compiles, utf8)) list.push_back(std::move(s.diagnostic));
   return {{"uri", uri}, {"version", version}, {"diagnostics", list}};
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "formatting.h"
 #include "lsp_features.h"
 #include "options.h"
 #include "publish.h"
@@ -24,8 +25,9 @@ constexpr int INVALID_PARAMS = -32602;
 constexpr int SERVER_NOT_INITIALIZED = -32002;
 constexpr int REQUEST_FAILED = -32803;
 
-// The type of window/showMessage for an error.
+// The types of window/showMessage for an error and a warning.
 constexpr int MESSAGE_ERROR = 1;
+constexpr int MESSAGE_WARNING = 2;
 // The kind of a workspace/didChangeWatchedFiles change for a file created.
 constexpr int FILE_CREATED = 1;
 // Largest source read from the disk to check an include file in.
@@ -135,6 +137,12 @@ const Server::Method Server::METHODS[] = {
      R"({"resolveProvider":false})", nullptr, nullptr},
     {"workspace/symbol", true, false, &Server::on_workspace_symbol, "/workspaceSymbolProvider", "true", nullptr,
      nullptr},
+    {"textDocument/codeAction", true, false, &Server::on_code_action, "/codeActionProvider",
+     R"({"codeActionKinds":["quickfix"]})", nullptr, nullptr},
+    {"textDocument/formatting", true, false, &Server::on_formatting, "/documentFormattingProvider", "true", nullptr,
+     nullptr},
+    {"textDocument/rangeFormatting", true, false, &Server::on_range_formatting, "/documentRangeFormattingProvider",
+     "true", nullptr, nullptr},
 };
 
 std::string Server::bad_frame(const std::string& reason) { return error_reply(nullptr, PARSE_ERROR, reason); }
@@ -469,9 +477,13 @@ size_t Server::offset(const Analysis& a, const json& params) const {
 }
 
 void Server::span(const Analysis& a, const json& params, size_t* begin, size_t* end) const {
-  const LineIndex& lines = a.files[static_cast<size_t>(a.document)]->lines;
+  const SourceFile& doc = *a.files[static_cast<size_t>(a.document)];
+  span_in(doc.lines, doc.text.size(), params, begin, end);
+}
+
+void Server::span_in(const LineIndex& lines, size_t size, const json& params, size_t* begin, size_t* end) const {
   *begin = 0;
-  *end = a.files[static_cast<size_t>(a.document)]->text.size();
+  *end = size;
   if (!params.contains("range")) return;
   const json& r = member(params, "range", &json::is_object, "range");
   auto place = [&](const char* key) {
@@ -601,4 +613,51 @@ json Server::on_workspace_symbol(const json& params) {
     for (const LabelSymbol& s : symbols)
       if (open.count(s.path) == 0) all.push_back(s);
   return feature_workspace_symbols(query, {&all}, utf8_);
+}
+
+json Server::on_code_action(const json& params) {
+  const Document& doc = document(params);
+  const Analysis* a = compile_of(doc);
+  if (a == nullptr) return json::array();
+  size_t begin = 0, end = 0;
+  span(*a, params, &begin, &end);
+  // The kinds the client asks for, when it names them.
+  std::vector<std::string> only;
+  const json context = params.contains("context") && params["context"].is_object() ? params["context"] : json();
+  const bool filtered = context.is_object() && context.contains("only");
+  if (filtered) {
+    for (const json& kind : member(context, "only", &json::is_array, "only"))
+      if (kind.is_string()) only.push_back(kind.get<std::string>());
+  }
+  // A compile as one of the document's, with another text of one of its
+  // files: the source's, or an include's in place of the editor's or the
+  // disk's.
+  const OpenText open = open_text();
+  const Recompile recompile = [&](const Analysis& c, int file, const std::string& text) {
+    const std::string& path = c.files[static_cast<size_t>(file)]->path;
+    const OpenText edited = [&](const std::string& p) { return p == path ? &text : open(p); };
+    return analyze(c.files[0]->path, file == 0 ? text : c.files[0]->text, c.config, settings_, edited);
+  };
+  return feature_code_actions(doc.analyses, begin, end, filtered ? &only : nullptr, utf8_, recompile);
+}
+
+json Server::formatting(const Document& doc, long begin, long end) {
+  std::string refusal;
+  json edits = format_edits(doc.path, doc.text, begin, end, settings_, open_text(), utf8_, &refusal);
+  if (!edits.is_null()) return edits;
+  // No edit: the editor keeps the text, and the user is told why.
+  notify("window/showMessage", {{"type", MESSAGE_WARNING}, {"message", refusal}});
+  return json::array();
+}
+
+json Server::on_formatting(const json& params) { return formatting(document(params), -1, -1); }
+
+json Server::on_range_formatting(const json& params) {
+  const Document& doc = document(params);
+  member(params, "range", &json::is_object, "range");
+  LineIndex lines;
+  lines.build(&doc.text);
+  size_t begin = 0, end = 0;
+  span_in(lines, doc.text.size(), params, &begin, &end);
+  return formatting(doc, static_cast<long>(begin), static_cast<long>(end));
 }

@@ -8,7 +8,9 @@
 // read the document, definition, references, highlights and rename from
 // all of its compiles, the outline, completion, semantic tokens, folding
 // and links from the first, and the symbols of the workspace from the open
-// documents and the scan. A message it cannot take
+// documents and the scan; the quick fixes come from the diagnostics of all
+// of its compiles, and the formatting from the formatter of tabforge
+// -format. A message it cannot take
 // gets the protocol's error reply, and the server goes on.
 //
 // Every method it takes is one row of its dispatch table (METHODS,
@@ -78,6 +80,9 @@ class Server {
   nlohmann::json on_document_highlight(const nlohmann::json& params);
   nlohmann::json on_document_link(const nlohmann::json& params);
   nlohmann::json on_workspace_symbol(const nlohmann::json& params);
+  nlohmann::json on_code_action(const nlohmann::json& params);
+  nlohmann::json on_formatting(const nlohmann::json& params);
+  nlohmann::json on_range_formatting(const nlohmann::json& params);
 
   void dispatch(const nlohmann::json& message, bool is_request, std::vector<std::string>* out);
   void read_settings(const nlohmann::json& options);
@@ -93,6 +98,8 @@ class Server {
   std::vector<const Analysis*> every_compile(const Document& doc) const;
   size_t offset(const Analysis& a, const nlohmann::json& params) const;
   void span(const Analysis& a, const nlohmann::json& params, size_t* begin, size_t* end) const;
+  void span_in(const LineIndex& lines, size_t size, const nlohmann::json& params, size_t* begin, size_t* end) const;
+  nlohmann::json formatting(const Document& doc, long begin, long end);
   std::vector<const Analysis*> same_source(const Document& doc) const;
 
   std::map<std::string, Document> documents_;  // the open documents by URI

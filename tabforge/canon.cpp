@@ -68,8 +68,8 @@ bool canon_format(const CanonRequest& request, CanonResult* result) {
     refuse(result, "it is longer than %l bytes", CANON_SOURCE_MAX);
     return false;
   }
-  const CproofSource source = {request.name, request.text, request.length, request.code_page, request.language,
-                              request.charset};
+  const CproofSource source = {request.name,     request.text,    request.length, request.code_page,
+                               request.language, request.charset, request.files};
   if (!cproof_read(source, result->reason, sizeof result->reason)) return false;
   // The bytes that a string or token of an include file takes from the
   // text are no item of its own to lay out.

@@ -25,7 +25,9 @@
 // caller's; result.text lasts until the next call. A call runs compiles in
 // process: it puts the settings and the writer of the messages back as they
 // were, and leaves the compile's observer (events.h), its include files
-// (reader.h) and the diagnostics' sink (diag.h) unset.
+// (reader.h) and the diagnostics' sink (diag.h) unset. The include files
+// are looked for in the -i directories of the caller's settings, and found
+// and read as request.files says.
 //
 // Operations: canon_format.
 #pragma once
@@ -47,6 +49,11 @@ struct CanonRequest {
   const char* code_page;  // the -c text for the proof's compiles, or nullptr for a stand-in
   const char* language;   // the -l text, or nullptr for a stand-in
   const CharsetPage* charset;  // the code page of -charset, or nullptr for none
+  // Where the proof's compiles find and read their include files (reader.h):
+  // nullptr for the disk from the current directory, as a compile on the
+  // command line does; a language server gives its workspace folder and
+  // the texts open in the editor, as its own compiles have them.
+  const SourceFiles* files = nullptr;
 };
 
 // What came of it.

@@ -125,7 +125,8 @@ void on_diagnostic(const Diagnostic& d) {
     record(d, proof.entry, n);
 }
 
-// Where the proof's compiles find their include files: as a compile does,
+// Where the proof's compiles find their include files when the caller
+// names no way of its own: as a compile does,
 // from the current directory (then beside the text and in the -i
 // directories), read from disk; only regular files, since each is read
 // once for every compile of the proof.
@@ -138,7 +139,7 @@ void enter() {
   proof.saved = settings();
   proof.writer = msg_set_writer(discard);
   diag_set_sink(on_diagnostic);
-  source_set_files(&INCLUDES);
+  source_set_files(proof.source.files != nullptr ? proof.source.files : &INCLUDES);
 }
 
 void leave() {

@@ -17,7 +17,10 @@
 // in UTF-8, stored in that page), or none. An include file is found and read from disk as a
 // compile finds it (from the current directory, beside the text, in the -i
 // directories of the caller's settings), the same for the original and
-// the new text: it is not part of what is laid out.
+// the new text: it is not part of what is laid out. A caller that gives
+// its own files (CproofSource::files: a base directory for the current one
+// and the texts it holds, as a language server's compiles have them) has
+// the include files found and read so instead.
 //
 // Each call saves the settings and the writer of the messages and puts
 // them back; the compile's observer, where its include files are found
@@ -27,6 +30,7 @@
 #pragma once
 
 struct CharsetPage;  // a code page of -charset (charset.h)
+struct SourceFiles;  // where include files are found and read (reader.h)
 
 // Bytes of a reason, with its terminator.
 constexpr int CPROOF_REASON_SIZE = 384;
@@ -39,6 +43,7 @@ struct CproofSource {
   const char* code_page;  // the -c text, or nullptr for a stand-in
   const char* language;   // the -l text, or nullptr for a stand-in
   const CharsetPage* charset;  // the code page of -charset (charset.h), or nullptr for none
+  const SourceFiles* files = nullptr;  // how include files are found and read (reader.h); nullptr: the disk
 };
 
 // Compiles the original for configuration a, collecting its items

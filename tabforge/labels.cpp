@@ -19,6 +19,10 @@ namespace {
 // Characters a label may hold; the first must also be a letter.
 constexpr const char* LABEL_CHARS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 
+// The message of a label not found, of its name; label_not_found_name reads
+// it back.
+constexpr char NOT_FOUND[] = "label '%s' not found.\n";
+
 // LABEL_CHARS as a table by character, so that a name is checked with one
 // look-up a character.
 struct LabelCharTable {
@@ -165,9 +169,9 @@ bool label_lookup(const char* name, int16_t* value, const char* follow_on, Label
   else
     label_suggest(name, nullptr);
   if (follow_on != nullptr)
-    src_error_followed(follow_on, "label '%s' not found.\n", name);
+    src_error_followed(follow_on, NOT_FOUND, name);
   else
-    src_error("label '%s' not found.\n", name);
+    src_error(NOT_FOUND, name);
   return false;
 }
 
@@ -208,6 +212,23 @@ bool label_name_valid(const char* name) {
   char copy[LABEL_LENGTH + 1];
   text_copy(copy, name);
   return cut_name(copy) && begins_as_label(copy);
+}
+
+bool label_not_found_name(const char* text, char* name, int size) {
+  // The message as a sink gets it: NOT_FOUND with the name in place of
+  // %s, without its line end.
+  const char* hole = std::strstr(NOT_FOUND, "%s");
+  const size_t before = static_cast<size_t>(hole - NOT_FOUND);
+  const size_t after = std::strlen(hole + 2) - 1;
+  const size_t length = std::strlen(text);
+  if (length < before + after || std::strncmp(text, NOT_FOUND, before) != 0 ||
+      std::strncmp(text + length - after, hole + 2, after) != 0)
+    return false;
+  const size_t n = length - before - after;
+  if (n == 0 || n >= static_cast<size_t>(size)) return false;
+  std::memcpy(name, text + before, n);
+  name[n] = '\0';
+  return true;
 }
 
 int label_count() { return labels.count; }

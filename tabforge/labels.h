@@ -9,7 +9,8 @@
 //
 // Operations: label_reset, label_define_entry, label_define_table,
 // label_lookup, label_suggest, label_suggest_at_item, label_suggest_keyword,
-// label_count, label_name, label_index_slot, label_name_valid.
+// label_not_found_name, label_count, label_name, label_index_slot,
+// label_name_valid.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,11 @@ void label_suggest_at_item(const char* name);
 // same but for letter case), and the fix-it that puts it in place of the
 // item read last, which is written. True when there was one.
 bool label_suggest_keyword(const char* written, const char* const* words, int count);
+// True when text is the message of a label not found as a diagnostics sink
+// gets it (diag.h), with the name it names in name (size bytes, the
+// terminator included); false for any other text, and for a name that
+// does not fit. For the quick fixes of a language server.
+bool label_not_found_name(const char* text, char* name, int size);
 // Number of labels registered.
 int label_count();
 // The name of the label registered index-th (from 0; below label_count).

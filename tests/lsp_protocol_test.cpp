@@ -162,7 +162,8 @@ const char* const CAPABILITIES = R"({"jsonrpc":"2.0","id":1,"result":{"capabilit
   "semanticTokensProvider":{"legend":{"tokenTypes":["keyword","type","enumMember","number","string","escape",
     "operator","comment","glyphRow"],"tokenModifiers":["declaration"]},"full":true,"range":true},
   "foldingRangeProvider":true,"documentHighlightProvider":true,"documentLinkProvider":{"resolveProvider":false},
-  "workspaceSymbolProvider":true},
+  "workspaceSymbolProvider":true,"codeActionProvider":{"codeActionKinds":["quickfix"]},
+  "documentFormattingProvider":true,"documentRangeFormattingProvider":true},
   "serverInfo":{"name":"tabforge-lsp","version":"$VERSION"}}})";
 const char* const SHUTDOWN = R"({"jsonrpc":"2.0","id":99,"method":"shutdown"})";
 const char* const SHUTDOWN_REPLY = R"({"jsonrpc":"2.0","id":99,"result":null})";
@@ -236,6 +237,27 @@ std::string diagnostic(const std::string& where, int severity, const std::string
          json(message).dump() + "}";
 }
 
+// A note of a diagnostic, as its related information: its place in file
+// (under $ROOT) and its text.
+std::string note(const std::string& file, const std::string& where, const std::string& text) {
+  return R"({"location":{"uri":"file://$ROOT/)" + file + R"(","range":)" + where + R"(},"message":)" +
+         json(text).dump() + "}";
+}
+
+// A diagnostic with its related information, in order.
+std::string diagnostic(const std::string& where, int severity, const std::string& message,
+                       const std::vector<std::string>& related) {
+  std::string list;
+  for (const std::string& r : related) list += (list.empty() ? "" : ",") + r;
+  std::string d = diagnostic(where, severity, message);
+  return d.substr(0, d.size() - 1) + R"(,"relatedInformation":[)" + list + "]}";
+}
+
+// The message that restates a label not found, which is its last note.
+std::string invalid_value(const std::string& name) {
+  return "invalid value '" + name + "': must be number, symbol, or 'key' or string.";
+}
+
 std::string published(const std::string& file, int version, const std::vector<std::string>& diagnostics) {
   std::string list;
   for (const std::string& d : diagnostics) list += (list.empty() ? "" : ",") + d;
@@ -272,6 +294,10 @@ const std::string B_IS_A_NUMBER = "label 'B' reads as the number 0, so a value t
 const std::string UTF8_IN_STRING =
     "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8; -charset NAME stores "
     "it in the target's code page.";
+// The notes of those two warnings, and of a number too wide for 16 bits.
+const std::string B_RENAMED = "give it a name that reads as no number, such as 'L_B'";
+const std::string UTF8_AS_ESCAPE = "or write the byte of the target's code page for it as an escape, such as \\x82";
+const std::string IN_16_BITS = "write a number from -32768 to 65535";
 
 // A source with a mistake of each kind that -warn reports, a string over
 // two lines, then an error, line by line from 0:
@@ -286,16 +312,22 @@ const char* const WARN_SRC =
     "table MAIN\n  GREETING_FOR_THE_USER \"Hi\"\n  COUNT 70000\n  NOTE \"two\nlines\"\n  LAST NOPE\n  AFTER 99999\n";
 
 // What WARN_SRC gives: the reader's warning and the error always, the
-// others with -warn.
+// others with -warn; each with its notes at its own place. NOPE is one
+// letter from NOTE, defined before it.
 std::vector<std::string> warn_src_diagnostics(bool warn) {
   std::vector<std::string> d;
   if (warn) {
     d.push_back(diagnostic(range(1, 2, 1, 23), 2,
-                           "label 'GREETING_FOR_THE_USER' is longer than 16 characters, cut to 'GREETING_FOR_THE'."));
-    d.push_back(diagnostic(range(2, 8, 2, 13), 2, "value '70000' does not fit in 16 bits; 4464 is stored."));
+                           "label 'GREETING_FOR_THE_USER' is longer than 16 characters, cut to 'GREETING_FOR_THE'.",
+                           {note("warn.src", range(1, 2, 1, 23),
+                                 "write it as 'GREETING_FOR_THE', or give it a shorter name of its own")}));
+    d.push_back(diagnostic(range(2, 8, 2, 13), 2, "value '70000' does not fit in 16 bits; 4464 is stored.",
+                           {note("warn.src", range(2, 8, 2, 13), IN_16_BITS)}));
   }
   d.push_back(diagnostic(range(3, 7, 4, 0), 2, "Quoted string contains newline."));
-  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "label 'NOPE' not found."));
+  d.push_back(diagnostic(range(5, 7, 5, 11), 1, "label 'NOPE' not found.",
+                         {note("warn.src", range(5, 7, 5, 11), "did you mean 'NOTE'?"),
+                          note("warn.src", range(5, 7, 5, 11), invalid_value("NOPE"))}));
   return d;
 }
 
@@ -313,11 +345,16 @@ const char* const SEL_SRC = "table T\n  A _a 1\n  C 2\n";
 // What configuration b gives for SEL_SRC, each message ended by which (the
 // configurations that give it, when others are checked too): the selector
 // drops A's value, and no selector names b, a warning with no place, which
-// stands at the last item.
+// stands at the last item. Each has its note; the second one's has no place
+// either, and stands where the warning does.
 std::vector<std::string> sel_src_diagnostics(const std::string& which) {
   return {diagnostic(range(1, 2, 1, 3), 2,
-                     "entry 'A' has no value; its label takes the number of the entry after it." + which),
-          diagnostic(range(2, 4, 2, 5), 2, "configuration 'b' is named by no skip selector of the source." + which)};
+                     "entry 'A' has no value; its label takes the number of the entry after it." + which,
+                     {note("sel.src", range(1, 2, 1, 3),
+                           "give it a value in this configuration (the alternative _* stands for every other one), "
+                           "or a list with an element")}),
+          diagnostic(range(2, 4, 2, 5), 2, "configuration 'b' is named by no skip selector of the source." + which,
+                     {note("sel.src", range(2, 4, 2, 5), "the skip selectors name a; check the value of -f")})};
 }
 
 // The reply to initialize with the given position encoding.
@@ -494,7 +531,8 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("main.src", 2,
-                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found.")}),
+                  {diagnostic(range(2, 8, 2, 12), 1, "label 'NOPE' not found.",
+                              {note("main.src", range(2, 8, 2, 12), invalid_value("NOPE"))})}),
         SHUTDOWN_REPLY},
        0},
       {"every configuration the selectors name is checked; a message of one names it (b stops at NOPE, so only a "
@@ -502,14 +540,18 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("two.src", "table T\n  A _a 1\n    _b NOPE\n  B \"x\"\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("two.src", 1,
-                  {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER + " (configuration a)"),
-                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)")}),
+                  {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER + " (configuration a)",
+                              {note("two.src", range(3, 2, 3, 3), B_RENAMED)}),
+                   diagnostic(range(2, 7, 2, 11), 1, "label 'NOPE' not found. (configuration b)",
+                              {note("two.src", range(2, 7, 2, 11), invalid_value("NOPE"))})}),
         SHUTDOWN_REPLY},
        0},
       {"hover on a label whose entry each configuration gives another value shows each; one they agree on, once",
        {INITIALIZE, open_doc("alt.src", "table T\n  A _a \"x\"\n    _b \"yz\"\n  B 1\n"),
         at_doc("alt.src", 2, "hover", 1, 2), at_doc("alt.src", 3, "hover", 3, 2), SHUTDOWN, EXIT},
-       {CAPABILITIES, published("alt.src", 1, {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER)}),
+       {CAPABILITIES,
+        published("alt.src", 1,
+                  {diagnostic(range(3, 2, 3, 3), 2, B_IS_A_NUMBER, {note("alt.src", range(3, 2, 3, 3), B_RENAMED)})}),
         result(2, hover("configuration a:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 2 bytes\nbytes: 78 00\n"
                         "text: \"x\"\n```\n\nconfiguration b:\n\nentry 0 of table T, RES_A = 0\n\n```\nsize: 3 bytes\n"
                         "bytes: 79 7A 00\ntext: \"yz\"\n```",
@@ -529,8 +571,16 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("pipe.src", "include \"fifo.inc\"\ninclude \"/dev/stdin\"\n"),
         change("pipe.src", 2, range(0, 0, 1, 0), ""), SHUTDOWN, EXIT},
        {CAPABILITIES,
-        published("pipe.src", 1, {diagnostic(range(0, 8, 0, 18), 1, "Cannot open the source file 'fifo.inc'.")}),
-        published("pipe.src", 2, {diagnostic(range(0, 8, 0, 20), 1, "Cannot open the source file '/dev/stdin'.")}),
+        // Each place looked in is a note: from the workspace folder, then
+        // beside pipe.src, which is the same; an absolute name only as it
+        // stands.
+        published("pipe.src", 1,
+                  {diagnostic(range(0, 8, 0, 18), 1, "Cannot open the source file 'fifo.inc'.",
+                              {note("pipe.src", range(0, 8, 0, 18), "looked for '$ROOT/fifo.inc' from the current directory"),
+                               note("pipe.src", range(0, 8, 0, 18), "looked for '$ROOT/fifo.inc' beside the including file")})}),
+        published("pipe.src", 2,
+                  {diagnostic(range(0, 8, 0, 20), 1, "Cannot open the source file '/dev/stdin'.",
+                              {note("pipe.src", range(0, 8, 0, 20), "looked for '/dev/stdin' from the current directory")})}),
         SHUTDOWN_REPLY},
        0},
       {"an include inside an include is refused, shown at the include statement of the document",
@@ -564,11 +614,12 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES, MAIN_CLEAN,
         published("part.inc", 1,
-                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found.")}),
+                  {diagnostic(range(1, 8, 1, 12), 1, "label 'NOPE' not found.",
+                              {note("part.inc", range(1, 8, 1, 12), invalid_value("NOPE"))})}),
         published("main.src", 1,
-                  {R"({"range":)" + range(4, 8, 4, 18) +
-                       R"(,"severity":1,"source":"tabforge","message":"part.inc line 2: label 'NOPE' not found.","relatedInformation":[{"location":{"uri":"file://$ROOT/part.inc","range":)" +
-                       range(1, 8, 1, 12) + R"(},"message":"label 'NOPE' not found."}]})"}),
+                  {diagnostic(range(4, 8, 4, 18), 1, "part.inc line 2: label 'NOPE' not found.",
+                              {note("part.inc", range(1, 8, 1, 12), "label 'NOPE' not found."),
+                               note("part.inc", range(1, 8, 1, 12), invalid_value("NOPE"))})}),
         R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":"file://$ROOT/part.inc","diagnostics":[]}})",
         MAIN_CLEAN, SHUTDOWN_REPLY},
        0},
@@ -580,8 +631,9 @@ std::vector<Case> cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("g.src", 1,
-                  {diagnostic(range(8, 12, 8, 15), 2, "value '300' does not fit in 8 bits; 44 is stored."),
-                   diagnostic(range(9, 2, 9, 3), 2, B_IS_A_NUMBER),
+                  {diagnostic(range(8, 12, 8, 15), 2, "value '300' does not fit in 8 bits; 44 is stored.",
+                              {note("g.src", range(8, 12, 8, 15), "write a number from -128 to 255")}),
+                   diagnostic(range(9, 2, 9, 3), 2, B_IS_A_NUMBER, {note("g.src", range(9, 2, 9, 3), B_RENAMED)}),
                    diagnostic(range(9, 4, 9, 8), 1, "missing alias for ^/.")}),
         result(2, hover("glyph 65, alias \"ab\"\n\n```\nXXX.\nX..X\n.XX.\n....\nX..X\nXXXX\nbytes: E9 60 9F\n```",
                         range(1, 2, 1, 8))),
@@ -598,7 +650,8 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 10), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("u.src", 1,
-                  {diagnostic(range(1, 4, 1, 9), 2, UTF8_IN_STRING), diagnostic(range(1, 10, 1, 11), 2, B_IS_A_NUMBER)}),
+                  {diagnostic(range(1, 4, 1, 9), 2, UTF8_IN_STRING, {note("u.src", range(1, 4, 1, 9), UTF8_AS_ESCAPE)}),
+                   diagnostic(range(1, 10, 1, 11), 2, B_IS_A_NUMBER, {note("u.src", range(1, 10, 1, 11), B_RENAMED)})}),
         result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 10, 1, 11))),
         SHUTDOWN_REPLY},
        0},
@@ -607,7 +660,8 @@ std::vector<Case> cases() {
         open_doc("u.src", UNICODE_SRC), at_doc("u.src", 2, "hover", 1, 13), SHUTDOWN, EXIT},
        {rooted_capabilities("utf-8"),
         published("u.src", 1,
-                  {diagnostic(range(1, 4, 1, 12), 2, UTF8_IN_STRING), diagnostic(range(1, 13, 1, 14), 2, B_IS_A_NUMBER)}),
+                  {diagnostic(range(1, 4, 1, 12), 2, UTF8_IN_STRING, {note("u.src", range(1, 4, 1, 12), UTF8_AS_ESCAPE)}),
+                   diagnostic(range(1, 13, 1, 14), 2, B_IS_A_NUMBER, {note("u.src", range(1, 13, 1, 14), B_RENAMED)})}),
         result(2, hover("entry 1 of table T, RES_B = 1\n\n```\nsize: 1 byte\nbytes: 01\n```", range(1, 13, 1, 14))),
         SHUTDOWN_REPLY},
        0},
@@ -615,7 +669,10 @@ std::vector<Case> cases() {
        {R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{},"initializationOptions":{"header":"h.h"}}})",
         open_doc("miss.src", "include \"missing.inc\"\n"), open_doc("hdr.src", "table T\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
-        published("miss.src", 1, {diagnostic(range(0, 8, 0, 21), 1, "Cannot open the source file 'missing.inc'.")}),
+        published("miss.src", 1,
+                  {diagnostic(range(0, 8, 0, 21), 1, "Cannot open the source file 'missing.inc'.",
+                              {note("miss.src", range(0, 8, 0, 21), "looked for '$ROOT/missing.inc' from the current directory"),
+                               note("miss.src", range(0, 8, 0, 21), "looked for '$ROOT/missing.inc' beside the including file")})}),
         published("hdr.src", 1,
                   {diagnostic(range(0, 6, 0, 7), 1, "$ROOT/h.h line 1: header file has X 0 table and label is T 0 table")}),
         SHUTDOWN_REPLY},
@@ -639,7 +696,8 @@ std::vector<Case> cases() {
         published("wide.src", 1,
                   {R"({"range":)" + range(0, 8, 0, 18) +
                    R"(,"severity":2,"source":"tabforge","message":"wide.inc line 2: value '70000' does not fit in 16 bits; 4464 is stored.","relatedInformation":[{"location":{"uri":"file://$ROOT/wide.inc","range":)" +
-                   range(1, 4, 1, 9) + R"(},"message":"value '70000' does not fit in 16 bits; 4464 is stored."}]})"}),
+                   range(1, 4, 1, 9) + R"(},"message":"value '70000' does not fit in 16 bits; 4464 is stored."},)" +
+                   note("wide.inc", range(1, 4, 1, 9), IN_16_BITS) + "]}"}),
         SHUTDOWN_REPLY},
        0},
       {"warnings of one configuration name it: for b the selector drops A's value, and no selector names b; that "
@@ -653,7 +711,8 @@ std::vector<Case> cases() {
        {INITIALIZE, open_doc("Main.src", "table T\n  A NOPE\n"), SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("Main.src", 1,
-                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.",
+                              {note("Main.src", range(1, 4, 1, 8), invalid_value("NOPE"))})}),
         SHUTDOWN_REPLY},
        0},
       {"a use counts whichever configuration checked reads it: references, definition, hover and highlights from "
@@ -732,8 +791,11 @@ std::vector<Case> cases() {
         EXIT},
        {CAPABILITIES,
         published("cr.src", 1,
-                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.")}),
-        published("cr.src", 2, {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found.")}),
+                  {diagnostic(range(1, 4, 1, 8), 1, "label 'NOPE' not found.",
+                              {note("cr.src", range(1, 4, 1, 8), invalid_value("NOPE"))})}),
+        published("cr.src", 2,
+                  {diagnostic(range(1, 4, 1, 9), 1, "label 'NOPEX' not found.",
+                              {note("cr.src", range(1, 4, 1, 9), invalid_value("NOPEX"))})}),
         SHUTDOWN_REPLY},
        0},
       {"line 0: a hover on the table label of the first line, and a change of characters 6 to 10 of that line "
@@ -746,7 +808,10 @@ std::vector<Case> cases() {
        0},
       {"a document of one character: the word is refused where a statement must begin, at that character",
        {INITIALIZE, open_doc("x.src", "x"), SHUTDOWN, EXIT},
-       {CAPABILITIES, published("x.src", 1, {diagnostic(range(0, 0, 0, 1), 1, "got 'x' when expecting keyword.")}),
+       {CAPABILITIES,
+        published("x.src", 1,
+                  {diagnostic(range(0, 0, 0, 1), 1, "got 'x' when expecting keyword.",
+                              {note("x.src", range(0, 0, 0, 1), "expected one of: table, menu, glyph, include")})}),
         SHUTDOWN_REPLY},
        0},
       {"where two items touch (X\"hi\"), the place between them is the one that begins there: the quote is the "
@@ -827,13 +892,14 @@ std::string symbols_of(int id, const std::string& file) {
 
 // A diagnostic of an include file, shown at the include statement of the
 // document: file line (from 1): message, with its place in the include.
+// Its notes follow, each at that place too.
 std::string at_include(const std::string& where, int severity, const std::string& include_path, int line,
-                       const std::string& inside, const std::string& message) {
+                       const std::string& inside, const std::string& message,
+                       const std::vector<std::string>& notes = {}) {
   const std::string file = include_path.substr(include_path.rfind('/') + 1);
-  return R"({"range":)" + where + R"(,"severity":)" + std::to_string(severity) +
-         R"(,"source":"tabforge","message":)" + json(file + " line " + std::to_string(line) + ": " + message).dump() +
-         R"(,"relatedInformation":[{"location":{"uri":"file://$ROOT/)" + include_path + R"(","range":)" + inside +
-         R"(},"message":)" + json(message).dump() + "}]}";
+  std::vector<std::string> related = {note(include_path, inside, message)};
+  for (const std::string& n : notes) related.push_back(note(include_path, inside, n));
+  return diagnostic(where, severity, file + " line " + std::to_string(line) + ": " + message, related);
 }
 
 std::string show_message(const std::string& message) {
@@ -858,10 +924,14 @@ std::vector<Case> workspace_cases() {
         result(3, hover("include file $ROOT/keys/inc/keys.inc", range(3, 8, 3, 23))),
         result(4, "[" + loc("keys/main.src", range(2, 2, 2, 8)) + "," + loc("keys/inc/keys.inc", range(1, 16, 1, 22)) +
                       "]"),
-        published("keys/inc/keys.inc", 1, {diagnostic(range(1, 13, 1, 24), 1, "label 'M_NOPE' not found.")}),
+        // M_NOPE is one letter from M_OPEN, two from M_QUIT; behind ^! no
+        // message restates it.
+        published("keys/inc/keys.inc", 1,
+                  {diagnostic(range(1, 13, 1, 24), 1, "label 'M_NOPE' not found.",
+                              {note("keys/inc/keys.inc", range(1, 13, 1, 24), "did you mean 'M_OPEN'?")})}),
         published("keys/main.src", 1,
                   {at_include(range(3, 8, 3, 23), 1, "keys/inc/keys.inc", 2, range(1, 13, 1, 24),
-                              "label 'M_NOPE' not found.")}),
+                              "label 'M_NOPE' not found.", {"did you mean 'M_OPEN'?"})}),
         SHUTDOWN_REPLY},
        0},
       {"an include file opened alone is checked in the source that includes it: the label of its includer is "
@@ -887,8 +957,14 @@ std::vector<Case> workspace_cases() {
         R"({"jsonrpc":"2.0","id":1,"method":"client/registerCapability","params":{"registrations":[{"id":"workspace/didChangeWatchedFiles","method":"workspace/didChangeWatchedFiles","registerOptions":{"watchers":[{"globPattern":"**/*.[sS][rR][cC]"},{"globPattern":"**/*.[iI][nN][cC]"}]}}]}})",
         published("disk/main.src", 1, {}),
         published("disk/main.src", 1,
-                  {at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12), "label 'NOPE' not found.")}),
-        published("disk/main.src", 1, {diagnostic(range(2, 8, 2, 15), 1, "Cannot open the source file 'x.inc'.")}),
+                  {at_include(range(2, 8, 2, 15), 1, "disk/x.inc", 2, range(1, 8, 1, 12), "label 'NOPE' not found.",
+                              {invalid_value("NOPE")})}),
+        published("disk/main.src", 1,
+                  {diagnostic(range(2, 8, 2, 15), 1, "Cannot open the source file 'x.inc'.",
+                              {note("disk/main.src", range(2, 8, 2, 15),
+                                    "looked for '$ROOT/disk/x.inc' from the current directory"),
+                               note("disk/main.src", range(2, 8, 2, 15),
+                                    "looked for '$ROOT/disk/x.inc' beside the including file")})}),
         published("disk/main.src", 1, {}), SHUTDOWN_REPLY},
        0},
       {"a rename over two open files: each change checks both, and once the second is changed no diagnostic is "
@@ -903,8 +979,11 @@ std::vector<Case> workspace_cases() {
                       R"(,"newText":"NUMBER"}],"file://$ROOT/ren/part.inc":[{"range":)" + range(1, 8, 1, 13) +
                       R"(,"newText":"NUMBER"}]}})"),
         published("ren/main.src", 2,
-                  {at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13), "label 'COUNT' not found.")}),
-        published("ren/part.inc", 1, {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found.")}),
+                  {at_include(range(2, 8, 2, 18), 1, "ren/part.inc", 2, range(1, 8, 1, 13), "label 'COUNT' not found.",
+                              {invalid_value("COUNT")})}),
+        published("ren/part.inc", 1,
+                  {diagnostic(range(1, 8, 1, 13), 1, "label 'COUNT' not found.",
+                              {note("ren/part.inc", range(1, 8, 1, 13), invalid_value("COUNT"))})}),
         published("ren/part.inc", 2, {}), published("ren/main.src", 2, {}), SHUTDOWN_REPLY},
        0},
       {"a header setting that is not a regular file (a pipe, standard input, a directory) is named in a message "
@@ -948,14 +1027,16 @@ std::vector<Case> workspace_cases() {
         show_message("tabforge-lsp: the setting 'includeDirectories' must be a list of texts; it is ignored."),
         show_message("tabforge-lsp: the setting 'warn' must be true or false; it is ignored."),
         published("set.src", 1,
-                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored."),
+                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored.",
+                              {note("set.src", range(1, 4, 1, 9), IN_16_BITS)}),
                    diagnostic(range(2, 4, 2, 8), 1, "^$ but no -c option.")}),
         show_message("tabforge-lsp: the setting 'configurations' must be a text of letters or a list of texts; it is "
                      "ignored."),
         show_message("tabforge-lsp: the setting 'includeDirectories' names more than 32 directories, the most a "
                      "compile takes; it is ignored."),
         published("set.src", 1,
-                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored."),
+                  {diagnostic(range(1, 4, 1, 9), 2, "value '70000' does not fit in 16 bits; 4464 is stored.",
+                              {note("set.src", range(1, 4, 1, 9), IN_16_BITS)}),
                    diagnostic(range(2, 4, 2, 8), 1, "^$ but no -c option.")}),
         SHUTDOWN_REPLY},
        0},
@@ -975,9 +1056,11 @@ std::vector<Case> workspace_cases() {
         SHUTDOWN, EXIT},
        {CAPABILITIES,
         published("sub/a.src", 1,
-                  {at_include(range(0, 8, 0, 17), 2, "sub/inc.src", 2, range(1, 4, 1, 9), WIDE_WARNING)}),
+                  {at_include(range(0, 8, 0, 17), 2, "sub/inc.src", 2, range(1, 4, 1, 9), WIDE_WARNING,
+                              {IN_16_BITS})}),
         published("my%20dir/a.src", 1,
-                  {at_include(range(0, 8, 0, 17), 2, "my%20dir/inc.inc", 2, range(1, 4, 1, 9), WIDE_WARNING)}),
+                  {at_include(range(0, 8, 0, 17), 2, "my%20dir/inc.inc", 2, range(1, 4, 1, 9), WIDE_WARNING,
+                              {IN_16_BITS})}),
         SHUTDOWN_REPLY},
        0},
   };
@@ -1117,6 +1200,294 @@ TEST_F(LspProtocol, ARenamedSourceCompilesForEveryConfigurationAsBefore) {
   }
 }
 
+// A codeAction request for the range where of file, with context.
+std::string code_action(const std::string& file, int id, const std::string& where,
+                        const std::string& context = R"({"diagnostics":[]})") {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"method":"textDocument/codeAction","params":{"textDocument":{"uri":"file://$ROOT/)" + file +
+         R"("},"range":)" + where + R"(,"context":)" + context + "}}";
+}
+
+// A quick fix titled title for diagnostic, which puts text at where in
+// file, the preferred one or not.
+std::string quick_fix(const std::string& title, const std::string& diagnostic, const std::string& file,
+                      const std::string& where, const std::string& text, bool preferred) {
+  return R"({"title":)" + json(title).dump() + R"(,"kind":"quickfix","diagnostics":[)" + diagnostic +
+         R"(],"edit":{"changes":{"file://$ROOT/)" + file + R"(":[{"range":)" + where + R"(,"newText":)" +
+         json(text).dump() + "}]}}" + (preferred ? R"(,"isPreferred":true)" : "") + "}";
+}
+
+// The quick fixes of a document's diagnostics: the reply is what the rules
+// say, and the document with the first fix made compiles with tabforge
+// without a message. A fix-it is preferred where its diagnostic has one
+// alone; a label not found that no label near it mends is defined, with
+// the value 0, as a new entry just before the entry that uses it (a label
+// must be defined before its use), on a line of its own when that entry
+// begins its line.
+TEST_F(LspProtocol, AQuickFixMendsItsMistakeAndTheSourceCompilesAfter) {
+  // fix.src in each row, line by line from 0:
+  //   label:   0 table T / 1 S_TEMP_MIN 1 / 2 A S_TEMP_MNI   the use 4-14, two letters from S_TEMP_MIN
+  //   keyword: 0 tabel T                                     the word 0-5, one letter from table
+  //   string:  0 table T / 1 A "abc / 2 C 2                  the quote at 4, its line ends at 8
+  //   define:  0 table T / 1 A 1 / 2 C QQQ                   QQQ 4-7, three letters from every label
+  //   key:     0 table T / 1 A 1 / 2 KS key "^!S_TMP`"       the string 9-19
+  //   line:    0 table T A 1 C QQQ                           C at 12, QQQ 14-17
+  const std::string label_use = range(2, 4, 2, 14);
+  const std::string label_diag = diagnostic(label_use, 1, "label 'S_TEMP_MNI' not found.",
+                                            {note("fix.src", label_use, "did you mean 'S_TEMP_MIN'?"),
+                                             note("fix.src", label_use, invalid_value("S_TEMP_MNI"))});
+  const std::string keyword_diag =
+      diagnostic(range(0, 0, 0, 5), 1, "got 'tabel' when expecting keyword.",
+                 {note("fix.src", range(0, 0, 0, 5), "did you mean 'table'?"),
+                  note("fix.src", range(0, 0, 0, 5), "expected one of: table, menu, glyph, include")});
+  // The string runs to the end of the text: the reader warns at each line
+  // end in it, the fix-it comes with the first.
+  const std::string string_diag = diagnostic(range(1, 4, 2, 0), 2, "Quoted string contains newline.");
+  const std::string string_diag2 = diagnostic(range(1, 4, 3, 0), 2, "Quoted string contains newline.");
+  const std::string define_diag = diagnostic(range(2, 4, 2, 7), 1, "label 'QQQ' not found.",
+                                             {note("fix.src", range(2, 4, 2, 7), invalid_value("QQQ"))});
+  const std::string key_diag = diagnostic(range(2, 9, 2, 19), 1, "label 'S_TMP' not found.");
+  const std::string line_diag = diagnostic(range(0, 14, 0, 17), 1, "label 'QQQ' not found.",
+                                           {note("fix.src", range(0, 14, 0, 17), invalid_value("QQQ"))});
+  const std::string define_fix =
+      quick_fix("Define label 'QQQ' in table T", define_diag, "fix.src", range(2, 0, 2, 0), "  QQQ 0\n", false);
+  struct Fix {
+    const char* name;
+    std::string text;
+    std::string where;    // the range asked for
+    std::string context;  // the request's context
+    std::vector<std::string> diagnostics;
+    std::vector<std::string> actions;
+  };
+  const std::string plain = R"({"diagnostics":[]})";
+  const std::vector<Fix> fixes = {
+      {"a misspelt label", "table T\n  S_TEMP_MIN 1\n  A S_TEMP_MNI\n", range(2, 6, 2, 6), plain, {label_diag},
+       {quick_fix("Change 'S_TEMP_MNI' to 'S_TEMP_MIN'", label_diag, "fix.src", label_use, "S_TEMP_MIN", true)}},
+      {"a misspelt keyword", "tabel T\n  A 1\n", range(0, 0, 0, 0), plain, {keyword_diag},
+       {quick_fix("Change 'tabel' to 'table'", keyword_diag, "fix.src", range(0, 0, 0, 5), "table", true)}},
+      {"an unclosed string, closed at the end of its line", "table T\n  A \"abc\n  C 2\n", range(1, 5, 1, 5), plain,
+       {string_diag, string_diag2},
+       {quick_fix("Insert '\"'", string_diag, "fix.src", range(1, 8, 1, 8), "\"", true)}},
+      {"a label not found, defined", "table T\n  A 1\n  C QQQ\n", range(2, 0, 2, 9), plain, {define_diag},
+       {define_fix}},
+      {"a label not found in a key sequence, defined", "table T\n  A 1\n  KS key \"^!S_TMP`\"\n", range(2, 12, 2, 12),
+       plain, {key_diag},
+       {quick_fix("Define label 'S_TMP' in table T", key_diag, "fix.src", range(2, 0, 2, 0), "  S_TMP 0\n", false)}},
+      {"a label not found in an entry that does not begin its line, defined in front of it", "table T A 1 C QQQ\n",
+       range(0, 15, 0, 15), plain, {line_diag},
+       {quick_fix("Define label 'QQQ' in table T", line_diag, "fix.src", range(0, 12, 0, 12), "QQQ 0 ", false)}},
+      {"the kinds asked for take quickfix", "table T\n  A 1\n  C QQQ\n", range(2, 5, 2, 5),
+       R"({"diagnostics":[],"only":["quickfix"]})", {define_diag}, {define_fix}},
+      {"the kinds asked for take no quickfix", "table T\n  A 1\n  C QQQ\n", range(2, 5, 2, 5),
+       R"({"diagnostics":[],"only":["refactor"]})", {define_diag}, {}},
+      {"a range that touches no diagnostic", "table T\n  A 1\n  C QQQ\n", range(0, 0, 1, 3), plain, {define_diag}, {}},
+  };
+  ASSERT_EQ(mkdir((root_ + "/fixed").c_str(), 0755), 0);
+  for (const Fix& f : fixes) {
+    SCOPED_TRACE(f.name);
+    std::string actions;
+    for (const std::string& a : f.actions) actions += (actions.empty() ? "" : ",") + a;
+    run_case({f.name,
+              {INITIALIZE, open_doc("fix.src", f.text), code_action("fix.src", 2, f.where, f.context), SHUTDOWN, EXIT},
+              {CAPABILITIES, published("fix.src", 1, f.diagnostics), result(2, "[" + actions + "]"), SHUTDOWN_REPLY},
+              0},
+             root_);
+    if (f.actions.empty()) continue;
+    const json first = json::parse(rooted(f.actions[0], root_));
+    write_file(root_ + "/fixed/fix.src",
+               edited(f.text, first["edit"]["changes"]["file://" + root_ + "/fix.src"]));
+    const RunResult r = run_tabforge({"-f", "a", "-new", "fix.src"}, root_ + "/fixed");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// No new label is offered where it would not mend the mistake: a label
+// defined only after its use (the compile, which stopped at the use, did
+// not see it; a new one before the use would be a duplicate), a name that
+// the entry above took as its value from the next line, having none of its
+// own (a note stands at that entry), and a name longer than a label can be.
+TEST_F(LspProtocol, NoLabelIsDefinedWhereThatWouldNotMendTheMistake) {
+  // later.src: 0 table T / 1 C 1 / 2 A QQQ / 3 QQQ 2     QQQ 4-7
+  // value.src: 0 table T / 1 A / 2 C 5                   A at 2, C 2-3
+  // long.src:  0 table T / 1 A 1 / 2 C ABCDEFGHIJKLMNOPQ  17 letters at 4-21
+  const std::string later = diagnostic(range(2, 4, 2, 7), 1, "label 'QQQ' not found.",
+                                       {note("later.src", range(2, 4, 2, 7), invalid_value("QQQ"))});
+  const std::string value = diagnostic(
+      range(2, 2, 2, 3), 1, "label 'C' not found.",
+      {note("value.src", range(1, 2, 1, 3), "entry 'A' on line 2 has no value; 'C' was read as its value"),
+       note("value.src", range(2, 2, 2, 3), invalid_value("C"))});
+  const std::string long_name =
+      diagnostic(range(2, 4, 2, 21), 1, "label 'ABCDEFGHIJKLMNOPQ' not found.",
+                 {note("long.src", range(2, 4, 2, 21), invalid_value("ABCDEFGHIJKLMNOPQ"))});
+  struct Row {
+    const char* file;
+    std::string text;
+    std::string diagnostic;
+  };
+  const std::vector<Row> rows = {
+      {"later.src", "table T\n  C 1\n  A QQQ\n  QQQ 2\n", later},
+      {"value.src", "table T\n  A\n  C 5\n", value},
+      {"long.src", "table T\n  A 1\n  C ABCDEFGHIJKLMNOPQ\n", long_name},
+  };
+  for (const Row& r : rows)
+    run_case({r.file,
+              {INITIALIZE, open_doc(r.file, r.text), code_action(r.file, 2, range(2, 5, 2, 5)), SHUTDOWN, EXIT},
+              {CAPABILITIES, published(r.file, 1, {r.diagnostic}), result(2, "[]"), SHUTDOWN_REPLY},
+              0},
+             root_);
+}
+
+// A fix-it in an include file, shown at the include statement of the
+// source, edits the include file; made, the source compiles.
+TEST_F(LspProtocol, AQuickFixOfAnIncludeFileEditsThatFile) {
+  // part.inc as the editor has it: CUONT 8-13, two letters from COUNT.
+  const std::string part = "table PART\n  P_ONE CUONT\n";
+  const std::string inside = range(1, 8, 1, 13);
+  const std::string shown =
+      at_include(range(4, 8, 4, 18), 1, "part.inc", 2, inside, "label 'CUONT' not found.",
+                 {"did you mean 'COUNT'?", invalid_value("CUONT")});
+  const std::string fix = quick_fix("Change 'CUONT' to 'COUNT'", shown, "part.inc", inside, "COUNT", true);
+  run_case({"a fix-it in part.inc",
+            {INITIALIZE, open_main(), open_doc("part.inc", part), code_action("main.src", 2, range(4, 10, 4, 10)),
+             SHUTDOWN, EXIT},
+            {CAPABILITIES, MAIN_CLEAN,
+             published("part.inc", 1,
+                       {diagnostic(inside, 1, "label 'CUONT' not found.",
+                                   {note("part.inc", inside, "did you mean 'COUNT'?"),
+                                    note("part.inc", inside, invalid_value("CUONT"))})}),
+             published("main.src", 1, {shown}), result(2, "[" + fix + "]"), SHUTDOWN_REPLY},
+            0},
+           root_);
+  const std::string dir = make_scratch_dir() + "/fixed";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  write_file(dir + "/main.src", MAIN_SRC);
+  write_file(dir + "/part.inc",
+             edited(part, json::parse(rooted(fix, root_))["edit"]["changes"]["file://" + root_ + "/part.inc"]));
+  const RunResult r = run_tabforge({"-f", "a", "-new", "main.src"}, dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+std::string show_warning(const std::string& message) {
+  return R"({"jsonrpc":"2.0","method":"window/showMessage","params":{"type":2,"message":)" + json(message).dump() +
+         "}}";
+}
+
+// A formatting request of file; with where, of that range.
+std::string formatting(const std::string& file, int id, const std::string& where = "") {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"textDocument/)" +
+         (where.empty() ? "formatting" : "rangeFormatting") + R"(","params":{"textDocument":{"uri":"file://$ROOT/)" +
+         file + R"("},)" + (where.empty() ? "" : R"("range":)" + where + ",") +
+         R"("options":{"tabSize":2,"insertSpaces":true}}})";
+}
+
+// Formatting lays the document out as tabforge -format does: one edit of
+// the statements laid out (all of them, or those a range touches), in the
+// client's units; none for a text already laid out; none, and a message
+// with the reason, for one that does not compile. The document with the
+// edit made compiles with tabforge to the bytes of the one before.
+TEST_F(LspProtocol, FormattingLaysOutAsFormatDoesAndProvesIt) {
+  // messy.src, line by line from 0: 0 table T / 1 A 1 / 2 LONGER_NAME "x" # note / 3 table U C 2 E2 3
+  // Laid out: the values one space after the longest name (2 + 11 + 1 =
+  // column 14), the comment one space after the code, two blank lines
+  // before a table, one entry to a line.
+  const std::string messy = "table T\n A 1\n    LONGER_NAME   \"x\"   # note\ntable U  C 2 E2 3\n";
+  const std::string laid_out = "table T\n  A           1\n  LONGER_NAME \"x\" # note\n\n\ntable U\n  C  2\n  E2 3\n";
+  // two.src: 0 table T / 1 A 1 / 2 table U C 2 E2 3; a range in table U lays
+  // it out alone, one in table T lays out T with the blank lines after it.
+  const std::string two = "table T\n A 1\ntable U  C 2 E2 3\n";
+  // mid.src: 0 table T / 1 A "é" table U C 2: table U begins at character 8
+  // of its line in UTF-16 units, at byte 9; the space before it is T's.
+  // -warn tells of the UTF-8 in the string, 4-7 (4-8 in bytes).
+  const std::string mid = "table T\n  A \"\xC3\xA9\" table U  C 2\n";
+  auto mid_warning = [](const std::string& where) {
+    return diagnostic(where, 2,
+                      "quoted string holds a UTF-8 sequence of 2 bytes (c3 a9); the target does not use UTF-8; "
+                      "-charset NAME stores it in the target's code page.",
+                      {note("mid.src", where, UTF8_AS_ESCAPE)});
+  };
+  const std::string utf8_client =
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"rootUri":"file://$ROOT","capabilities":{"general":{"positionEncodings":["utf-8"]}}}})";
+  auto edit = [](const std::string& where, const std::string& text) {
+    return R"([{"range":)" + where + R"(,"newText":)" + json(text).dump() + "}]";
+  };
+  struct Row {
+    const char* name;
+    const char* file;
+    std::string text;
+    std::string where;       // the range, or empty for the whole document
+    bool utf8;               // a client that counts bytes
+    std::string reply;       // the edits
+    std::string message;     // the reason shown, or empty
+    std::vector<std::string> diagnostics = {};
+  };
+  const std::vector<Row> rows = {
+      {"a messy document", "messy.src", messy, "", false, edit(range(0, 0, 4, 0), laid_out), ""},
+      {"a range in the second table", "two.src", two, range(2, 3, 2, 3), false,
+       edit(range(2, 0, 3, 0), "table U\n  C  2\n  E2 3\n"), ""},
+      {"a range in the first table", "two.src", two, range(1, 0, 1, 2), false,
+       edit(range(0, 0, 2, 0), "table T\n  A 1\n\n\n"), ""},
+      {"a table that begins inside a line, in UTF-16 units", "mid.src", mid, range(1, 10, 1, 10), false,
+       edit(range(1, 8, 2, 0), "table U\n  C 2\n"), "", {mid_warning(range(1, 4, 1, 7))}},
+      {"a table that begins inside a line, in bytes", "mid.src", mid, range(1, 11, 1, 11), true,
+       edit(range(1, 9, 2, 0), "table U\n  C 2\n"), "", {mid_warning(range(1, 4, 1, 8))}},
+      {"a document laid out already", "done.src", "table T\n  A 1\n", "", false, "[]", ""},
+      {"a document that does not compile", "bad.src", "table T\n  A  NOPE\n", "", false, "[]",
+       "Cannot format bad.src: it does not compile (line 2: label 'NOPE' not found).",
+       {diagnostic(range(1, 5, 1, 9), 1, "label 'NOPE' not found.",
+                   {note("bad.src", range(1, 5, 1, 9), invalid_value("NOPE"))})}},
+  };
+  const std::string dir = make_scratch_dir();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Case c{r.name,
+           {r.utf8 ? utf8_client : INITIALIZE, open_doc(r.file, r.text), formatting(r.file, 2, r.where), SHUTDOWN,
+            EXIT},
+           {r.utf8 ? rooted_capabilities("utf-8") : CAPABILITIES, published(r.file, 1, r.diagnostics),
+            result(2, r.reply), SHUTDOWN_REPLY},
+           0};
+    // The reason follows the reply.
+    if (!r.message.empty()) c.expect.insert(c.expect.begin() + 3, show_warning(r.message));
+    run_case(c, root_);
+    // The edit made where its characters are bytes.
+    const bool bytes = r.utf8 || std::all_of(r.text.begin(), r.text.end(), [](char ch) { return ch > 0; });
+    if (r.reply == "[]" || !bytes) continue;
+    write_file(dir + "/old.src", r.text);
+    write_file(dir + "/new.src", edited(r.text, json::parse(r.reply)));
+    for (const char* name : {"old.src", "new.src"}) {
+      const RunResult t = run_tabforge({"-f", "a", "-new", name}, dir);
+      EXPECT_EQ(t.status, 0) << name << "\n" << t.out << t.err;
+    }
+    EXPECT_EQ(read_file(dir + "/new.ri"), read_file(dir + "/old.ri"));
+    EXPECT_EQ(read_file(dir + "/new.h"), read_file(dir + "/old.h"));
+  }
+}
+
+// The proof finds and reads include files as the server's compiles do:
+// from the workspace folder (not the server's current directory), in the
+// include directories of the settings, and an include file open in the
+// editor as the editor has it. Here only the editor's text of inc/lab.inc
+// defines L_ONE; the disk's does not.
+TEST_F(LspProtocol, FormattingReadsIncludeFilesAsTheChecksDo) {
+  ASSERT_EQ(mkdir((root_ + "/fmt").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((root_ + "/fmt/inc").c_str(), 0755), 0);
+  write_file(root_ + "/fmt/inc/lab.inc", "table L\n");
+  const std::string lab = "table L\n  L_ONE 1\n";
+  // main.src: 0 include "lab.inc" / 1 table T / 2 A L_ONE
+  const std::string main = "include \"lab.inc\"\ntable T\n A   L_ONE\n";
+  run_case({"the include of the editor, in an include directory",
+            {initialize_in("fmt", "{}", R"({"includeDirectories":["inc"]})"), open_doc("fmt/inc/lab.inc", lab),
+             open_doc("fmt/main.src", main), formatting("fmt/main.src", 2), SHUTDOWN, EXIT},
+            {CAPABILITIES, published("fmt/inc/lab.inc", 1, {}), published("fmt/main.src", 1, {}),
+             published("fmt/inc/lab.inc", 1, {}),
+             result(2, R"([{"range":)" + range(0, 0, 3, 0) + R"(,"newText":)" +
+                           json("include \"lab.inc\"\n\n\ntable T\n  A L_ONE\n").dump() + "}]"),
+             SHUTDOWN_REPLY},
+            0},
+           root_);
+}
+
 // After a malformed frame the server gets back in step at the next header:
 // the frame is reported once (an error with the id null), and the five
 // requests behind it and the shutdown are all answered.
@@ -1204,8 +1575,11 @@ TEST_F(LspProtocol, AStringOfTenMillionLineFeedsGetsItsFirstWarningsAndItsError)
     SCOPED_TRACE(k);
     EXPECT_EQ(d[k], json::parse(diagnostic(range(0, 0, k + 1, 0), 2, "Quoted string contains newline.")));
   }
-  EXPECT_EQ(d[1000], json::parse(diagnostic(range(0, 0, feeds, 0), 1,
-                                            "Unexpected quoted string '', expecting 'table' or 'menu'.")));
+  EXPECT_EQ(d[1000], json::parse(rooted(diagnostic(range(0, 0, feeds, 0), 1,
+                                                   "Unexpected quoted string '', expecting 'table' or 'menu'.",
+                                                   {note("feeds.src", range(0, 0, feeds, 0),
+                                                         "expected one of: table, menu, glyph, include")}),
+                                        root_)));
 }
 
 // The version in lib/version.h's block is the one the server reports (see

@@ -159,7 +159,10 @@ class LspSpans : public ::testing::Test {
       bool found = false;
       for (size_t k = 0; k < published.size() && !found; k++) {
         const json& p = published[k];
-        const bool in_include = p.contains("relatedInformation");
+        // One in an include file has its place there first among its
+        // related places; the others there are its notes.
+        const bool in_include = p.contains("relatedInformation") &&
+                                p["relatedInformation"][0]["location"]["uri"] != "file://" + top;
         const json& where = in_include ? p["relatedInformation"][0]["location"]["range"] : p["range"];
         const json& message = in_include ? p["relatedInformation"][0]["message"] : p["message"];
         if (!used[k] && message == d.text && where == want) found = used[k] = true;

@@ -9,15 +9,18 @@
 #   filetype  which files the file-type detection claims
 #   features  the inlay hints and semantic tokens the client asks for, the
 #             folding ranges and a label's highlights
+#   actions   a quick fix taken, the layout on save, each file then
+#             compiled by tabforge (TABFORGE)
 # Each runs in a directory of its own ($ROOT, which holds a copy of
 # broken.src); nvim_common.lua, in $HERE, is what they share. Skipped
 # (status 77) when Neovim is not installed.
 #
-#   nvim_test.sh SERVER SOURCE_DIR NAME
+#   nvim_test.sh SERVER SOURCE_DIR NAME [TABFORGE]
 set -u
 server=$1
 source_dir=$2
 name=$3
+tabforge=${4:-}
 here=$source_dir/tests/lsp
 if ! command -v nvim >/dev/null 2>&1; then
   echo "SKIPPED: Neovim (nvim) is not installed; tests/run and .ci/run install the Debian package neovim"
@@ -29,7 +32,7 @@ mkdir "$work/root"
 cp "$here/broken.src" "$work/root/broken.src"
 # Neovim keeps its state under HOME and the XDG directories: all in $work.
 HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state \
-XDG_CACHE_HOME=$work/cache SERVER=$server FILE=$work/root/broken.src ROOT=$work/root OUT=$work/out.txt HERE=$here \
+XDG_CACHE_HOME=$work/cache SERVER=$server TABFORGE=$tabforge FILE=$work/root/broken.src ROOT=$work/root OUT=$work/out.txt HERE=$here \
   timeout 60 nvim --headless -u NONE -i NONE -n --cmd "set rtp^=$source_dir/editors/vim" \
   -c "lua local ok, e = pcall(dofile, '$here/nvim_$name.lua'); if not ok then io.stderr:write(tostring(e), '\\n'); vim.cmd('cq!') end" >"$work/nvim.log" 2>&1
 status=$?
